@@ -1,0 +1,154 @@
+#include "app/main.h"
+
+#include "codepage/detector.h"
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "platform/dialogs.h"
+#include "platform/file_io.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <filesystem>
+#include <new>
+
+namespace {
+
+const QString kUntitled = QStringLiteral("noname");
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+}  // namespace
+
+TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Norbix"));
+    move(187, 163);
+    resize(798, 495);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    redit = new TVxRichEdit(this);
+    redit->setObjectName(QStringLiteral("redit"));
+    setCentralWidget(redit);
+
+    NewStatusBar1 = new QStatusBar(this);
+    NewStatusBar1->setObjectName(QStringLiteral("NewStatusBar1"));
+    setStatusBar(NewStatusBar1);
+
+    FormCreate(arguments);
+}
+
+void TForm1::FormCreate(const QStringList& arguments) {
+    nbx::ViewEncoding = nbx::kViewWin;
+    nbx::SavedViewEncoding = nbx::kViewWin;
+    // Reporting on, the defaults written and every setting loaded, the Open
+    // dialog given the Save dialog's filters, and the library told where its
+    // progress goes: these come with the settings store and the code-page
+    // commands.
+    FileName = kUntitled;
+    UpdateCaption();
+    // Tool tips are on application-wide by default.
+    // The font and size boxes are filled here once the font picker exists.
+    if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
+        OpenFile(arguments.first());
+    }
+    // The status line is refreshed here once it exists.
+}
+
+void TForm1::OpenFile(const QString& path) {
+    // The undo history, once the editor has one, is emptied first.
+    redit->Clear();
+    nbx::ViewEncoding = nbx::kViewWin;
+    FileName = path;
+    DetectedCodePage = 0;
+    if (!nbx::FileExists(ToPath(FileName))) {
+        nbx::Dialogs().messageBox(this,
+                                  QStringLiteral("Файл \"") + FileName +
+                                      QStringLiteral("\" не найден!"),
+                                  QStringLiteral("Ошибка"), nbx::MessageIcon::Error,
+                                  nbx::kButtonOk);
+        // Nothing to read: the document keeps the missing path, so a later
+        // Save creates the file.
+        UpdateCaption();
+        return;
+    }
+    // The editor font is reloaded from the settings here once they exist.
+    ChosenCodePage = 255;
+    // With "ShowCPDlg" on, the code-page dialog runs here and sets ChosenCodePage.
+    try {
+        redit->SetText(nbx::ReadWholeFile(ToPath(FileName)));
+        if (ChosenCodePage == 255) {
+            DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
+            // "Dos866" (2) and "KOI-8" (3) convert the text by this verdict once the
+            // code-page commands exist.
+        }
+        // ChosenCodePage 1 to 3 are applied here once the conversions are wired,
+        // and the highlighting steps follow once the highlighter exists.
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    } catch (const std::bad_alloc&) {
+        nbx::ShowError(this, QStringLiteral("Недостаточно памяти, чтобы открыть файл \"") +
+                                 FileName + QStringLiteral("\"."));
+        return;
+    }
+    UpdateCaption();
+    redit->SetModified(false);
+}
+
+int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length) {
+    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(), step, length);
+}
+
+void TForm1::UpdateCaption() {
+    QString shown = FileName;
+    if (!ShowFullPath) {
+        const qsizetype cut = FileName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\:]")));
+        shown = FileName.mid(cut + 1);
+    }
+    setWindowTitle(QStringLiteral("Norbix - ") + shown);
+}
+
+bool TForm1::CheckModified() {
+    if (!redit->Modified()) {
+        return true;
+    }
+    switch (nbx::Dialogs().messageBox(this,
+                                      QStringLiteral("Файл был изменен. Сохранить изменения?"),
+                                      QStringLiteral("Сохранение"), nbx::MessageIcon::Question,
+                                      nbx::kButtonYes | nbx::kButtonNo | nbx::kButtonCancel)) {
+        case nbx::kButtonYes:
+            FSaveExecute();
+            return true;
+        case nbx::kButtonNo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TForm1::FormClose(CloseAction& action) {
+    if (CheckModified()) {
+        // The bar places are stored here once the settings store exists.
+        action = CloseAction::Free;
+    } else {
+        action = CloseAction::None;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    CloseAction action = CloseAction::Free;
+    FormClose(action);
+    if (action == CloseAction::None) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void TForm1::N7Click() { close(); }

@@ -1,0 +1,99 @@
+#include "platform/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace nbx {
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Qt reads a filter's patterns from its last parentheses, blank-separated;
+// the program's texts already carry parentheses of their own, so the real
+// patterns are appended and the dialog is told to hide them.
+QStringList ToQtFilters(const std::vector<FileFilter>& filters) {
+    QStringList result;
+    for (const FileFilter& filter : filters) {
+        QString patterns = filter.patterns;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << filter.text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return result;
+}
+
+class QtDialogService final : public DialogService {
+public:
+    MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
+                             MessageIcon icon, int buttons) override {
+        QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+        const std::pair<MessageButton, QMessageBox::StandardButton> kinds[] = {
+            {kButtonYes, QMessageBox::Yes},
+            {kButtonNo, QMessageBox::No},
+            {kButtonOk, QMessageBox::Ok},
+            {kButtonCancel, QMessageBox::Cancel},
+        };
+        for (const auto& [ours, qt] : kinds) {
+            if (buttons & ours) {
+                box.addButton(qt);
+            }
+        }
+        const int chosen = box.exec();
+        for (const auto& [ours, qt] : kinds) {
+            if (chosen == qt) {
+                return ours;
+            }
+        }
+        return (buttons & kButtonCancel) ? kButtonCancel : kButtonOk;
+    }
+
+    std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+                                                 const FileDialogRequest& request) override {
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+        const QStringList filters = ToQtFilters(request.filters);
+        dialog.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return FileDialogAnswer{dialog.selectedFiles().first(),
+                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    }
+};
+
+std::unique_ptr<DialogService>& Current() {
+    static std::unique_ptr<DialogService> service = std::make_unique<QtDialogService>();
+    return service;
+}
+
+}  // namespace
+
+DialogService& Dialogs() { return *Current(); }
+
+std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service) {
+    return std::exchange(Current(), std::move(service));
+}
+
+void ShowError(QWidget* owner, const QString& text) {
+    Dialogs().messageBox(owner, text, kApplicationTitle, MessageIcon::Error, kButtonOk);
+}
+
+}  // namespace nbx

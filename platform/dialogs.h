@@ -1,0 +1,69 @@
+// One service for every message box and common dialog the program shows, so
+// that the program uses real Qt dialogs and the tests answer from a script.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace nbx {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+
+// Buttons of a message box; also the answer, which is the button chosen.
+enum MessageButton : int {
+    kButtonNone = 0,
+    kButtonOk = 1 << 0,
+    kButtonCancel = 1 << 1,
+    kButtonYes = 1 << 2,
+    kButtonNo = 1 << 3,
+};
+
+struct FileFilter {
+    QString text;      // what the user sees, e.g. "Все файлы (*.*)"
+    QString patterns;  // semicolon-separated, e.g. "*.txt;*.nfo"
+};
+
+struct FileDialogRequest {
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;  // 1-based, as stored in the settings
+};
+
+struct FileDialogAnswer {
+    QString path;
+    int filterIndex = 1;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // Shows a modal message box owned by `owner`; returns the button chosen,
+    // Cancel (or the only button) when the box was closed otherwise.
+    virtual MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
+                                     MessageIcon icon, int buttons) = 0;
+
+    // The Save dialog: never asks before replacing a file and adds no extension.
+    virtual std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+                                                         const FileDialogRequest& request) = 0;
+};
+
+// The service in use; real Qt dialogs unless a test installed its own.
+DialogService& Dialogs();
+
+// Installs `service` and returns the one it replaces.
+std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
+
+// The program's own title, which its default error report carries.
+inline const QString kApplicationTitle = QStringLiteral("Norbix 4.0");
+
+// The default error report for a failure the platform raised (a file that
+// cannot be read or written): the failure's own text, error icon, OK.
+void ShowError(QWidget* owner, const QString& text);
+
+}  // namespace nbx

@@ -1,0 +1,31 @@
+// Whole-file reading and crash-safe replacing, with the system's own error texts.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+// A file operation that failed; what() is a complete message for the user,
+// carrying the system's own description of the failure.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// True when something exists at the path (a dangling link does not count).
+bool FileExists(const std::filesystem::path& path);
+
+// The whole content of the file as raw bytes. Throws FileError.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces the file at `path` by `bytes` so that a crash, a full disk or any
+// other failure leaves the old file untouched: the bytes go to a new file in
+// the same folder, are flushed, take over the old file's permissions and are
+// renamed over it. A symbolic link keeps pointing where it pointed; the file
+// it points to is the one replaced. Throws FileError.
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace nbx

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what Norbix needs, builds everything and runs the whole test suite.
+# With --sanitize the build and the tests use AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build
+options=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  options+=(-DNORBIX_SANITIZE=ON)
+fi
+bash scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,139 @@
+// Start-up of the main window and opening the file named on the command line.
+#include "app/main.h"
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
+#include "tests/support/window_test.h"
+
+#include <QDir>
+
+namespace nbx::test {
+namespace {
+
+using StartupTest = WindowTest;
+
+std::string RepeatedParagraph(const char* encoding, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += Iconv("UTF-8", encoding, kRussianParagraph);
+    }
+    return text;
+}
+
+TEST_F(StartupTest, WithoutArgumentShowsAnEmptyUntitledDocument) {
+    ViewEncoding = kViewKoi;
+    TForm1 form({});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - noname"));
+    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.redit->Text(), "");
+    EXPECT_FALSE(form.redit->Modified());
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(StartupTest, EmptyArgumentOpensNothing) {
+    TForm1 form({QString()});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - noname"));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(StartupTest, FileOnTheCommandLineIsShownByteForByte) {
+    // Every byte value but the line-break ones, on lines ending in CR LF.
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n') {
+            bytes += static_cast<char>(byte);
+        }
+        if (byte % 32 == 31) {
+            bytes += "\r\n";
+        }
+    }
+    const QString path = WriteFile(QStringLiteral("all bytes.txt"), bytes);
+
+    TForm1 form({path, QStringLiteral("ignored-second-argument")});
+    EXPECT_EQ(form.redit->Text(), bytes);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - all bytes.txt"));
+    EXPECT_EQ(form.FileName, path);
+    EXPECT_FALSE(form.redit->Modified());
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(StartupTest, CaptionShowsTheWholePathWhenAskedTo) {
+    const QString path = WriteFile(QStringLiteral("a.txt"), "text");
+    TForm1 form({path});
+    form.ShowFullPath = true;
+    form.UpdateCaption();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - ") + path);
+}
+
+TEST_F(StartupTest, MissingFileIsReportedWithThePathAsGiven) {
+    const QString path = QStringLiteral("no such folder/../missing file.txt");
+    TForm1 form({path});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    const ShownMessage& shown = dialogs->messages.front();
+    EXPECT_EQ(shown.text, QStringLiteral("Файл \"no such folder/../missing file.txt\" не найден!"));
+    EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(shown.icon, MessageIcon::Error);
+    EXPECT_EQ(shown.buttons, kButtonOk);
+    // The document takes the missing path, so saving creates the file.
+    EXPECT_EQ(form.FileName, path);
+    EXPECT_EQ(form.redit->Text(), "");
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(StartupTest, UnreadableFileIsReportedWithTheSystemText) {
+    const QString folder = PathOf(QStringLiteral("a folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    TForm1 form({folder});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("Is a directory")))
+        << dialogs->messages[0].text.toStdString();
+    EXPECT_EQ(form.redit->Text(), "");
+}
+
+TEST_F(StartupTest, OpeningRecognisesTheCodePage) {
+    struct Case {
+        const char* encoding;
+        int expected;
+    };
+    for (const Case& c : {Case{"CP1251", 1}, Case{"CP866", 2}, Case{"KOI8-R", 3}}) {
+        const std::string bytes = RepeatedParagraph(c.encoding, 8);
+        const QString path = WriteFile(QStringLiteral("text.txt"), bytes);
+        TForm1 form({path});
+        EXPECT_EQ(form.DetectedCodePage, c.expected) << c.encoding;
+        EXPECT_EQ(form.redit->Text(), bytes) << c.encoding;
+        EXPECT_FALSE(form.redit->Modified());
+    }
+}
+
+TEST_F(StartupTest, RecognitionCanBeSwitchedOff) {
+    const QString path = WriteFile(QStringLiteral("koi.txt"), RepeatedParagraph("KOI8-R", 2));
+    TForm1 form({});
+    form.AutoDetectCP = false;
+    form.OpenFile(path);
+    EXPECT_EQ(form.DetectedCodePage, 0);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(StartupTest, LineBreaksOfEveryKindBecomeCrLf) {
+    const QString path = WriteFile(QStringLiteral("breaks.txt"), "a\nb\rc\r\nd\n\re");
+    TForm1 form({path});
+    EXPECT_EQ(form.redit->Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+}
+
+TEST_F(StartupTest, ArgumentNonameStaysUntitled) {
+    TForm1 form({QStringLiteral("noname")});
+    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - noname"));
+    // Saving such a document asks for a name.
+    dialogs->saveAnswers.push_back(std::nullopt);
+    form.FSaveExecute();
+    EXPECT_EQ(dialogs->saveRequests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -1,0 +1,103 @@
+// Reading whole files and replacing them safely.
+#include "platform/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileIoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norbix-file-io-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+    std::size_t EntryCount() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(FileIoTest, ReadsEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) {
+        bytes += static_cast<char>(i * 7);
+    }
+    EXPECT_EQ(nbx::ReadWholeFile(Write("a", bytes)), bytes);
+    EXPECT_EQ(nbx::ReadWholeFile(Write("empty", "")), "");
+}
+
+TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
+    const struct {
+        fs::path path;
+        const char* text;
+    } cases[] = {
+        {folder_ / "missing", "No such file or directory"},
+        {folder_, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            nbx::ReadWholeFile(c.path);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const nbx::FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.path.string()), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(FileIoTest, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile) {
+    const fs::path path = Write("doc.txt", "old content");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    nbx::WriteFileReplacing(path, "new");
+    EXPECT_EQ(nbx::ReadWholeFile(path), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(FileIoTest, NewFileTakesTheUsualPermissions) {
+    const mode_t mask = ::umask(022);
+    nbx::WriteFileReplacing(folder_ / "new.txt", "x");
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / "new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(FileIoTest, ReplacingThroughALinkWritesTheFileItPointsTo) {
+    const fs::path target = Write("target.txt", "old");
+    fs::create_directory(folder_ / "sub");
+    fs::create_symlink("../target.txt", folder_ / "sub" / "link.txt");
+    nbx::WriteFileReplacing(folder_ / "sub" / "link.txt", "new");
+    EXPECT_TRUE(fs::is_symlink(folder_ / "sub" / "link.txt"));
+    EXPECT_EQ(nbx::ReadWholeFile(target), "new");
+}
+
+TEST_F(FileIoTest, FailedReplaceLeavesTheOldFileAndNoLeftovers) {
+    const fs::path path = Write("doc.txt", "precious");
+    // A folder where the file should be cannot be replaced.
+    fs::create_directory(folder_ / "dir");
+    EXPECT_THROW(nbx::WriteFileReplacing(folder_ / "dir", "x"), nbx::FileError);
+    EXPECT_THROW(nbx::WriteFileReplacing(folder_ / "missing" / "doc.txt", "x"), nbx::FileError);
+    EXPECT_EQ(nbx::ReadWholeFile(path), "precious");
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "platform/utf16_text.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nbx::LooksLikeUtf16Text;
+
+std::string Utf16Le(std::u16string_view text, bool mark) {
+    std::string bytes = mark ? "\xFF\xFE" : "";
+    for (char16_t u : text) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+TEST(LooksLikeUtf16Text, EmptyIsNot) {
+    EXPECT_FALSE(LooksLikeUtf16Text(""));
+    EXPECT_FALSE(LooksLikeUtf16Text("\xFF\xFE"));
+    EXPECT_FALSE(LooksLikeUtf16Text(std::string("\xFF\xFE\0\0", 4)));
+    EXPECT_FALSE(LooksLikeUtf16Text(std::string("\0\0", 2)));
+}
+
+TEST(LooksLikeUtf16Text, Utf16LeText) {
+    const std::vector<std::u16string> texts = {
+        u"Он дома, а Петя спит.",
+        u"Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n",
+        u"«Ёлка» — 2024 г., № 5…\r\n\tПункт 1.\r\n",
+        u"The quick brown fox jumps over the lazy dog.\r\n",
+        u"Naïve café, 100 € — ok?\n",
+        u"Mixed: Москва and London, 12:30.\r\n",
+        u"Я",
+        u"Hi",
+        u"Emoji 😀 in text\r\n",
+    };
+    for (const std::u16string& text : texts) {
+        EXPECT_TRUE(LooksLikeUtf16Text(Utf16Le(text, true))) << "with mark";
+        EXPECT_TRUE(LooksLikeUtf16Text(Utf16Le(text, false))) << "without mark";
+        // A terminating NUL character is tolerated.
+        EXPECT_TRUE(LooksLikeUtf16Text(Utf16Le(text + u'\0', false)));
+    }
+}
+
+TEST(LooksLikeUtf16Text, RussianParagraph) {
+    const std::string utf16 = nbx::test::Iconv("UTF-8", "UTF-16LE", nbx::test::kRussianParagraph);
+    EXPECT_TRUE(LooksLikeUtf16Text(utf16));
+    EXPECT_TRUE(LooksLikeUtf16Text("\xFF\xFE" + utf16));
+    for (const char* encoding : {"CP1251//TRANSLIT", "KOI8-R//TRANSLIT", "CP866//TRANSLIT"}) {
+        const std::string text = nbx::test::Iconv("UTF-8", encoding, nbx::test::kRussianParagraph);
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            ASSERT_FALSE(LooksLikeUtf16Text(text.substr(0, n))) << encoding << " prefix " << n;
+        }
+    }
+}
+
+TEST(LooksLikeUtf16Text, NotUtf16LeText) {
+    const std::vector<std::string> buffers = {
+        Utf16Le(u"Он дома", true) + "x",  // odd length
+        Utf16Le(std::u16string(u"Он\0дома", 7), false),
+        Utf16Le(u"Ab\x0001 cd", false),
+        Utf16Le(u"Ab\x001B[0mcd", false),
+        Utf16Le(u"ab\xD800xy", false),  // unpaired surrogates
+        Utf16Le(u"ab\xDC00xy", false),
+        Utf16Le(u"abc\xD83D", false),
+        Utf16Le(u"ab\xFFFFxy", false),
+        "\xFE\xFF\x04\x1E\x04\x3D",  // UTF-16BE with its mark
+        "\x04\x1E\x04\x3D\x00\x20",  // UTF-16BE without
+        Utf16Le(u"中文文本，不是拉丁文。", false),
+        Utf16Le(u"Ελληνικό κείμενο εδώ", false),
+    };
+    for (const std::string& bytes : buffers) {
+        EXPECT_FALSE(LooksLikeUtf16Text(bytes)) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(LooksLikeUtf16Text, PlainEightBitTextIsNever) {
+    const std::vector<std::string> texts = {
+        "The quick brown fox jumps over the lazy dog.\r\n\tIndented line, 42.\r\n",
+        "Hi",
+        // Windows-1251, KOI8-R, code page 866: "Он дома, а Петя спит."
+        "\xCE\xED\x20\xE4\xEE\xEC\xE0\x2C\x20\xE0\x20\xCF\xE5\xF2\xFF\x20\xF1\xEF\xE8\xF2\x2E\r\n",
+        "\xEF\xCE\x20\xC4\xCF\xCD\xC1\x2C\x20\xC1\x20\xF0\xC5\xD4\xD1\x20\xD3\xD0\xC9\xD4\x2E\r\n",
+        "\x8E\xAD\x20\xA4\xAE\xAC\xA0\x2C\x20\xA0\x20\x8F\xA5\xE2\xEF\x20\xE1\xAF\xA8\xE2\x2E\r\n",
+        // Windows-1251 "яю" is the byte-order mark.
+        "\xFF\xFE\xF2\xE5\xEA\xF1\xF2\r\n",
+        "\xFF\xFE",
+        "\t\t\r\n\r\n  \t",
+    };
+    // Every prefix, so the short lengths of 1 to 4 bytes are covered too.
+    for (const std::string& text : texts) {
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            EXPECT_FALSE(LooksLikeUtf16Text(text.substr(0, n)))
+                << testing::PrintToString(text.substr(0, n));
+        }
+    }
+}
+
+TEST(LooksLikeUtf16Text, RandomPlainEightBitTextIsNever) {
+    // Tab, LF, CR, printable ASCII and the upper halves of the three code pages (all printable
+    // in code page 866 and KOI8-R; Windows-1251 only lacks 98h).
+    std::string alphabet = "\t\n\r";
+    for (int c = 0x20; c <= 0xFF; ++c) {
+        if (c != 0x7F) {
+            alphabet += static_cast<char>(c);
+        }
+    }
+    std::mt19937 random(1251);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(1 + random() % (round % 10 == 0 ? 2000 : 12), ' ');
+        for (char& c : text) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        // With and without a leading FF FE, which plain text may start with.
+        if (round % 3 == 0) {
+            text.insert(0, "\xFF\xFE");
+        }
+        ASSERT_FALSE(LooksLikeUtf16Text(text)) << testing::PrintToString(text);
+    }
+}
+
+}  // namespace

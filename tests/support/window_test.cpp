@@ -1,0 +1,43 @@
+#include "tests/support/window_test.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace nbx::test {
+
+void WindowTest::SetUp() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(folder_->isValid());
+    for (const char* name : {"config", "data", "tmp"}) {
+        ASSERT_TRUE(QDir(folder_->path()).mkdir(QString::fromLatin1(name)));
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(PathOf(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(PathOf(QStringLiteral("data"))));
+    qputenv("TMPDIR", QFile::encodeName(PathOf(QStringLiteral("tmp"))));
+
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    previousDialogs_ = SetDialogs(std::move(scripted));
+}
+
+void WindowTest::TearDown() {
+    if (previousDialogs_) {
+        EXPECT_TRUE(dialogs->messageAnswers.empty()) << "message answers left unused";
+        EXPECT_TRUE(dialogs->saveAnswers.empty()) << "Save dialog answers left unused";
+        SetDialogs(std::move(previousDialogs_));
+    }
+    dialogs = nullptr;
+    folder_.reset();
+}
+
+QString WindowTest::PathOf(const QString& name) const { return folder_->filePath(name); }
+
+QString WindowTest::WriteFile(const QString& name, std::string_view bytes) const {
+    const QString path = PathOf(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+}  // namespace nbx::test

@@ -1,0 +1,33 @@
+// Base fixture of the window tests: a fresh folder for the settings, data and
+// temporary files of each test, and the scripted dialog service installed.
+#pragma once
+
+#include "tests/support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string_view>
+
+namespace nbx::test {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A file of the test's folder holding `bytes`; returns its path.
+    QString WriteFile(const QString& name, std::string_view bytes) const;
+    QString PathOf(const QString& name) const;
+
+    ScriptedDialogs* dialogs = nullptr;
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<DialogService> previousDialogs_;
+};
+
+}  // namespace nbx::test

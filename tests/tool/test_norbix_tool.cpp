@@ -1,0 +1,182 @@
+// norbix-tool: its commands, its errors, and the built program itself.
+#include "tool/norbix_tool.h"
+
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunTool(const std::vector<std::string>& args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = nbx::tool::Run(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A few kilobytes of the sample paragraph in the given code page.
+std::string Sample(const char* encoding) {
+    std::string text;
+    while (text.size() < 4000) {
+        text += nbx::test::Iconv("UTF-8", encoding, nbx::test::kRussianParagraph);
+    }
+    return text;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norbix-tool-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return (folder_ / name).string();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ToolTest, DetectNamesEachCodePage) {
+    const struct {
+        const char* encoding;
+        const char* answer;
+    } cases[] = {
+        {"CP1251", "1 Windows-1251\n"},
+        {"CP866", "2 CP866\n"},
+        {"KOI8-R", "3 KOI8-R\n"},
+        {"UTF-16LE", "4 UTF-16\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome file = RunTool({"detect", Write("sample.txt", Sample(c.encoding))});
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(file.out, c.answer) << c.encoding;
+        const Outcome piped = RunTool({"detect", "-"}, Sample(c.encoding));
+        EXPECT_EQ(piped.out, c.answer) << c.encoding << " from standard input";
+    }
+}
+
+TEST_F(ToolTest, DetectTakesTheSamplingSettings) {
+    // One KOI8-R word after 400 plain bytes: the default sampling sees it,
+    // a sampling of 100 bytes in all does not.
+    const std::string text = std::string(400, 'x') + " " + nbx::test::Iconv("UTF-8", "KOI8-R", "привет");
+    EXPECT_EQ(RunTool({"detect", "-"}, text).out, "3 KOI8-R\n");
+    EXPECT_EQ(RunTool({"detect", "--total", "100", "--parts", "10", "-"}, text).out,
+              "1 Windows-1251\n");
+}
+
+TEST_F(ToolTest, ConvertGoesBetweenAllCodePages) {
+    const std::string win = Sample("CP1251");
+    const std::string dos = Sample("CP866");
+    const std::string koi = Sample("KOI8-R");
+    const struct {
+        const char* from;
+        const char* to;
+        const std::string& input;
+        const std::string& output;
+    } cases[] = {
+        {"win", "dos", win, dos}, {"win", "koi", win, koi}, {"dos", "win", dos, win},
+        {"koi", "win", koi, win}, {"dos", "koi", dos, koi}, {"koi", "dos", koi, dos},
+        {"win", "win", win, win},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunTool({"convert", "--from", c.from, "--to", c.to, "-"}, c.input);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(outcome.out == c.output) << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(ToolTest, DrawTablesTurnsBoxCharactersIntoAscii) {
+    const std::string box = nbx::test::Iconv("UTF-8", "CP866", "┌─┐\r\n│а│\r\n└─┘\r\n");
+    const Outcome drawn = RunTool({"convert", "--from", "dos", "--to", "win", "--draw-tables", "-"}, box);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    for (const char ch : drawn.out) {
+        const auto byte = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(byte < 0x80 || byte == 0xE0) << "byte " << int(byte);
+    }
+    const Outcome kept = RunTool({"convert", "--from", "dos", "--to", "win", "-"}, box);
+    EXPECT_EQ(RunTool({"convert", "--from", "win", "--to", "dos", "-"}, kept.out).out, box);
+}
+
+TEST_F(ToolTest, TranslitGoesBothWays) {
+    const std::string win = nbx::test::Iconv("UTF-8", "CP1251", "Щука и ёж, 2024!");
+    const Outcome latin = RunTool({"translit", "lat", "-"}, win);
+    ASSERT_EQ(latin.status, 0) << latin.err;
+    for (const char ch : latin.out) {
+        EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+    }
+    EXPECT_EQ(RunTool({"translit", "rus", "-"}, latin.out).out, win);
+}
+
+TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
+    const std::string missing = (folder_ / "missing.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{}, 2, "missing command"},
+        {{"frobnicate", "-"}, 2, "unknown command"},
+        {{"detect"}, 2, "missing FILE"},
+        {{"detect", "--parts", "0", "-"}, 2, "invalid value"},
+        {{"detect", "--total", "12x", "-"}, 2, "invalid value"},
+        {{"detect", "--total"}, 2, "requires a value"},
+        {{"detect", "a", "b"}, 2, "extra operand"},
+        {{"detect", "--bogus", "-"}, 2, "unrecognized option"},
+        {{"convert", "--from", "win", "-"}, 2, "--from and --to"},
+        {{"convert", "--from", "utf8", "--to", "win", "-"}, 2, "invalid code page"},
+        {{"translit", "up", "-"}, 2, "invalid direction"},
+        {{"detect", missing}, 1, "No such file or directory"},
+        {{"convert", "--from", "koi", "--to", "win", folder_.string()}, 1, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunTool(c.args, "input");
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(ToolTest, HelpDescribesEachCommand) {
+    for (const std::string command : {"detect", "convert", "translit"}) {
+        const Outcome outcome = RunTool({command, "--help"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out.rfind("Usage: norbix-tool " + command, 0), 0u) << outcome.out;
+    }
+    EXPECT_NE(RunTool({"--help"}).out.find("Commands:"), std::string::npos);
+}
+
+TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {
+    const std::string input = Write("koi.txt", Sample("KOI8-R"));
+    const std::string output = (folder_ / "out.txt").string();
+    const std::string command = std::string("'") + NORBIX_TOOL_PATH + "' detect '" + input + "' > '" +
+                                output + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    std::ifstream result(output);
+    std::string line;
+    std::getline(result, line);
+    EXPECT_EQ(line, "3 KOI8-R");
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include "tool/norbix_tool.h"
+
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    std::ios::sync_with_stdio(false);
+    return nbx::tool::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
+                          std::cerr);
+}

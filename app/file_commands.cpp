@@ -23,8 +23,8 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
 
 void TForm1::FSaveExecute() {
     if (FileName == QStringLiteral("noname")) {
-        const auto answer =
-            nbx::Dialogs().saveFileName(this, nbx::FileDialogRequest{SaveDialogFilters(), FilterIndex});
+        const auto answer = nbx::Dialogs().saveFileName(
+            this, nbx::FileDialogRequest{SaveDialogFilters(), FilterIndex});
         if (answer) {
             FileName = answer->path;
             // Also stored in the settings once the store exists.
@@ -33,8 +33,8 @@ void TForm1::FSaveExecute() {
     }
     if (FileName != QStringLiteral("noname")) {
         try {
-            nbx::WriteFileReplacing(std::filesystem::path(QFile::encodeName(FileName).toStdString()),
-                                    redit->Text());
+            nbx::WriteFileReplacing(
+                std::filesystem::path(QFile::encodeName(FileName).toStdString()), redit->Text());
             redit->SetModified(false);
         } catch (const nbx::FileError& error) {
             nbx::ShowError(this, QString::fromUtf8(error.what()));

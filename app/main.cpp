@@ -67,11 +67,9 @@ void TForm1::OpenFile(const QString& path) {
     FileName = path;
     DetectedCodePage = 0;
     if (!nbx::FileExists(ToPath(FileName))) {
-        nbx::Dialogs().messageBox(this,
-                                  QStringLiteral("Файл \"") + FileName +
-                                      QStringLiteral("\" не найден!"),
-                                  QStringLiteral("Ошибка"), nbx::MessageIcon::Error,
-                                  nbx::kButtonOk);
+        nbx::Dialogs().messageBox(
+            this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
+            QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
         // Nothing to read: the document keeps the missing path, so a later
         // Save creates the file.
         UpdateCaption();
@@ -151,4 +149,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TForm1::N7Click() { close(); }
+void TForm1::N7Click() {
+    close();
+}

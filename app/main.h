@@ -14,7 +14,7 @@ class TVxRichEdit;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // What the close handler leaves in its argument.
     enum class CloseAction { None, Free };
 
@@ -43,14 +43,14 @@ public:
     // the code-page commands convert the text by it.
     int DetectedCodePage = 0;
 
-public slots:
+  public slots:
     void FSaveExecute();
     void N7Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormCreate(const QStringList& arguments);
     void FormClose(CloseAction& action);
 };

@@ -51,7 +51,8 @@ std::string TVxRichEdit::Text() const {
     // are separated by U+2029, which no Windows-1251 byte stands for.
     const QString raw = view_->document()->toRawText();
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(view_->document()->blockCount()));
+    bytes.reserve(static_cast<std::size_t>(raw.size()) +
+                  static_cast<std::size_t>(view_->document()->blockCount()));
     for (const QChar ch : raw) {
         if (ch == QChar::ParagraphSeparator) {
             bytes += "\r\n";
@@ -74,8 +75,14 @@ void TVxRichEdit::SetText(std::string_view bytes) {
     view_->setDocument(document);
 }
 
-void TVxRichEdit::Clear() { SetText({}); }
+void TVxRichEdit::Clear() {
+    SetText({});
+}
 
-bool TVxRichEdit::Modified() const { return view_->document()->isModified(); }
+bool TVxRichEdit::Modified() const {
+    return view_->document()->isModified();
+}
 
-void TVxRichEdit::SetModified(bool modified) { view_->document()->setModified(modified); }
+void TVxRichEdit::SetModified(bool modified) {
+    view_->document()->setModified(modified);
+}

@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class TVxRichEdit : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TVxRichEdit(QWidget* owner = nullptr);
 
     // The whole text, every line break written as CR LF.
@@ -26,6 +26,6 @@ public:
     bool Modified() const;
     void SetModified(bool modified);
 
-private:
+  private:
     QPlainTextEdit* view_;
 };

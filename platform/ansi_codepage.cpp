@@ -52,8 +52,12 @@ constexpr std::array<unsigned char, kTableLimit> kFromUnicode = MakeFromUnicode(
 
 }  // namespace
 
-char16_t ToUnicode(unsigned char byte) { return kToUnicode[byte]; }
+char16_t ToUnicode(unsigned char byte) {
+    return kToUnicode[byte];
+}
 
-unsigned char FromUnicode(char16_t unit) { return unit < kTableLimit ? kFromUnicode[unit] : '?'; }
+unsigned char FromUnicode(char16_t unit) {
+    return unit < kTableLimit ? kFromUnicode[unit] : '?';
+}
 
 }  // namespace nbx::ansi

@@ -36,7 +36,7 @@ QStringList ToQtFilters(const std::vector<FileFilter>& filters) {
 }
 
 class QtDialogService final : public DialogService {
-public:
+  public:
     MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override {
         QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
@@ -86,7 +86,9 @@ std::unique_ptr<DialogService>& Current() {
 
 }  // namespace
 
-DialogService& Dialogs() { return *Current(); }
+DialogService& Dialogs() {
+    return *Current();
+}
 
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service) {
     return std::exchange(Current(), std::move(service));

@@ -40,7 +40,7 @@ struct FileDialogAnswer {
 };
 
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
 
     // Shows a modal message box owned by `owner`; returns the button chosen,

@@ -11,7 +11,7 @@ namespace nbx {
 // A file operation that failed; what() is a complete message for the user,
 // carrying the system's own description of the failure.
 class FileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

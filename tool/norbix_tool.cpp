@@ -62,7 +62,7 @@ constexpr char kTranslitHelp[] =
 
 // Wrong usage: the message names what is wrong, and the exit status is 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -90,8 +90,9 @@ std::int32_t ParseCount(const std::string& option, const std::string& value) {
 
 // Walks the arguments of one command: options with their values, then FILE.
 class Arguments {
-public:
-    Arguments(const std::vector<std::string>& args, std::size_t first) : args_(args), next_(first) {}
+  public:
+    Arguments(const std::vector<std::string>& args, std::size_t first)
+        : args_(args), next_(first) {}
 
     bool AtEnd() const { return next_ >= args_.size(); }
     const std::string& Peek() const { return args_[next_]; }
@@ -103,12 +104,14 @@ public:
         return Take();
     }
 
-private:
+  private:
     const std::vector<std::string>& args_;
     std::size_t next_;
 };
 
-bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 std::string TakeFile(const std::optional<std::string>& file, const std::string& arg) {
     if (file) {

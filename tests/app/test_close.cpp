@@ -9,7 +9,7 @@ namespace nbx::test {
 namespace {
 
 class CloseTest : public WindowTest {
-protected:
+  protected:
     std::string ReadBack(const QString& path) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();

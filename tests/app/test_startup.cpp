@@ -7,6 +7,8 @@
 #include "tests/support/window_test.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace nbx::test {
 namespace {
@@ -133,6 +135,16 @@ TEST_F(StartupTest, ArgumentNonameStaysUntitled) {
     dialogs->saveAnswers.push_back(std::nullopt);
     form.FSaveExecute();
     EXPECT_EQ(dialogs->saveRequests.size(), 1u);
+}
+
+TEST_F(StartupTest, StandardButtonsSpeakRussian) {
+    QMessageBox box;
+    EXPECT_EQ(box.addButton(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Да"));
+    EXPECT_EQ(box.addButton(QMessageBox::No)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Нет"));
+    EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Отмена"));
 }
 
 }  // namespace

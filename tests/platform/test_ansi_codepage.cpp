@@ -9,7 +9,8 @@
 namespace {
 
 char16_t Utf16OfIconv(unsigned char byte) {
-    const std::string utf16 = nbx::test::Iconv("CP1251", "UTF-16LE", std::string(1, static_cast<char>(byte)));
+    const std::string utf16 =
+        nbx::test::Iconv("CP1251", "UTF-16LE", std::string(1, static_cast<char>(byte)));
     EXPECT_EQ(utf16.size(), 2u);
     return static_cast<char16_t>(static_cast<unsigned char>(utf16[0]) |
                                  static_cast<unsigned char>(utf16[1]) << 8);
@@ -38,7 +39,8 @@ TEST(AnsiCodePageTest, IsABijectionOnTheBytes) {
 }
 
 TEST(AnsiCodePageTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
-    for (const char16_t unit : std::initializer_list<char16_t>{0x00E9, 0x0100, 0x2117, 0x4E2D, 0xD83D, 0xFFFD}) {
+    for (const char16_t unit :
+         std::initializer_list<char16_t>{0x00E9, 0x0100, 0x2117, 0x4E2D, 0xD83D, 0xFFFD}) {
         EXPECT_EQ(nbx::ansi::FromUnicode(unit), '?') << static_cast<int>(unit);
     }
     EXPECT_EQ(nbx::ansi::FromUnicode(u'\u2116'), 0xB9);  // №

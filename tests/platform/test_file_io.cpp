@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileIoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "norbix-file-io-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -27,7 +27,8 @@ protected:
         return folder_ / name;
     }
     std::size_t EntryCount() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
     fs::path folder_;
@@ -56,7 +57,8 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
             ADD_FAILURE() << "no error for " << c.path;
         } catch (const nbx::FileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find(c.path.string()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.path.string()), std::string::npos)
+                << error.what();
         }
     }
 }

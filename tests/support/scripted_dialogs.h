@@ -18,7 +18,7 @@ struct ShownMessage {
 };
 
 class ScriptedDialogs final : public DialogService {
-public:
+  public:
     // Answers in the order the program asks. A box or dialog with no answer
     // queued fails the test and is answered Cancel.
     std::deque<MessageButton> messageAnswers;

@@ -30,7 +30,9 @@ void WindowTest::TearDown() {
     folder_.reset();
 }
 
-QString WindowTest::PathOf(const QString& name) const { return folder_->filePath(name); }
+QString WindowTest::PathOf(const QString& name) const {
+    return folder_->filePath(name);
+}
 
 QString WindowTest::WriteFile(const QString& name, std::string_view bytes) const {
     const QString path = PathOf(name);

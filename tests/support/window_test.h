@@ -15,7 +15,7 @@
 namespace nbx::test {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -25,7 +25,7 @@ protected:
 
     ScriptedDialogs* dialogs = nullptr;
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<DialogService> previousDialogs_;
 };

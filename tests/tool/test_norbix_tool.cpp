@@ -42,7 +42,7 @@ std::string Sample(const char* encoding) {
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "norbix-tool-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -80,7 +80,8 @@ TEST_F(ToolTest, DetectNamesEachCodePage) {
 TEST_F(ToolTest, DetectTakesTheSamplingSettings) {
     // One KOI8-R word after 400 plain bytes: the default sampling sees it,
     // a sampling of 100 bytes in all does not.
-    const std::string text = std::string(400, 'x') + " " + nbx::test::Iconv("UTF-8", "KOI8-R", "привет");
+    const std::string text =
+        std::string(400, 'x') + " " + nbx::test::Iconv("UTF-8", "KOI8-R", "привет");
     EXPECT_EQ(RunTool({"detect", "-"}, text).out, "3 KOI8-R\n");
     EXPECT_EQ(RunTool({"detect", "--total", "100", "--parts", "10", "-"}, text).out,
               "1 Windows-1251\n");
@@ -109,7 +110,8 @@ TEST_F(ToolTest, ConvertGoesBetweenAllCodePages) {
 
 TEST_F(ToolTest, DrawTablesTurnsBoxCharactersIntoAscii) {
     const std::string box = nbx::test::Iconv("UTF-8", "CP866", "┌─┐\r\n│а│\r\n└─┘\r\n");
-    const Outcome drawn = RunTool({"convert", "--from", "dos", "--to", "win", "--draw-tables", "-"}, box);
+    const Outcome drawn =
+        RunTool({"convert", "--from", "dos", "--to", "win", "--draw-tables", "-"}, box);
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     for (const char ch : drawn.out) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -170,8 +172,8 @@ TEST_F(ToolTest, HelpDescribesEachCommand) {
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {
     const std::string input = Write("koi.txt", Sample("KOI8-R"));
     const std::string output = (folder_ / "out.txt").string();
-    const std::string command = std::string("'") + NORBIX_TOOL_PATH + "' detect '" + input + "' > '" +
-                                output + "'";
+    const std::string command =
+        std::string("'") + NORBIX_TOOL_PATH + "' detect '" + input + "' > '" + output + "'";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
     std::ifstream result(output);
     std::string line;

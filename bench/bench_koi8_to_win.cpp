@@ -81,32 +81,48 @@ std::string Win1251(std::string_view utf8) {
     return out;
 }
 
-constexpr const char* kWords[] = {
-    "и", "в", "не", "на", "что", "он", "с", "как", "а", "то", "все", "она", "так", "его", "но",
-    "да", "ты", "к", "у", "же", "вы", "за", "бы", "по", "только", "её", "мне", "было", "вот",
-    "от", "меня", "ещё", "нет", "о", "из", "ему", "теперь", "когда", "даже", "ну", "вдруг",
-    "ли", "если", "уже", "или", "быть", "был", "него", "до", "вас", "нибудь", "опять", "уж",
-    "вам", "ведь", "там", "потом", "себя", "ничего", "может", "они", "тут", "где", "есть",
-    "надо", "ней", "для", "мы", "тебя", "их", "чем", "была", "сам", "чтоб", "без", "будто",
-    "человек", "чего", "раз", "тоже", "себе", "под", "жизнь", "будет", "тогда", "кто", "этот",
-    "говорил", "того", "потому", "этого", "какой", "совсем", "ним", "здесь", "этом", "один",
-    "почти", "мой", "тем", "чтобы", "нее", "кажется", "сейчас", "были", "куда", "зачем",
-    "сказать", "всех", "никогда", "сегодня", "можно", "при", "наконец", "два", "об", "другой",
-    "хоть", "после", "над", "больше", "тот", "через", "эти", "нас", "про", "всего", "них",
-    "какая", "много", "разве", "сказала", "три", "эту", "моя", "впрочем", "хорошо", "свою",
-    "этой", "перед", "иногда", "лучше", "чуть", "том", "нельзя", "такой", "им", "более",
-    "всегда", "конечно", "всю", "между", "город", "дорога", "письмо", "окно", "лес", "река",
-    "подъезд", "объявление", "щука", "чаща", "южный", "фильм", "электрификация", "хозяйство",
-    "въезд", "счастье", "шёл", "съешь", "мягкий", "французский", "Москва", "Россия", "Пётр",
-    "Иванович", "Наталья", "Сергеевна", "Екатеринбург", "Волга",
-};
+// Common words and a few names, separated by spaces.
+constexpr const char* kWords =
+    "и в не на что он с как а то все она "
+    "так его но да ты к у же вы за бы по "
+    "только её мне было вот от меня "
+    "ещё нет о из ему теперь когда "
+    "даже ну вдруг ли если уже или "
+    "быть был него до вас нибудь опять "
+    "уж вам ведь там потом себя ничего "
+    "может они тут где есть надо ней "
+    "для мы тебя их чем была сам чтоб "
+    "без будто человек чего раз тоже "
+    "себе под жизнь будет тогда кто "
+    "этот говорил того потому этого "
+    "какой совсем ним здесь этом один "
+    "почти мой тем чтобы нее кажется "
+    "сейчас были куда зачем сказать "
+    "всех никогда сегодня можно при "
+    "наконец два об другой хоть после "
+    "над больше тот через эти нас про "
+    "всего них какая много разве "
+    "сказала три эту моя впрочем "
+    "хорошо свою этой перед иногда "
+    "лучше чуть том нельзя такой им "
+    "более всегда конечно всю между "
+    "город дорога письмо окно лес "
+    "река подъезд объявление щука "
+    "чаща южный фильм электрификация "
+    "хозяйство въезд счастье шёл "
+    "съешь мягкий французский Москва "
+    "Россия Пётр Иванович Наталья "
+    "Сергеевна Екатеринбург Волга";
 
 // Sentences of common words, wrapped at 72 columns, in paragraphs.
 class TextMaker {
-public:
+  public:
     TextMaker() {
-        for (const char* w : kWords) {
-            words_.push_back(Win1251(w));
+        const std::string all = Win1251(kWords);
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t space = std::min(all.find(' ', at), all.size());
+            words_.push_back(all.substr(at, space - at));
+            at = space + 1;
         }
     }
 
@@ -120,7 +136,7 @@ public:
         return text;
     }
 
-private:
+  private:
     void AppendWord(std::string& text, const std::string& word) {
         if (column_ + 1 + word.size() > 72) {
             text += lines_ % 7 == 6 ? "\n\n" : "\n";
@@ -268,7 +284,9 @@ double BestOf3(const std::vector<const char*>& argv) {
 
 long g_messages = 0;
 
-void CountMessage(void*, unsigned, intptr_t, intptr_t) { ++g_messages; }
+void CountMessage(void*, unsigned, intptr_t, intptr_t) {
+    ++g_messages;
+}
 
 }  // namespace
 
@@ -281,14 +299,23 @@ int main(int argc, char** argv) {
     const std::size_t size = static_cast<std::size_t>(mib) << 20;
 
     const char* tmp = std::getenv("TMPDIR");
-    std::snprintf(g_dir, sizeof g_dir, "%s/norbix-bench-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    const std::string dir =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norbix-bench-XXXXXX";
+    const std::string file = dir + "/text.koi8";
+    if (file.size() >= sizeof g_file) {
+        std::fprintf(stderr, "bench_koi8_to_win: TMPDIR is too long\n");
+        return 1;
+    }
+    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
     if (mkdtemp(g_dir) == nullptr) {
         g_dir[0] = '\0';
         Fail("creating the temporary directory");
     }
     ::signal(SIGINT, OnSignal);
     ::signal(SIGTERM, OnSignal);
-    std::snprintf(g_file, sizeof g_file, "%s/text.koi8", g_dir);
+    // mkdtemp filled in the X's; the file name follows it.
+    std::memcpy(g_file, g_dir, dir.size());
+    std::memcpy(g_file + dir.size(), "/text.koi8", sizeof "/text.koi8");
 
     Clock::time_point start = Clock::now();
     WriteKoi8File(size);
@@ -329,7 +356,8 @@ int main(int argc, char** argv) {
     std::printf("Koi8ToWin: %.3f s, %ld progress messages (best of 3)\n", library, g_messages);
     std::printf("iconv:     %.3f s (best of 3)\n", iconv);
     std::printf("cat:       %.3f s (best of 3)\n", cat);
-    std::printf("iconv / library = %.1f  (goal >= 10): %s\n", vsIconv, vsIconv >= 10 ? "met" : "MISSED");
+    std::printf("iconv / library = %.1f  (goal >= 10): %s\n", vsIconv,
+                vsIconv >= 10 ? "met" : "MISSED");
     std::printf("library / cat   = %.2f  (goal <= 5):  %s\n", vsCat, vsCat <= 5 ? "met" : "MISSED");
     return vsIconv >= 10 && vsCat <= 5 ? 0 : 2;
 }

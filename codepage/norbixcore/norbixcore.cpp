@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/progress.h"
 #include "codepage/norbixcore/tables.h"
+#include "codepage/norbixcore/translate.h"
 #include "codepage/norbixcore/transliteration.h"
 
 namespace nbx::core {
@@ -16,7 +16,7 @@ namespace {
 
 // A result under construction; freed unless handed over.
 class Output {
-public:
+  public:
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -62,7 +62,7 @@ public:
         }
     }
 
-private:
+  private:
     unsigned char* data_ = nullptr;
     std::size_t capacity_ = 0;
 };
@@ -77,24 +77,6 @@ const unsigned char* Bytes(const char* text, std::size_t& size) noexcept {
     return reinterpret_cast<const unsigned char*>(text);
 }
 
-void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
-    // Eight at a time: the loop is bound by the loads, not by the table.
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        out[i] = table[in[i]];
-        out[i + 1] = table[in[i + 1]];
-        out[i + 2] = table[in[i + 2]];
-        out[i + 3] = table[in[i + 3]];
-        out[i + 4] = table[in[i + 4]];
-        out[i + 5] = table[in[i + 5]];
-        out[i + 6] = table[in[i + 6]];
-        out[i + 7] = table[in[i + 7]];
-    }
-    for (; i < n; ++i) {
-        out[i] = table[in[i]];
-    }
-}
-
 NbxText Recode(const char* text, std::size_t size, const Table& table) {
     const unsigned char* in = Bytes(text, size);
     Call call(size);
@@ -103,10 +85,14 @@ NbxText Recode(const char* text, std::size_t size, const Table& table) {
         call.Finish(false);
         return kOutOfMemory;
     }
-    const bool done = Drive(call, size, [&](std::size_t from, std::size_t to) {
-        Translate(in + from, out.Data() + from, to - from, table);
-        return to;
-    });
+    bool done = false;
+    {
+        TranslateTeam team(in, out.Data(), size, table);
+        done = Drive(call, size, [&](std::size_t from, std::size_t to) {
+            team.Run(from, to);
+            return to;
+        });
+    }
     if (!done) {
         out.CopyOf(in, size);
     }
@@ -157,8 +143,8 @@ NbxText Cyrillic(const char* text, std::size_t size) {
     return out.Release(done ? written : size);
 }
 
-// Nothing may unwind into a C caller; the only thing that can throw here is a
-// sink written in C++, and that call then fails like one out of memory.
+// Nothing may unwind into a C caller. In practice only a sink written in C++
+// can throw here, and that call then fails as if memory had run out.
 template <class F>
 NbxText Guarded(F&& f) noexcept {
     try {
@@ -200,9 +186,13 @@ NbxText Russian(const char* text, size_t size) {
     return Guarded([&] { return nbx::core::Cyrillic(text, size); });
 }
 
-void SetHandle(void* context, NbxSendMessage send) { nbx::core::SetSink(context, send); }
+void SetHandle(void* context, NbxSendMessage send) {
+    nbx::core::SetSink(context, send);
+}
 
-void SetShowProgress(int show) { nbx::core::SetReporting(show != 0); }
+void SetShowProgress(int show) {
+    nbx::core::SetReporting(show != 0);
+}
 
 void SetTerminated(int terminated) {
     if (terminated != 0) {
@@ -212,4 +202,6 @@ void SetTerminated(int terminated) {
     }
 }
 
-void NbxFree(NbxText text) { std::free(text.data); }
+void NbxFree(NbxText text) {
+    std::free(text.data);
+}

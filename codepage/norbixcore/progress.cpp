@@ -26,11 +26,17 @@ void SetSink(void* context, NbxSendMessage send) noexcept {
     g_send = send;
 }
 
-void SetReporting(bool on) noexcept { g_reporting.store(on); }
+void SetReporting(bool on) noexcept {
+    g_reporting.store(on);
+}
 
-void RequestStop() noexcept { g_requests.fetch_add(1); }
+void RequestStop() noexcept {
+    g_requests.fetch_add(1);
+}
 
-void ClearStopRequest() noexcept { g_clearedAt.store(g_requests.load()); }
+void ClearStopRequest() noexcept {
+    g_clearedAt.store(g_requests.load());
+}
 
 Call::Call(std::size_t total)
     : step_(std::max(kMinStep, total / 100 + (total % 100 != 0))), baseline_(g_requests.load()) {
@@ -52,7 +58,9 @@ bool Call::Checkpoint(std::size_t done) {
     return StopRequested();
 }
 
-void Call::Finish(bool stopped) { Send(NBX_FINISHED, stopped ? 1 : 0); }
+void Call::Finish(bool stopped) {
+    Send(NBX_FINISHED, stopped ? 1 : 0);
+}
 
 void Call::Send(intptr_t wParam, intptr_t lParam) {
     if (send_ != nullptr) {

@@ -20,7 +20,7 @@ void ClearStopRequest() noexcept;
 // into the library (the cancel button does), and a nested call must neither
 // reset nor report on behalf of the one it interrupted.
 class Call {
-public:
+  public:
     // At least this many bytes between two progress points.
     static constexpr std::size_t kMinStep = 64 * 1024;
 
@@ -43,7 +43,7 @@ public:
     // Sends "finished"; lParam says whether the call was stopped.
     void Finish(bool stopped);
 
-private:
+  private:
     void Send(intptr_t wParam, intptr_t lParam);
 
     std::size_t step_;
@@ -53,8 +53,8 @@ private:
 };
 
 // Runs `kernel` over an input of `size` bytes one step at a time, with a
-// progress point after each step (and one right after "started", where the
-// sink may already have asked to stop). kernel(from, to) must process input
+// progress point after each step and a stop check before the first (the sink
+// may have asked to stop while handling "started"). kernel(from, to) must process input
 // from `from` at least up to `to` and return where it stopped, which may lie a
 // little beyond `to` when a multi-byte unit straddles the boundary. Returns
 // false when the call was stopped.

@@ -16,12 +16,13 @@ constexpr unsigned char kCapitalYo = 0xA8;
 
 // Latin codes of а..я, then ё.
 constexpr std::array<std::string_view, 33> kCodes = {
-    "a", "b",  "v",   "g", "d",  "e", "zh", "z",  "i",  "j",  "k",
-    "l", "m",  "n",   "o", "p",  "r", "s",  "t",  "u",  "f",  "x",
-    "c", "ch", "sh", "shh", "w", "yi", "q", "eh", "yu", "ya", "yo"};
+    "a", "b", "v", "g", "d", "e", "zh", "z",  "i",   "j", "k",  "l", "m",  "n",  "o",  "p", "r",
+    "s", "t", "u", "f", "x", "c", "ch", "sh", "shh", "w", "yi", "q", "eh", "yu", "ya", "yo"};
 constexpr std::size_t kYoIndex = 32;
 
-constexpr bool IsSmall(unsigned char b) { return b >= kSmallA || b == kSmallYo; }
+constexpr bool IsSmall(unsigned char b) {
+    return b >= kSmallA || b == kSmallYo;
+}
 constexpr bool IsCapital(unsigned char b) {
     return (b >= kCapitalA && b < kSmallA) || b == kCapitalYo;
 }
@@ -37,18 +38,20 @@ constexpr std::size_t CodeIndex(unsigned char b) {
     return b >= kSmallA ? b - kSmallA : b - kCapitalA;
 }
 
-constexpr bool IsLatin(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+constexpr bool IsLatin(unsigned char b) {
+    return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+}
 constexpr unsigned char LatinSmall(unsigned char b) {
     return IsLatin(b) ? static_cast<unsigned char>(b | 0x20) : b;
 }
-constexpr unsigned char LatinCapital(char c) { return static_cast<unsigned char>(c & ~0x20); }
+constexpr unsigned char LatinCapital(char c) {
+    return static_cast<unsigned char>(c & ~0x20);
+}
 
 constexpr unsigned char SmallOf(std::size_t codeIndex) {
     return codeIndex == kYoIndex ? kSmallYo : static_cast<unsigned char>(kSmallA + codeIndex);
 }
 
-// Small Russian letter of each Latin letter read alone: the letter whose code
-// it is, and for the two that are no code of their own, х and ы.
 constexpr std::size_t IndexOf(std::string_view code) {
     for (std::size_t i = 0; i < kCodes.size(); ++i) {
         if (kCodes[i] == code) {
@@ -58,6 +61,8 @@ constexpr std::size_t IndexOf(std::string_view code) {
     return kCodes.size();
 }
 
+// Small Russian letter of each Latin letter read alone: the letter whose code
+// it is, and for the two that are no code of their own, х and ы.
 constexpr std::array<unsigned char, 26> kSingle = [] {
     std::array<unsigned char, 26> t{};
     for (std::size_t i = 0; i < kCodes.size(); ++i) {
@@ -157,7 +162,8 @@ std::size_t ToLatin(const unsigned char* in, std::size_t size, std::size_t from,
             const bool allCapitals = i + 1 < size && IsCapital(in[i + 1]);
             out[o++] = LatinCapital(code[0]);
             for (std::size_t k = 1; k < code.size(); ++k) {
-                out[o++] = allCapitals ? LatinCapital(code[k]) : static_cast<unsigned char>(code[k]);
+                out[o++] =
+                    allCapitals ? LatinCapital(code[k]) : static_cast<unsigned char>(code[k]);
             }
         } else {
             out[o++] = b;

@@ -1,6 +1,7 @@
 // The progress protocol, stop requests and the edge cases of every text function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -46,7 +47,7 @@ void ExpectProtocol(const std::vector<Message>& messages, std::size_t size, intp
 }
 
 class ProgressTest : public LibraryTest, public ::testing::WithParamInterface<TextFunction> {
-protected:
+  protected:
     // What the function makes of `text`, called before reporting is switched on.
     std::string Quietly(const std::string& text) { return GetParam().call(text); }
 };
@@ -249,8 +250,8 @@ using CAbiTest = LibraryTest;
 TEST_F(CAbiTest, EmptyAndNullInputGiveAnEmptyStringThatIsNotNull) {
     const char empty[] = "";
     const NbxText results[] = {
-        WinTo866(empty, 0),     WinToKoi8(nullptr, 0), Koi8ToWin(empty, 0), DosToWin(nullptr, 0, 0),
-        DosToWin(empty, 0, 1),  english(nullptr, 0),   Russian(empty, 0),
+        WinTo866(empty, 0),    WinToKoi8(nullptr, 0), Koi8ToWin(empty, 0), DosToWin(nullptr, 0, 0),
+        DosToWin(empty, 0, 1), english(nullptr, 0),   Russian(empty, 0),
     };
     for (const NbxText& r : results) {
         EXPECT_NE(r.data, nullptr);
@@ -266,8 +267,8 @@ TEST_F(CAbiTest, OutOfMemoryGivesNullAndStillFinishes) {
     const char byte = 'x';
     // Far more than any machine has; nothing past the first byte is read.
     const std::size_t huge = static_cast<std::size_t>(PTRDIFF_MAX) / 2;
-    const NbxText results[] = {WinTo866(&byte, huge), DosToWin(&byte, huge, 1), Russian(&byte, huge),
-                               english(&byte, huge)};
+    const NbxText results[] = {WinTo866(&byte, huge), DosToWin(&byte, huge, 1),
+                               Russian(&byte, huge), english(&byte, huge)};
     for (const NbxText& r : results) {
         EXPECT_EQ(r.data, nullptr);
         EXPECT_EQ(r.size, 0u);

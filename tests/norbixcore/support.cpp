@@ -2,8 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
-
 namespace nbx::test {
 
 std::optional<std::string> Iconv(const char* from, const char* to, std::string_view in) {

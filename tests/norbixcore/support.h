@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +34,7 @@ struct Message {
 // A message sink that records what it gets and can act on each message the
 // way the main window's handler does.
 class Recorder {
-public:
+  public:
     std::vector<Message> messages;
     std::function<void(const Message&)> onMessage;
 
@@ -43,14 +43,14 @@ public:
     // The progress values (wParam >= 0) in the order received.
     std::vector<intptr_t> Progress() const;
 
-private:
+  private:
     static void Send(void* context, unsigned id, intptr_t wParam, intptr_t lParam);
 };
 
 // Leaves the library's shared settings as a fresh process has them, before and
 // after each test, so that no test depends on another's order.
 class LibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
@@ -66,7 +66,9 @@ struct TextFunction {
     std::function<std::string(std::string_view)> call;
 };
 
-inline void PrintTo(const TextFunction& f, std::ostream* os) { *os << f.name; }
+inline void PrintTo(const TextFunction& f, std::ostream* os) {
+    *os << f.name;
+}
 
 std::vector<TextFunction> TextFunctions();
 

@@ -14,7 +14,9 @@ namespace {
 
 using Convert = std::string (*)(std::string_view);
 
-std::string Dos(std::string_view s) { return lib::DosToWin(s, false); }
+std::string Dos(std::string_view s) {
+    return lib::DosToWin(s, false);
+}
 
 struct Direction {
     const char* name;
@@ -36,7 +38,9 @@ std::string Hex(unsigned char b) {
     return text;
 }
 
-void PrintTo(const Direction& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Direction& d, std::ostream* os) {
+    *os << d.name;
+}
 
 class TableTest : public ::testing::TestWithParam<Direction> {};
 
@@ -73,8 +77,9 @@ TEST_P(TableTest, PairsTheBytesWithoutCounterpartInAscendingOrder) {
 TEST_P(TableTest, IsAPermutationOfTheBytes) {
     std::string image = GetParam().convert(AllBytes());
     ASSERT_EQ(image.size(), 256u);
-    std::sort(image.begin(), image.end(),
-              [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
+    std::sort(image.begin(), image.end(), [](char a, char b) {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+    });
     EXPECT_EQ(image, AllBytes());
 }
 
@@ -87,7 +92,9 @@ struct RoundTrip {
     Convert second;
 };
 
-void PrintTo(const RoundTrip& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const RoundTrip& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -116,6 +123,25 @@ const RoundTrip kRoundTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(ViewSwitches, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Big texts are split among threads; every byte must still land in its place.
+TEST(BigText, ConvertsEachByteLikeAShortTextDoes) {
+    std::string text(16 * 1024 * 1024 + 4099, '\0');
+    std::mt19937 random(99);
+    for (char& c : text) {
+        c = static_cast<char>(random());
+    }
+    for (const Direction& d : kDirections) {
+        const std::string image = d.convert(AllBytes());
+        const std::string result = d.convert(text);
+        ASSERT_EQ(result.size(), text.size()) << d.name;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            wrong += result[i] != image[static_cast<unsigned char>(text[i])];
+        }
+        EXPECT_EQ(wrong, 0u) << d.name;
+    }
+}
 
 TEST(DrawDosTables, TurnsABoxDrawnTableIntoAsciiLines) {
     const std::optional<std::string> drawn = Iconv("UTF-8", "CP866",

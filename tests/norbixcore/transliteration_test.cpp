@@ -11,8 +11,12 @@
 namespace nbx::test {
 namespace {
 
-bool IsRussianLetter(unsigned char b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
-bool IsLatinLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool IsRussianLetter(unsigned char b) {
+    return b >= 0xC0 || b == 0xA8 || b == 0xB8;
+}
+bool IsLatinLetter(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
 
 // Windows-1251 case mapping of the Russian letters.
 std::string Upper(std::string text) {
@@ -32,7 +36,9 @@ struct Pair {
     const char* latin;
 };
 
-void PrintTo(const Pair& p, std::ostream* os) { *os << p.latin; }
+void PrintTo(const Pair& p, std::ostream* os) {
+    *os << p.latin;
+}
 
 class BothWaysTest : public ::testing::TestWithParam<Pair> {};
 
@@ -43,51 +49,38 @@ TEST_P(BothWaysTest, TransliteratesAndComesBack) {
 }
 
 const Pair kBothWays[] = {
-    {"щука", "shhuka"},
-    {"Щука", "Shhuka"},
-    {"ЩУКА", "SHHUKA"},
-    {"жук", "zhuk"},
-    {"Жук", "Zhuk"},
-    {"ЖУК", "ZHUK"},
-    {"Ж", "Zh"},
-    {"ЖЖ", "ZHZh"},
-    {"ёж", "yozh"},
-    {"ЁЖ", "YOZh"},
-    {"Ёлка", "Yolka"},
-    {"ВЫ", "VYi"},
-    {"ВЫХОД", "VYIXOD"},
-    {"Ы", "Yi"},
-    {"выход", "vyixod"},
-    {"объявление", "obwyavlenie"},
-    {"съешь", "sweshq"},
-    {"ЪЬ", "WQ"},
-    {"цех", "cex"},
-    {"чаща", "chashha"},
-    {"ЧАЩА", "CHASHHA"},
-    {"шхуна", "shxuna"},
-    {"схема", "sxema"},
-    {"эхо", "ehxo"},
-    {"ЭХО", "EHXO"},
-    {"Юрий", "Yurij"},
-    {"ЯЩИК", "YASHHIK"},
-    {"Москва, 12 мая 2024 г.", "Moskva, 12 maya 2024 g."},
+    {"щука", "shhuka"},  {"Щука", "Shhuka"},
+    {"ЩУКА", "SHHUKA"},  {"жук", "zhuk"},
+    {"Жук", "Zhuk"},     {"ЖУК", "ZHUK"},
+    {"Ж", "Zh"},         {"ЖЖ", "ZHZh"},
+    {"ёж", "yozh"},      {"ЁЖ", "YOZh"},
+    {"Ёлка", "Yolka"},   {"ВЫ", "VYi"},
+    {"ВЫХОД", "VYIXOD"}, {"Ы", "Yi"},
+    {"выход", "vyixod"}, {"объявление", "obwyavlenie"},
+    {"съешь", "sweshq"}, {"ЪЬ", "WQ"},
+    {"цех", "cex"},      {"чаща", "chashha"},
+    {"ЧАЩА", "CHASHHA"}, {"шхуна", "shxuna"},
+    {"схема", "sxema"},  {"эхо", "ehxo"},
+    {"ЭХО", "EHXO"},     {"Юрий", "Yurij"},
+    {"ЯЩИК", "YASHHIK"}, {"Москва, 12 мая 2024 г.", "Moskva, 12 maya 2024 g."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Words, BothWaysTest, ::testing::ValuesIn(kBothWays),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* c = info.param.latin; *c != '\0'; ++c) {
-                                 name += IsLatinLetter(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Words, BothWaysTest, ::testing::ValuesIn(kBothWays), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.latin; *c != '\0'; ++c) {
+        name += IsLatinLetter(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name + "_" + std::to_string(info.index);
+});
 
 TEST(Russian, ParsesLongestCodeFirstWithTheCaseOfItsFirstLetter) {
     const Pair cases[] = {
-        {"Ж", "Zh"},    {"Ж", "ZH"},     {"ж", "zH"},    {"Щ", "SHh"},   {"щ", "sHH"},
-        {"щх", "shhh"}, {"сч", "sch"},   {"х", "h"},     {"Х", "H"},     {"ы", "y"},
-        {"ыы", "yy"},   {"Ы.", "Y."},    {"ё-ё", "yo-yo"}, {"с", "s"},   {"ш", "sh"},
-        {"х", "x"},     {"кх", "kh"},    {"Привет, мир!", "Privet, mir!"},
+        {"Ж", "Zh"},      {"Ж", "ZH"},  {"ж", "zH"},
+        {"Щ", "SHh"},     {"щ", "sHH"}, {"щх", "shhh"},
+        {"сч", "sch"},    {"х", "h"},   {"Х", "H"},
+        {"ы", "y"},       {"ыы", "yy"}, {"Ы.", "Y."},
+        {"ё-ё", "yo-yo"}, {"с", "s"},   {"ш", "sh"},
+        {"х", "x"},       {"кх", "kh"}, {"Привет, мир!", "Privet, mir!"},
     };
     for (const Pair& c : cases) {
         EXPECT_EQ(lib::Russian(c.latin), Win(c.russian)) << c.latin;
@@ -155,7 +148,8 @@ TEST(Transliteration, RussianUndoesEnglishForAnyTextWithoutLatinLetters) {
                 text += other[static_cast<std::size_t>(percent(random)) * other.size() / 100];
                 continue;
             }
-            std::string letter(1, russian[static_cast<std::size_t>(percent(random)) * russian.size() / 100]);
+            std::string letter(
+                1, russian[static_cast<std::size_t>(percent(random)) * russian.size() / 100]);
             const bool capital = mode == 1 || (mode == 2 && percent(random) < 50);
             text += capital ? Upper(letter) : letter;
         }
@@ -164,10 +158,10 @@ TEST(Transliteration, RussianUndoesEnglishForAnyTextWithoutLatinLetters) {
 }
 
 TEST(Transliteration, RealParagraphInAnyCaseComesBack) {
-    const std::string lower = Win(
-        "съешь же ещё этих мягких французских булок, да выпей чаю.\r\n"
-        "широкая электрификация южных губерний даст мощный толчок подъёму "
-        "сельского хозяйства. в чащах юга жил бы цитрус? да, но фальшивый экземпляр!");
+    const std::string lower =
+        Win("съешь же ещё этих мягких французских булок, да выпей чаю.\r\n"
+            "широкая электрификация южных губерний даст мощный толчок подъёму "
+            "сельского хозяйства. в чащах юга жил бы цитрус? да, но фальшивый экземпляр!");
     EXPECT_EQ(lib::english(lower).substr(0, 68),
               "sweshq zhe eshhyo ehtix myagkix francuzskix bulok, da vyipej chayu.\r");
 

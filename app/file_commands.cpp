@@ -27,8 +27,7 @@ void TForm1::FSaveExecute() {
             this, nbx::FileDialogRequest{SaveDialogFilters(), FilterIndex});
         if (answer) {
             FileName = answer->path;
-            // Also stored in the settings once the store exists.
-            FilterIndex = answer->filterIndex;
+            StoreFilterIndex(answer->filterIndex);
         }
     }
     if (FileName != QStringLiteral("noname")) {
@@ -42,4 +41,9 @@ void TForm1::FSaveExecute() {
         }
     }
     UpdateCaption();
+}
+
+void TForm1::AutosaveTimerTimer() {
+    // The Save command of the standard tool bar, whether the bar shows or not.
+    FSaveExecute();
 }

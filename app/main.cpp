@@ -5,12 +5,14 @@
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "settings/VxPosSave.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <filesystem>
 #include <new>
@@ -40,16 +42,28 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     NewStatusBar1->setObjectName(QStringLiteral("NewStatusBar1"));
     setStatusBar(NewStatusBar1);
 
+    AutosaveTimer = new QTimer(this);
+    AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
+    connect(AutosaveTimer, &QTimer::timeout, this, &TForm1::AutosaveTimerTimer);
+
+    VxPosSave1 = new TVxPosSave(this);
+    VxPosSave1->setObjectName(QStringLiteral("VxPosSave1"));
+    VxPosSave1->RootKey = TVxPosSave::HKCU;
+    VxPosSave1->Key = QStringLiteral("Software\\Quorvane\\Norbix");
+
     FormCreate(arguments);
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
     nbx::ViewEncoding = nbx::kViewWin;
     nbx::SavedViewEncoding = nbx::kViewWin;
-    // Reporting on, the defaults written and every setting loaded, the Open
-    // dialog given the Save dialog's filters, and the library told where its
-    // progress goes: these come with the settings store and the code-page
-    // commands.
+    // Progress reports of the conversion library are switched on here once
+    // the code-page commands handle them.
+    CreateDefRegParams();
+    LoadParams(0);
+    // The Open dialog takes the Save dialog's filters, and the library is told
+    // where its progress goes, once the Open command and the code-page
+    // commands exist.
     FileName = kUntitled;
     UpdateCaption();
     // Tool tips are on application-wide by default.
@@ -75,7 +89,7 @@ void TForm1::OpenFile(const QString& path) {
         UpdateCaption();
         return;
     }
-    // The editor font is reloaded from the settings here once they exist.
+    LoadFontParams();
     ChosenCodePage = 255;
     // With "ShowCPDlg" on, the code-page dialog runs here and sets ChosenCodePage.
     try {

@@ -86,3 +86,21 @@ bool TVxRichEdit::Modified() const {
 void TVxRichEdit::SetModified(bool modified) {
     view_->document()->setModified(modified);
 }
+
+QFont TVxRichEdit::EditorFont() const { return view_->font(); }
+
+QColor TVxRichEdit::FontColour() const { return view_->palette().color(QPalette::Text); }
+
+void TVxRichEdit::SetEditorFont(const QFont& font, const QColor& colour) {
+    view_->setFont(font);
+    view_->document()->setDefaultFont(font);
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Text, colour);
+    view_->setPalette(palette);
+}
+
+void TVxRichEdit::SetBackgroundColour(const QColor& colour) {
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Base, colour);
+    view_->setPalette(palette);
+}

@@ -3,6 +3,9 @@
 // is known to this class only.
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include <string>
@@ -25,6 +28,15 @@ class TVxRichEdit : public QWidget {
 
     bool Modified() const;
     void SetModified(bool modified);
+
+    // The font of the whole text, and the colour it is drawn in.
+    QFont EditorFont() const;
+    QColor FontColour() const;
+    void SetEditorFont(const QFont& font, const QColor& colour);
+    void SetBackgroundColour(const QColor& colour);
+
+    // Full path of the syntax profile; set by the settings loading.
+    QString SyntaxFilePath;
 
   private:
     QPlainTextEdit* view_;

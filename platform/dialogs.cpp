@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -77,6 +78,16 @@ class QtDialogService final : public DialogService {
         return FileDialogAnswer{dialog.selectedFiles().first(),
                                 static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
     }
+
+    std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {
+        const QColor chosen = QColorDialog::getColor(initial, owner);
+        if (!chosen.isValid()) {
+            return std::nullopt;
+        }
+        return chosen;
+    }
+
+    int execModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
 std::unique_ptr<DialogService>& Current() {

@@ -2,6 +2,7 @@
 // that the program uses real Qt dialogs and the tests answer from a script.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace nbx {
@@ -51,6 +53,12 @@ class DialogService {
     // The Save dialog: never asks before replacing a file and adds no extension.
     virtual std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
                                                          const FileDialogRequest& request) = 0;
+
+    // The colour dialog, starting on `initial`; nothing when cancelled.
+    virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) = 0;
+
+    // Shows one of the program's own windows modally; returns its result code.
+    virtual int execModal(QDialog& dialog) = 0;
 };
 
 // The service in use; real Qt dialogs unless a test installed its own.

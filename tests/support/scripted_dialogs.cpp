@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 namespace nbx::test {
 
 MessageButton ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
@@ -33,6 +35,31 @@ std::optional<FileDialogAnswer> ScriptedDialogs::saveFileName(QWidget*,
         return std::nullopt;
     }
     return answer;
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initial) {
+    colorRequests.push_back(initial);
+    if (colorAnswers.empty()) {
+        ADD_FAILURE() << "unexpected colour dialog";
+        return std::nullopt;
+    }
+    const std::optional<QColor> answer = colorAnswers.front();
+    colorAnswers.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::execModal(QDialog& dialog) {
+    if (modalActions.empty()) {
+        ADD_FAILURE() << "unexpected window " << dialog.objectName().toStdString();
+        return QDialog::Rejected;
+    }
+    const auto action = std::move(modalActions.front());
+    modalActions.pop_front();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    action(dialog);
+    dialog.hide();
+    return dialog.result();
 }
 
 }  // namespace nbx::test

@@ -24,6 +24,8 @@ void WindowTest::TearDown() {
     if (previousDialogs_) {
         EXPECT_TRUE(dialogs->messageAnswers.empty()) << "message answers left unused";
         EXPECT_TRUE(dialogs->saveAnswers.empty()) << "Save dialog answers left unused";
+        EXPECT_TRUE(dialogs->colorAnswers.empty()) << "colour dialog answers left unused";
+        EXPECT_TRUE(dialogs->modalActions.empty()) << "window actions left unused";
         SetDialogs(std::move(previousDialogs_));
     }
     dialogs = nullptr;

@@ -1,0 +1,51 @@
+// The options dialog: most settings in one modal window, written back on OK.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TParamForm;
+}
+class TForm1;
+
+class TParamForm : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit TParamForm(TForm1* owner);
+    ~TParamForm() override;
+
+    void ReadParams();
+    void SaveParams();
+    // Installs (true) or removes (false) the "Open with NORBIX" entry.
+    void RegisterShellVerb(bool install);
+
+    // The colour that Panel1 shows, as a colour value of the settings.
+    std::int32_t PanelColour() const { return panelColour_; }
+
+    std::unique_ptr<Ui::TParamForm> ui;
+
+  public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void TrackBar1Change(int position);
+    void TrackBar2Change(int position);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormShow();
+    void SetPanelColour(std::int32_t colour);
+
+    TForm1* owner_;
+    std::int32_t panelColour_ = 0;
+    // The colour dialog starts where it was left, black in each new opening.
+    QColor lastDialogColour_ = Qt::black;
+};

@@ -1,0 +1,113 @@
+#include "settings/settings_access.h"
+
+#include "platform/dialogs.h"
+
+namespace nbx {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Quoted(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) {
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return quoted.join(QStringLiteral(", "));
+}
+
+void ShowSettingsError(QWidget* owner, const QString& text) {
+    Dialogs().messageBox(owner, text, QStringLiteral("Ошибка"), MessageIcon::Error, kButtonOk);
+}
+
+}  // namespace
+
+RegistryStore ProgramSettings() {
+    return RegistryStore(RegistryStore::DefaultPath());
+}
+
+std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create, std::string_view keyPath) {
+    const RegistryStore store = ProgramSettings();
+    try {
+        try {
+            return store.Open(keyPath, create);
+        } catch (const UnreadableSettingsFile& broken) {
+            const std::filesystem::path aside = store.SetAside();
+            store.Open(kSettingsKey, true).WriteValues(DefaultSettings());
+            if (!aside.empty()) {
+                ShowSettingsError(
+                    owner, QStringLiteral("Файл настроек не удалось прочитать (%1). Он сохранён "
+                                          "как \"%2\"; настройки заданы по умолчанию.")
+                               .arg(QString::fromUtf8(broken.what()),
+                                    QString::fromStdString(aside.string())));
+            }
+            return store.Open(keyPath, create);
+        }
+    } catch (const std::exception& error) {
+        ShowError(owner, QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+bool WriteSetting(QWidget* owner, std::string_view name, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& error) {
+        ShowSettingsError(owner, QStringLiteral("Не удалось сохранить параметр \"%1\": %2")
+                                     .arg(FromUtf8(name), QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+std::int32_t SettingsReader::Integer(std::string_view name) {
+    if (const auto value = key_.ReadInteger(name)) {
+        return *value;
+    }
+    MarkReplaced(name);
+    const RegValue* fallback = DefaultSetting(name);
+    return fallback ? std::get<std::int32_t>(fallback->data) : 0;
+}
+
+QString SettingsReader::Text(std::string_view name) {
+    if (const auto value = key_.ReadString(name)) {
+        return QString::fromStdString(*value);
+    }
+    MarkReplaced(name);
+    const RegValue* fallback = DefaultSetting(name);
+    return fallback ? QString::fromStdString(std::get<std::string>(fallback->data)) : QString();
+}
+
+std::vector<std::uint8_t> SettingsReader::Binary(std::string_view name) {
+    if (auto value = key_.ReadBinary(name)) {
+        return std::move(*value);
+    }
+    MarkReplaced(name);
+    const RegValue* fallback = DefaultSetting(name);
+    return fallback ? std::get<std::vector<std::uint8_t>>(fallback->data)
+                    : std::vector<std::uint8_t>();
+}
+
+void SettingsReader::MarkReplaced(std::string_view name) {
+    const QString shown = FromUtf8(name);
+    if (!replaced_.contains(shown, Qt::CaseInsensitive)) {
+        replaced_ << shown;
+    }
+}
+
+void SettingsReader::ReportReplaced(QWidget* owner) const {
+    if (replaced_.isEmpty()) {
+        return;
+    }
+    ShowSettingsError(owner,
+                      replaced_.size() == 1
+                          ? QStringLiteral("В настройках нет верного значения %1; взято значение "
+                                           "по умолчанию.")
+                                .arg(Quoted(replaced_))
+                          : QStringLiteral("В настройках нет верных значений %1; взяты значения "
+                                           "по умолчанию.")
+                                .arg(Quoted(replaced_)));
+}
+
+}  // namespace nbx

@@ -1,0 +1,55 @@
+// Opening the program's settings for the windows: a broken settings file is
+// set aside and replaced by the defaults, a failed write is reported naming
+// the value, and a value that is missing or of another kind reads as its
+// default.
+#pragma once
+
+#include "platform/registry_store.h"
+#include "settings/settings_defaults.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QWidget;
+
+namespace nbx {
+
+// The store at its place for the current user.
+RegistryStore ProgramSettings();
+
+// Opens `keyPath` of the program's store. A file that cannot be parsed is
+// renamed aside, the defaults are written, and the user is told where the
+// old file went; any other failure is reported and gives nothing.
+std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create,
+                                           std::string_view keyPath = kSettingsKey);
+
+// Runs `write`; a failure is shown in an error box naming the value.
+// Returns whether it succeeded.
+bool WriteSetting(QWidget* owner, std::string_view name, const std::function<void()>& write);
+
+// Reads the values of an opened key; one of the table that is missing or of
+// another kind reads as its default, and the reader remembers which.
+class SettingsReader {
+  public:
+    explicit SettingsReader(const RegistryKey& key) : key_(key) {}
+
+    std::int32_t Integer(std::string_view name);
+    bool Flag(std::string_view name) { return Integer(name) != 0; }
+    QString Text(std::string_view name);
+    std::vector<std::uint8_t> Binary(std::string_view name);
+    // For records that decode only at their own length.
+    void MarkReplaced(std::string_view name);
+
+    // One message naming every value that was replaced, if any.
+    void ReportReplaced(QWidget* owner) const;
+
+  private:
+    const RegistryKey& key_;
+    QStringList replaced_;
+};
+
+}  // namespace nbx

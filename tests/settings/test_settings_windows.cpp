@@ -1,0 +1,328 @@
+// The settings as the main window and the options dialog use them.
+#include "app/main.h"
+#include "editor/VxRichEdit.h"
+#include "editor/wheel_speed.h"
+#include "platform/registry_store.h"
+#include "settings/VxPosSave.h"
+#include "settings/open_with.h"
+#include "settings/params.h"
+#include "settings/settings_defaults.h"
+#include "tests/support/window_test.h"
+#include "ui_params.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <fstream>
+
+namespace nbx::test {
+namespace {
+
+class SettingsTest : public WindowTest {
+  protected:
+    std::filesystem::path StorePath() const {
+        return std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
+               "Quorvane" / "Norbix.reg";
+    }
+    RegistryKey Key() const { return RegistryStore(StorePath()).Open(kSettingsKey, true); }
+    std::string StoreText() const {
+        std::ifstream file(StorePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    void WriteStoreText(const std::string& text) const {
+        std::filesystem::create_directories(StorePath().parent_path());
+        std::ofstream(StorePath(), std::ios::binary) << text;
+    }
+    // Opens the options dialog of `form` and lets `act` work on it.
+    void InOptionsDialog(TForm1& form, std::function<void(TParamForm&)> act) {
+        dialogs->modalActions.push_back(
+            [act](QDialog& dialog) { act(dynamic_cast<TParamForm&>(dialog)); });
+        form.N28Click();
+    }
+};
+
+std::vector<std::string> Names(const RegistryKey& key) {
+    std::vector<std::string> names;
+    for (const RegValue& value : key.Values()) {
+        names.push_back(value.name);
+    }
+    return names;
+}
+
+TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
+    TForm1 form({});
+    const std::vector<std::string> expected = {
+        "Font",          "WheelSpeed",   "ins",        "DrawDosTables", "Cp_numpart",
+        "CP_total",      "AutoDetectCP", "ShowCPDlg",  "WordWrap",      "StatBar",
+        "FormatBar",     "StdBar",       "MenuBar",    "EncBar",        "FontExample",
+        "FilterIndex",   "SyntaxFile",   "AutoSyntax", "EditColor",     "ShowFullPath",
+        "AutoSaveDelay", "SyntaxMask"};
+    EXPECT_EQ(Names(Key()), expected);
+    EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
+    EXPECT_EQ(form.SampleStep, 50);
+    EXPECT_EQ(form.SampleLength, 300);
+    EXPECT_EQ(WheelSpeed, 2);
+    EXPECT_EQ(form.FontExample, QStringLiteral("AaBbZz123"));
+    EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas dfm dpr"));
+    EXPECT_EQ(form.redit->EditorFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(form.redit->EditorFont().pointSize(), 10);
+    EXPECT_EQ(form.redit->FontColour(), QColor(Qt::black));
+    EXPECT_FALSE(form.AutosaveTimer->isActive());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(SettingsTest, LaterStartsWriteNothing) {
+    { TForm1 first({}); }
+    Key().WriteInteger("WheelSpeed", 300);
+    Key().WriteString("FontExample", "12345678901234567890abcde");
+    Key().WriteInteger("AutoSaveDelay", 60000);
+    const std::string before = StoreText();
+    TForm1 form({});
+    EXPECT_EQ(StoreText(), before);
+    EXPECT_EQ(WheelSpeed, 44);  // only the low 8 bits of 300
+    EXPECT_EQ(form.FontExample, QStringLiteral("12345678901234567890"));
+    EXPECT_TRUE(form.AutosaveTimer->isActive());
+    EXPECT_EQ(form.AutosaveTimer->interval(), 60000);
+}
+
+TEST_F(SettingsTest, DeletedMarkerWritesTheDefaultsAgain) {
+    { TForm1 first({}); }
+    Key().WriteInteger("StatBar", 0);
+    Key().WriteBinary("PosData", std::vector<std::uint8_t>(16, 0));
+    Key().DeleteValue("ins");
+    TForm1 form({});
+    EXPECT_EQ(Key().ReadInteger("StatBar"), 1);
+    EXPECT_TRUE(Key().ValueExists("PosData"));
+}
+
+TEST_F(SettingsTest, LoadingKeepsTheModifiedFlag) {
+    TForm1 form({});
+    form.redit->SetModified(true);
+    form.LoadParams(1);
+    EXPECT_TRUE(form.redit->Modified());
+}
+
+TEST_F(SettingsTest, HandEditedFileLoadsWithDefaultsAndSaysWhich) {
+    WriteStoreText(
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
+        "\"ins\"=\"\"\n"
+        "\"WheelSpeed\"=\"fast\"\n"  // a text where a number belongs
+        "this line means nothing\n"
+        "\"CP_total\"=dword:00001000\n"
+        "\"Cp_numpart\"=dword:00000000\n"  // would divide by zero
+        "\"EditColor\"=\"clNoSuchColour\"\n"
+        "\"SyntaxFile\"=\"Default.syn\"\n");  // every other value is missing
+    TForm1 form({});
+    EXPECT_EQ(WheelSpeed, 2);
+    EXPECT_EQ(form.SampleLength, 300);
+    EXPECT_EQ(form.SampleStep, 0x1000 / 300);
+    EXPECT_TRUE(form.AutoDetectCP);
+    EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas dfm dpr"));
+    ASSERT_FALSE(dialogs->messages.empty());
+    const QString& text = dialogs->messages.front().text;
+    for (const char* name : {"WheelSpeed", "CP_numpart", "EditColor", "AutoDetectCP", "Font"}) {
+        EXPECT_TRUE(text.contains(QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"')))
+            << name << " missing from: " << text.toStdString();
+    }
+    EXPECT_EQ(dialogs->messages.front().caption, QStringLiteral("Ошибка"));
+}
+
+TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndReplacedByTheDefaults) {
+    WriteStoreText("\x01\x02 not a settings file at all");
+    TForm1 form({});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    const QString& text = dialogs->messages.front().text;
+    EXPECT_TRUE(text.contains(QStringLiteral(".broken-"))) << text.toStdString();
+    EXPECT_EQ(Key().ReadInteger("CP_total"), 15000);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(StorePath().parent_path())) {
+        if (entry.path().filename().string().find(".broken-") != std::string::npos) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+                      "\x01\x02 not a settings file at all");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+TEST_F(SettingsTest, MissingProfileIsReported) {
+    { TForm1 first({}); }
+    Key().WriteString("SyntaxFile", "No such profile.syn");
+    TForm1 form({});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, QStringLiteral("Файл параметров синтаксиса не найден!"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Error);
+}
+
+TEST_F(SettingsTest, FailedWriteNamesTheValue) {
+    TForm1 form({});
+    // The lock of the store cannot be taken where a folder stands.
+    const std::filesystem::path lock = StorePath().string() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    form.StoreFilterIndex(2);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"FilterIndex\"")))
+        << dialogs->messages[0].text.toStdString();
+}
+
+TEST_F(SettingsTest, OptionsDialogShowsAndStoresTheDefaults) {
+    TForm1 form({});
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры"));
+        EXPECT_EQ(dialog.ui->TrackBar1->value(), 15000);
+        EXPECT_EQ(dialog.ui->TrackBar2->value(), 100);  // 300 is past its end
+        EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("15000"));
+        EXPECT_EQ(dialog.ui->Label4->text(), QStringLiteral("100"));
+        EXPECT_EQ(dialog.ui->ComboBox1->currentText(), QStringLiteral("Default"));
+        EXPECT_EQ(dialog.ui->Edit4->text(), QStringLiteral("pas dfm dpr"));
+        EXPECT_TRUE(dialog.ui->CheckBox1->isChecked());
+        EXPECT_FALSE(dialog.ui->CheckBox2->isChecked());
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("CP_numpart"), 100);
+    EXPECT_EQ(Key().ReadString("SyntaxFile"), "Default.syn");
+    EXPECT_EQ(form.SampleStep, 150);
+    EXPECT_EQ(form.SampleLength, 100);
+}
+
+TEST_F(SettingsTest, SmallSamplingShowsAtOnce) {
+    { TForm1 first({}); }
+    Key().WriteInteger("CP_total", 1);
+    Key().WriteInteger("CP_numpart", 1);
+    TForm1 form({});
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("1"));
+        EXPECT_EQ(dialog.ui->Label4->text(), QStringLiteral("1"));
+        dialog.reject();
+    });
+}
+
+TEST_F(SettingsTest, AutosaveMinutesRoundTrip) {
+    { TForm1 first({}); }
+    Key().WriteInteger("AutoSaveDelay", 90000);
+    TForm1 form({});
+    const struct {
+        QString typed;
+        std::int32_t stored;
+    } cases[] = {{QString(), 60000},
+                 {QStringLiteral("5"), 300000},
+                 {QStringLiteral("-3"), 0},
+                 {QStringLiteral("0"), 0}};
+    for (const auto& c : cases) {
+        InOptionsDialog(form, [&](TParamForm& dialog) {
+            if (c.typed.isNull()) {
+                EXPECT_EQ(dialog.ui->SpinEdit1->value(), 1);
+            } else {
+                dialog.ui->SpinEdit1->setValue(c.typed.toInt());
+            }
+            dialog.ui->Button1->click();
+        });
+        EXPECT_EQ(Key().ReadInteger("AutoSaveDelay"), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(form.AutosaveTimer->isActive(), c.stored > 0);
+    }
+}
+
+TEST_F(SettingsTest, CancelWritesNothing) {
+    TForm1 form({});
+    const std::string before = StoreText();
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        dialog.ui->TrackBar1->setValue(77);
+        dialog.ui->CheckBox1->setChecked(false);
+        dialog.ui->Edit3->setText(QStringLiteral("changed"));
+        dialog.ui->SpinEdit1->setValue(9);
+        dialog.ui->Button2->click();
+    });
+    EXPECT_EQ(StoreText(), before);
+}
+
+TEST_F(SettingsTest, ColourChosenInTheDialogIsStoredByName) {
+    TForm1 form({});
+    dialogs->colorAnswers.push_back(QColor(Qt::white));
+    dialogs->colorAnswers.push_back(QColor(0x56, 0x34, 0x12));
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        dialog.ui->Button5->click();
+        dialog.ui->Button5->click();
+        dialog.ui->Button1->click();
+    });
+    // The dialog starts black, then on its own last colour.
+    ASSERT_EQ(dialogs->colorRequests.size(), 2u);
+    EXPECT_EQ(dialogs->colorRequests[0], QColor(Qt::black));
+    EXPECT_EQ(dialogs->colorRequests[1], QColor(Qt::white));
+    EXPECT_EQ(Key().ReadString("EditColor"), "$00123456");
+}
+
+TEST_F(SettingsTest, OpenWithEntryIsInstalledAndRemoved) {
+    TForm1 form({});
+    const QString entry = PathOf("data") + QStringLiteral("/applications/Open_with_NORBIX.desktop");
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button3->click();
+        EXPECT_TRUE(QFile::exists(entry));
+        dialog.reject();
+    });
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Name=Open with NORBIX\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() +
+                              QStringLiteral("\" %f\n")))
+        << text.toStdString();
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button4->click();
+        dialog.ui->Button4->click();  // removing twice is harmless
+        dialog.reject();
+    });
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST(OpenWithTest, ExecArgumentArrivesWhole) {
+    const struct {
+        const char* path;
+        const char* quoted;
+    } cases[] = {
+        {"/usr/bin/norbix", R"("/usr/bin/norbix")"},
+        {"/opt/my apps/norbix", R"("/opt/my apps/norbix")"},
+        {R"(/a"b/$x/`c`/50%/d\e)", R"("/a\\"b/\\$x/\\`c\\`/50%%/d\\\\e")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteExecArgument(c.path), c.quoted) << c.path;
+    }
+}
+
+TEST_F(SettingsTest, PlacementIsStoredAfterAMoveAndRestoredAtTheNextStart) {
+    QSize size;
+    {
+        TForm1 first({});
+        first.show();
+        EXPECT_FALSE(Key().ValueExists("PosData"));
+        EXPECT_EQ(first.frameGeometry().topLeft(), QPoint(187, 163));
+        EXPECT_EQ(first.size(), QSize(798, 495));
+        first.move(300, 200);
+        QCoreApplication::processEvents();
+        size = first.frameGeometry().size();
+        first.close();
+    }
+    EXPECT_TRUE(Key().ValueExists("PosData"));
+    TForm1 second({});
+    second.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.frameGeometry().topLeft(), QPoint(300, 200));
+    EXPECT_EQ(second.frameGeometry().size(), size);
+}
+
+TEST_F(SettingsTest, PlacementOfAnotherLengthIsIgnored) {
+    { TForm1 first({}); }
+    Key().WriteBinary("PosData", std::vector<std::uint8_t>(12, 0));
+    TForm1 form({});
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(187, 163));
+}
+
+}  // namespace
+}  // namespace nbx::test

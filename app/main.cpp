@@ -1,6 +1,8 @@
 #include "app/main.h"
 
 #include "codepage/detector.h"
+#include "codepage/enc_wnd.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
@@ -91,16 +93,35 @@ void TForm1::OpenFile(const QString& path) {
     }
     LoadFontParams();
     ChosenCodePage = 255;
-    // With "ShowCPDlg" on, the code-page dialog runs here and sets ChosenCodePage.
     try {
-        redit->SetText(nbx::ReadWholeFile(ToPath(FileName)));
+        if (ShowCPDlg) {
+            TEncFrm dialog(this);
+            nbx::Dialogs().execModal(dialog);
+            if (dialog.ShowFailure()) {
+                throw nbx::FileError(*dialog.ShowFailure());
+            }
+        }
+        std::string text = nbx::ReadWholeFile(ToPath(FileName));
+        // A choice in the dialog converts at once, without an undo step and
+        // leaving the view encoding at WIN.
+        switch (ChosenCodePage) {
+            case 1:
+                text = nbx::lib::DosToWin(text, DrawDosTables);
+                break;
+            case 2:
+                text = nbx::lib::Koi8ToWin(text);
+                break;
+            default:
+                break;
+        }
+        redit->SetText(text);
         if (ChosenCodePage == 255) {
             DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
             // "Dos866" (2) and "KOI-8" (3) convert the text by this verdict once the
             // code-page commands exist.
         }
-        // ChosenCodePage 1 to 3 are applied here once the conversions are wired,
-        // and the highlighting steps follow once the highlighter exists.
+        // Unicode (3) runs the "Unicode" command here once it exists, and the
+        // highlighting steps follow once the highlighter exists.
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;

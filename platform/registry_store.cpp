@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,11 @@ std::string Fold(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            const char c = text[pos++];
+            folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+            continue;
+        }
         long code = DecodeAt(text, pos);
         if (code < 0) {
             folded += text[start];
@@ -743,6 +749,23 @@ void ReplaceFile(const fs::path& file, std::string_view bytes) {
     SyncFolder(folder);
 }
 
+// A writer killed between creating its new file and renaming it leaves that
+// file behind; whoever holds the lock next knows it is no one's and removes it.
+void RemoveStaleNewFiles(const fs::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(FolderOf(file), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
+            it->is_regular_file(error)) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
 std::vector<RegValue> ValuesOf(const Document& doc, const std::string& folded) {
     std::vector<RegValue> values;
     for (const Section& section : doc.sections) {
@@ -813,6 +836,7 @@ struct RegistryStore::Impl {
         std::optional<std::string> content = ReadIfExists(target);
         Document doc = content ? Parse(*content, file) : Document{};
         if (change(doc)) {
+            RemoveStaleNewFiles(target);
             ReplaceFile(target, Serialize(doc));
         }
         return doc;

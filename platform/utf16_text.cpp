@@ -1,5 +1,7 @@
 #include "platform/utf16_text.h"
 
+#include "platform/ansi_codepage.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -72,6 +74,20 @@ bool LooksLikeUtf16Text(std::string_view bytes) {
         // Any other character is plausible but not typical of the texts we look for.
     }
     return true;
+}
+
+std::string Utf16LeToAnsi(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (unit == 0) {
+            break;
+        }
+        text += static_cast<char>(ansi::FromUnicode(unit));
+    }
+    return text;
 }
 
 }  // namespace nbx

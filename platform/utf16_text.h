@@ -1,6 +1,7 @@
 // Tells UTF-16LE text from 8-bit text by looking at the bytes alone.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nbx {
@@ -17,5 +18,10 @@ namespace nbx {
 // Plain 8-bit text has neither 00h nor 04h anywhere, so it never passes, whatever its length.
 // One linear pass that stops as soon as the answer is known to be no.
 bool LooksLikeUtf16Text(std::string_view bytes);
+
+// `bytes` read as UTF-16LE code units up to the first unit 0000h (an odd
+// last byte ignored, a byte-order mark converted like any unit), in the
+// program's 8-bit code page; what it lacks becomes "?".
+std::string Utf16LeToAnsi(std::string_view bytes);
 
 }  // namespace nbx

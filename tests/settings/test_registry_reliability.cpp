@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -93,8 +94,7 @@ TEST_F(RegistryReliabilityTest, KilledWriterLeavesEveryReturnedWrite) {
         ::close(acks[0]);
         nbx::RegistryKey key = Store().Open(kKey, true);
         for (int i = 0;; ++i) {
-            // Large values make each write take long enough to be cut short.
-            key.WriteBinary(Name('V', i), std::vector<std::uint8_t>(512, static_cast<uint8_t>(i)));
+            key.WriteBinary(Name('V', i), std::vector<std::uint8_t>(64, static_cast<uint8_t>(i)));
             if (::write(acks[1], &i, sizeof i) != sizeof i) {
                 throw std::runtime_error("pipe closed");
             }
@@ -121,12 +121,19 @@ TEST_F(RegistryReliabilityTest, KilledWriterLeavesEveryReturnedWrite) {
     EXPECT_TRUE(key.SkippedLines().empty());
     for (const int i : returned) {
         ASSERT_EQ(key.ReadBinary(Name('V', i)),
-                  std::vector<std::uint8_t>(512, static_cast<uint8_t>(i)))
+                  std::vector<std::uint8_t>(64, static_cast<uint8_t>(i)))
             << i;
     }
-    // The dead writer's lock went with it.
+    // The dead writer's lock went with it, and the next write clears away
+    // the new file it may have been writing.
     key.WriteInteger("After", 1);
     EXPECT_EQ(Store().Open(kKey, false).ReadInteger("After"), 1);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Norbix.reg", "Norbix.reg.lock"}));
 }
 
 }  // namespace

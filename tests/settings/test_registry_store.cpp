@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "tests/settings/temp_folder.h"
@@ -42,6 +42,21 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// "Norbix.reg.broken-" and a time stamp YYYYMMDD-HHMMSS.
+bool IsSetAsideName(const std::string& name) {
+    const std::string prefix = "Norbix.reg.broken-";
+    if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const bool dash = i == prefix.size() + 8;
+        if (dash ? name[i] != '-' : !std::isdigit(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST_F(RegistryStoreTest, WrittenValuesReadBackFromANewStore) {
@@ -237,9 +252,7 @@ TEST_F(RegistryStoreTest, UnreadableFileIsReportedNeverOverwrittenAndSetAside) {
         const fs::path aside = Store().SetAside();
         ASSERT_FALSE(aside.empty());
         EXPECT_EQ(aside.parent_path(), folder_);
-        EXPECT_TRUE(std::regex_match(aside.filename().string(),
-                                     std::regex(R"(Norbix\.reg\.broken-\d{8}-\d{6})")))
-            << aside;
+        EXPECT_TRUE(IsSetAsideName(aside.filename().string())) << aside;
         EXPECT_EQ(ReadFile(aside), c.content);
         EXPECT_FALSE(fs::exists(File()));
 

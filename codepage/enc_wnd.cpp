@@ -1,0 +1,172 @@
+#include "codepage/enc_wnd.h"
+
+#include "app/main.h"
+#include "codepage/norbixcore/NorbixLib.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
+#include "editor/VxRichEdit.h"
+#include "platform/dialogs.h"
+#include "platform/file_io.h"
+#include "platform/utf16_text.h"
+#include "settings/settings_access.h"
+#include "ui_enc_wnd.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The preview control keeps at most this many characters; a line break
+// counts as one.
+constexpr std::size_t kPreviewLimit = 10000;
+
+std::string FirstCharacters(const std::string& content) {
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < content.size() && characters < kPreviewLimit) {
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
+            ++i;
+        }
+        ++i;
+        ++characters;
+    }
+    return content.substr(0, i);
+}
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+}  // namespace
+
+TEncFrm::TEncFrm(TForm1* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowMinMaxButtonsHint),
+      ui(std::make_unique<Ui::TEncFrm>()),
+      owner_(owner) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("EncFrm"));
+    ui->RichEdit1->SetText("RichEdit1");
+    connect(ui->RadioButton1, &QRadioButton::clicked, this, &TEncFrm::RadioButton1Click);
+    connect(ui->RadioButton2, &QRadioButton::clicked, this, &TEncFrm::RadioButton2Click);
+    connect(ui->RadioButton3, &QRadioButton::clicked, this, &TEncFrm::RadioButton3Click);
+    connect(ui->RadioButton4, &QRadioButton::clicked, this, &TEncFrm::RadioButton4Click);
+    connect(ui->CheckBox1, &QCheckBox::clicked, this, &TEncFrm::CheckBox1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TEncFrm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TEncFrm::Button2Click);
+    // The preview's conversions report no progress to the main window.
+    SetShowProgress(0);
+}
+
+TEncFrm::~TEncFrm() {
+    SetShowProgress(1);
+}
+
+void TEncFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    move(owner_->frameGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TEncFrm::FormShow() {
+    try {
+        const int detected =
+            owner_->GetFileEnc(owner_->FileName, owner_->SampleStep, owner_->SampleLength);
+        QRadioButton* const buttons[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
+                                         ui->RadioButton4};
+        QRadioButton* chosen = buttons[std::clamp(detected, 1, 4) - 1];
+        chosen->setChecked(true);
+        (this->*std::array{&TEncFrm::ShowWindows1251, &TEncFrm::ShowDos866, &TEncFrm::ShowKoi8,
+                           &TEncFrm::ShowUnicode}[std::clamp(detected, 1, 4) - 1])();
+    } catch (const std::exception& error) {
+        // Ends the showing and, through the opening that asked, the opening.
+        showFailure_ = error.what();
+        owner_->ChosenCodePage = 255;
+        QDialog::done(QDialog::Rejected);
+    }
+}
+
+void TEncFrm::keyPressEvent(QKeyEvent* event) {
+    // Neither button is the cancel button: Esc does not close the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TEncFrm::closeEvent(QCloseEvent* event) {
+    // No close box: only OK and Отмена end the choice.
+    event->ignore();
+}
+
+void TEncFrm::LoadPreviewAsText() {
+    ui->RichEdit1->SetText(FirstCharacters(nbx::ReadWholeFile(ToPath(owner_->FileName))));
+}
+
+void TEncFrm::Guarded(void (TEncFrm::*work)()) {
+    try {
+        (this->*work)();
+    } catch (const std::exception& error) {
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TEncFrm::ShowWindows1251() {
+    LoadPreviewAsText();
+    owner_->ChosenCodePage = 0;
+}
+
+void TEncFrm::ShowDos866() {
+    owner_->ChosenCodePage = 1;
+    LoadPreviewAsText();
+    ui->RichEdit1->SetText(nbx::lib::DosToWin(ui->RichEdit1->Text(), owner_->DrawDosTables));
+}
+
+void TEncFrm::ShowKoi8() {
+    owner_->ChosenCodePage = 2;
+    LoadPreviewAsText();
+    ui->RichEdit1->SetText(nbx::lib::Koi8ToWin(ui->RichEdit1->Text()));
+}
+
+void TEncFrm::ShowUnicode() {
+    owner_->ChosenCodePage = 3;
+    ui->RichEdit1->SetText(
+        FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(ToPath(owner_->FileName)))));
+}
+
+void TEncFrm::RadioButton1Click() {
+    Guarded(&TEncFrm::ShowWindows1251);
+}
+
+void TEncFrm::RadioButton2Click() {
+    Guarded(&TEncFrm::ShowDos866);
+}
+
+void TEncFrm::RadioButton3Click() {
+    Guarded(&TEncFrm::ShowKoi8);
+}
+
+void TEncFrm::RadioButton4Click() {
+    Guarded(&TEncFrm::ShowUnicode);
+}
+
+void TEncFrm::CheckBox1Click() {
+    // Written at once; the main window's copy waits for the next loading.
+    if (auto key = nbx::OpenSettingsKey(this, false)) {
+        const bool show = !ui->CheckBox1->isChecked();
+        nbx::WriteSetting(this, "ShowCPDlg", [&] { key->WriteInteger("ShowCPDlg", show); });
+    }
+}
+
+void TEncFrm::Button1Click() {
+    accept();
+}
+
+void TEncFrm::Button2Click() {
+    owner_->ChosenCodePage = 255;
+    reject();
+}

@@ -1,0 +1,168 @@
+// The code-page choice dialog on opening a file.
+#include "app/main.h"
+#include "codepage/enc_wnd.h"
+#include "codepage/norbixcore/NorbixLib.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "platform/registry_store.h"
+#include "settings/settings_defaults.h"
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
+#include "tests/support/window_test.h"
+#include "ui_enc_wnd.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+
+namespace nbx::test {
+namespace {
+
+class CodePageDialogTest : public WindowTest {
+  protected:
+    RegistryKey Key() const {
+        const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
+                          "Quorvane" / "Norbix.reg";
+        return RegistryStore(path).Open(kSettingsKey, true);
+    }
+    // A main window whose settings show the dialog on opening.
+    std::unique_ptr<TForm1> FormShowingTheDialog() {
+        { TForm1 first({}); }
+        Key().WriteInteger("ShowCPDlg", 1);
+        return std::make_unique<TForm1>(QStringList());
+    }
+    void InDialog(std::function<void(TEncFrm&)> act) {
+        dialogs->modalActions.push_back(
+            [act](QDialog& dialog) { act(dynamic_cast<TEncFrm&>(dialog)); });
+    }
+};
+
+std::string Paragraphs(const char* encoding, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += Iconv("UTF-8", encoding, kRussianParagraph);
+    }
+    return text;
+}
+
+TEST_F(CodePageDialogTest, Utf16FileIsPreselectedAndDecoded) {
+    auto form = FormShowingTheDialog();
+    const std::string utf16 = "\xFF\xFE" + Paragraphs("UTF-16LE", 1);
+    const QString path = WriteFile("utf16.txt", utf16);
+    InDialog([](TEncFrm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выбор кодировки"));
+        EXPECT_TRUE(dialog.ui->RadioButton4->isChecked());
+        // The mark is converted like any unit: U+FEFF has no byte, so "?".
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), "?" + Paragraphs("CP1251", 1));
+        dialog.ui->Button2->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, 255);
+}
+
+TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("koi.txt", Paragraphs("KOI8-R", 3));
+    InDialog([](TEncFrm& dialog) {
+        EXPECT_TRUE(dialog.ui->RadioButton3->isChecked());
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), Paragraphs("CP1251", 3));
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, 2);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_FALSE(form->redit->Modified());
+}
+
+TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
+    auto form = FormShowingTheDialog();
+    // Longer than the preview keeps: the choice still applies to all of it.
+    const std::string dos = Paragraphs("CP866", 40);
+    ASSERT_GT(dos.size(), 10000u);
+    const QString path = WriteFile("dos.txt", dos);
+    // The first 10000 characters, a CR LF counting as one.
+    std::size_t kept = 0;
+    for (std::size_t characters = 0; characters < 10000; ++characters) {
+        kept += dos.compare(kept, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    InDialog([&](TEncFrm& dialog) {
+        dialog.ui->RadioButton1->click();
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), dos.substr(0, kept));
+        dialog.ui->RadioButton2->click();
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, 1);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(CodePageDialogTest, CancelLeadsToAutomaticDetection) {
+    auto form = FormShowingTheDialog();
+    const std::string koi = Paragraphs("KOI8-R", 2);
+    const QString path = WriteFile("koi.txt", koi);
+    InDialog([](TEncFrm& dialog) {
+        dialog.ui->RadioButton1->click();
+        dialog.ui->Button2->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, 255);
+    EXPECT_EQ(form->DetectedCodePage, 3);
+    EXPECT_EQ(form->redit->Text(), koi);
+}
+
+TEST_F(CodePageDialogTest, CheckBoxWritesTheOppositeAtOnce) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("win.txt", Paragraphs("CP1251", 1));
+    InDialog([&](TEncFrm& dialog) {
+        dialog.ui->CheckBox1->click();
+        EXPECT_EQ(Key().ReadInteger("ShowCPDlg"), 0);
+        dialog.ui->CheckBox1->click();
+        EXPECT_EQ(Key().ReadInteger("ShowCPDlg"), 1);
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+    EXPECT_TRUE(form->ShowCPDlg);
+}
+
+TEST_F(CodePageDialogTest, EscapeDoesNotCloseIt) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("win.txt", "text");
+    InDialog([](TEncFrm& dialog) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.ui->Button1->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    form->OpenFile(path);
+}
+
+int progressMessages = 0;
+void CountMessage(void*, unsigned, intptr_t, intptr_t) {
+    ++progressMessages;
+}
+
+TEST_F(CodePageDialogTest, PreviewReportsNoProgress) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("dos.txt", Paragraphs("CP866", 2));
+    SetHandle(nullptr, CountMessage);
+    SetShowProgress(1);
+    progressMessages = 0;
+    InDialog([](TEncFrm& dialog) {
+        dialog.ui->RadioButton2->click();
+        dialog.ui->RadioButton3->click();
+        dialog.ui->Button2->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(progressMessages, 0);
+    nbx::lib::Koi8ToWin("after the dialog");
+    EXPECT_GT(progressMessages, 0);
+    SetHandle(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -40,9 +40,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     redit->setObjectName(QStringLiteral("redit"));
     setCentralWidget(redit);
 
-    NewStatusBar1 = new QStatusBar(this);
-    NewStatusBar1->setObjectName(QStringLiteral("NewStatusBar1"));
-    setStatusBar(NewStatusBar1);
+    // The status line with its gauge, cancel button and Timer2; the edit
+    // actions and the editor's menu PopupMenu2.
+    CreateStatusLine();
+    CreateEditActions();
 
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
@@ -73,11 +74,11 @@ void TForm1::FormCreate(const QStringList& arguments) {
     if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
         OpenFile(arguments.first());
     }
-    // The status line is refreshed here once it exists.
+    UpdateStatusLine();
 }
 
 void TForm1::OpenFile(const QString& path) {
-    // The undo history, once the editor has one, is emptied first.
+    redit->ClearHistory();
     redit->Clear();
     nbx::ViewEncoding = nbx::kViewWin;
     FileName = path;

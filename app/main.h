@@ -3,15 +3,21 @@
 // defined in their own folders.
 #pragma once
 
+#include "editor/VxStatusBar.h"
 #include "syntax/syntax_profile.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 
-class QStatusBar;
+class QAction;
+class QMenu;
+class QPainter;
+class QProgressBar;
 class QTimer;
+class QToolButton;
 class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
@@ -34,7 +40,7 @@ class TForm1 : public QMainWindow {
     int GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length);
 
     TVxRichEdit* redit = nullptr;
-    QStatusBar* NewStatusBar1 = nullptr;
+    TVxStatusBar* NewStatusBar1 = nullptr;
     QTimer* AutosaveTimer = nullptr;
     TVxPosSave* VxPosSave1 = nullptr;
 
@@ -65,7 +71,50 @@ class TForm1 : public QMainWindow {
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;
 
+    // Editing and status line (editor/edit_commands.cpp, editor/status_commands.cpp)
+    QAction* ECut = nullptr;
+    QAction* ECopy = nullptr;
+    QAction* EPaste = nullptr;
+    QAction* ESelectAll = nullptr;
+    QAction* EDelete = nullptr;
+    QAction* EUndo = nullptr;
+    QAction* ERedo = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    // Num Lock, Caps Lock, Scroll Lock: the last reading and the one before.
+    std::array<std::int32_t, 3> KeyState{};
+    std::array<std::int32_t, 3> PrevKeyState{};
+    void UpdateStatusLine();
+    void PollKeyStates();
+    // The update rules of the edit actions; run whenever the event loop goes idle.
+    void UpdateEditActions();
+    // End of editing and status line
+
   public slots:
+    // Editing and status line
+    void ECutExecute();
+    void ECopyExecute();
+    void EPasteExecute();
+    void ESelectAllExecute();
+    void EDeleteExecute();
+    void EUndoExecute();
+    void ERedoExecute();
+    void ECutUpdate(QAction* action);
+    void EPasteUpdate(QAction* action);
+    void EUndoUpdate(QAction* action);
+    void ERedoUpdate(QAction* action);
+    void reditMouseWheelDown();
+    void reditMouseWheelUp();
+    void reditMouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    void reditChange();
+    void reditKeyPress(char key);
+    void reditKeyUp(int key);
+    void Timer2Timer();
+    void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
+    // End of editing and status line
+
     void FSaveExecute();
     void AutosaveTimerTimer();
     void N7Click();
@@ -75,6 +124,11 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Editing and status line
+    void CreateEditActions();
+    void CreateStatusLine();
+    // End of editing and status line
+
     void FormCreate(const QStringList& arguments);
     void FormClose(CloseAction& action);
     void ApplyFontParams(nbx::SettingsReader& values);

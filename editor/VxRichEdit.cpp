@@ -1,13 +1,33 @@
 #include "editor/VxRichEdit.h"
 
+#include "codepage/view_encoding.h"
+#include "editor/step_keys.h"
 #include "platform/ansi_codepage.h"
+#include "platform/tick_count.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace nbx::detail {
 namespace {
+
+// Text moves between the bytes and the widget in pieces of this many
+// characters, so that no second whole copy of a large text is ever made.
+constexpr int kChunk = 1 << 20;
 
 // The document's text as the widget takes it: each byte its Windows-1251
 // character, each line break one '\n'.
@@ -22,16 +42,251 @@ QString ToWidgetText(std::string_view bytes) {
                 ++i;
             }
         } else {
-            *out++ = QChar(nbx::ansi::ToUnicode(byte));
+            *out++ = QChar(ansi::ToUnicode(byte));
         }
     }
     text.truncate(out - text.data());
     return text;
 }
 
+// Appends the bytes of widget text, in which U+2029 separates the lines.
+void AppendBytes(QStringView text, std::string& bytes) {
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        if (unit == QChar::ParagraphSeparator) {
+            bytes += "\r\n";
+        } else {
+            bytes += static_cast<char>(unit < 0x80 ? unit : ansi::FromUnicode(unit));
+        }
+    }
+}
+
+// Text from outside (clipboard, input method, typing) as the document can
+// hold it: every character Windows-1251 lacks becomes "?", a surrogate pair
+// counting as one character, and every kind of line break becomes '\n'.
+QString ToDocumentCharacters(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit == '\r') {
+            result += QLatin1Char('\n');
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+                ++i;
+            }
+        } else if (unit == '\n' || unit == QChar::LineSeparator ||
+                   unit == QChar::ParagraphSeparator) {
+            result += QLatin1Char('\n');
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            result += QLatin1Char('?');
+            ++i;
+        } else {
+            result += QChar(ansi::ToUnicode(ansi::FromUnicode(unit)));
+        }
+    }
+    return result;
+}
+
+// The virtual-key number of a Qt key, for the keys the undo rule and the
+// handlers tell apart; 0 for the others (punctuation among them, whose Qt
+// numbers would otherwise read as arrow and paging keys).
+int VirtualKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        return key;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return 112 + (key - Qt::Key_F1);
+    }
+    switch (key) {
+        case Qt::Key_Cancel:
+            return 3;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Shift:
+            return 16;
+        case Qt::Key_Control:
+            return 17;
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+            return 18;
+        case Qt::Key_Pause:
+            return 19;
+        case Qt::Key_CapsLock:
+            return 20;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Space:
+            return kVkSpace;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return 46;
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+            return 91;
+        case Qt::Key_Super_R:
+            return 92;
+        case Qt::Key_Menu:
+            return 93;
+        case Qt::Key_NumLock:
+            return 144;
+        case Qt::Key_ScrollLock:
+            return 145;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
-TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new QPlainTextEdit(this)) {
+// The Qt widget underneath. It keeps every character it takes in within
+// Windows-1251, reports keys, mouse and wheel to its owner, and leaves the
+// window's shortcuts to the window.
+class EditView : public QPlainTextEdit {
+  public:
+    explicit EditView(TVxRichEdit* owner) : QPlainTextEdit(owner), owner_(owner) {}
+
+    using QPlainTextEdit::firstVisibleBlock;
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The window's shortcuts come before the widget's own keys, so
+            // that Ctrl+V runs the paste command with its undo step; a key
+            // that no shortcut takes still arrives here as a key press.
+            event->ignore();
+            return true;
+        }
+        return QPlainTextEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int virtualKey = VirtualKeyOf(*event);
+        emit owner_->KeyDown(virtualKey);
+        const QString text = event->text();
+        // A key that types a character inserts it only after the key-down
+        // work, so an undo step begun for it holds the text before it; keys
+        // such as Delete act at key-down, before the step.
+        const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
+        if (!typesCharacter) {
+            QPlainTextEdit::keyPressEvent(event);
+            owner_->KeyDownDone(virtualKey);
+            return;
+        }
+        owner_->KeyDownDone(virtualKey);
+        const QString typed = ToDocumentCharacters(text);
+        emit owner_->KeyPress(
+            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
+        Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Shift+Enter would break the line inside the paragraph; here
+            // every line break is one.
+            modifiers &= ~Qt::ShiftModifier;
+        }
+        if (typed == text && modifiers == event->modifiers()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
+                         event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&mapped);
+        event->setAccepted(mapped.isAccepted());
+    }
+
+    void keyReleaseEvent(QKeyEvent* event) override {
+        QPlainTextEdit::keyReleaseEvent(event);
+        emit owner_->KeyUp(VirtualKeyOf(*event));
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        const QString committed = ToDocumentCharacters(event->commitString());
+        if (committed == event->commitString()) {
+            QPlainTextEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent mapped(event->preeditString(), event->attributes());
+        mapped.setCommitString(committed, event->replacementStart(), event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&mapped);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        emit owner_->MouseUp(event->button(), event->globalPosition().toPoint());
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        // A step is 120 units; a fine-grained wheel sends parts of one.
+        wheelRest_ += event->angleDelta().y();
+        while (wheelRest_ >= 120) {
+            wheelRest_ -= 120;
+            emit owner_->MouseWheelUp();
+        }
+        while (wheelRest_ <= -120) {
+            wheelRest_ += 120;
+            emit owner_->MouseWheelDown();
+        }
+        QPlainTextEdit::wheelEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // The editor's menu opens on the release of the right button, by the
+        // window's handler.
+        event->accept();
+    }
+
+    bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source->hasText()) {
+            textCursor().insertText(ToDocumentCharacters(source->text()));
+            ensureCursorVisible();
+        }
+    }
+
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* data = new QMimeData;
+        data->setText(textCursor().selection().toPlainText());
+        return data;
+    }
+
+  private:
+    TVxRichEdit* owner_;
+    int wheelRest_ = 0;
+};
+
+}  // namespace nbx::detail
+
+using nbx::detail::AppendBytes;
+using nbx::detail::kChunk;
+using nbx::detail::ToDocumentCharacters;
+using nbx::detail::ToWidgetText;
+
+TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail::EditView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -42,37 +297,88 @@ TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new QPlainTextE
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setTabChangesFocus(false);
+    // The selection stays as visible as with the focus.
+    QPalette palette = view_->palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    view_->setPalette(palette);
     // The history of snapshots is our own; the widget keeps none.
     view_->setUndoRedoEnabled(false);
+    Watch(view_->document());
 }
 
-std::string TVxRichEdit::Text() const {
-    // Raw text: unlike toPlainText it keeps no-break spaces as they are; blocks
-    // are separated by U+2029, which no Windows-1251 byte stands for.
-    const QString raw = view_->document()->toRawText();
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(raw.size()) +
-                  static_cast<std::size_t>(view_->document()->blockCount()));
-    for (const QChar ch : raw) {
-        if (ch == QChar::ParagraphSeparator) {
-            bytes += "\r\n";
-        } else {
-            bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
+TVxRichEdit::~TVxRichEdit() = default;
+
+QTextDocument* TVxRichEdit::Document() const {
+    return view_->document();
+}
+
+void TVxRichEdit::Watch(QTextDocument* document) {
+    connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
+    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed != 0 || added != 0) {
+            TextEdited();
         }
+    });
+}
+
+// ---- Text --------------------------------------------------------------
+
+std::string TVxRichEdit::Text() const {
+    QTextDocument* document = Document();
+    const int end = document->characterCount() - 1;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(end) + static_cast<std::size_t>(document->blockCount()));
+    // Read in pieces: unlike toPlainText, selectedText keeps no-break spaces
+    // as they are and marks line breaks by U+2029, which no byte stands for.
+    QTextCursor cursor(document);
+    for (int position = 0; position < end; position += kChunk) {
+        cursor.setPosition(position);
+        cursor.setPosition(std::min(end, position + kChunk), QTextCursor::KeepAnchor);
+        AppendBytes(cursor.selectedText(), bytes);
     }
     return bytes;
 }
 
-void TVxRichEdit::SetText(std::string_view bytes) {
-    // Built detached and handed over whole, so the widget lays it out once;
-    // as a child of the widget, the document it replaces is deleted by it.
+void TVxRichEdit::LoadText(std::string_view bytes) {
+    // The old document goes first, so that a large text is never held twice.
+    // (The widget itself deletes only the document it was created with.)
+    const QPointer<QTextDocument> old = Document();
+    auto* placeholder = new QTextDocument(view_);
+    placeholder->setDocumentLayout(new QPlainTextDocumentLayout(placeholder));
+    view_->setDocument(placeholder);
+    if (old && old->parent() == view_) {
+        delete old;
+    }
+
+    // Filled detached and handed over whole, so the widget lays it out once;
+    // without a layout yet, filling it costs no layout work at all.
     auto* document = new QTextDocument(view_);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setDefaultFont(view_->font());
     document->setUndoRedoEnabled(false);
-    document->setPlainText(ToWidgetText(bytes));
+    document->setDefaultFont(view_->font());
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), start + static_cast<std::size_t>(kChunk));
+        if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n') {
+            ++end;  // a CR LF stays one line break
+        }
+        cursor.insertText(ToWidgetText(bytes.substr(start, end - start)));
+        start = end;
+    }
+    cursor.endEditBlock();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
     document->setModified(false);
     view_->setDocument(document);
+    delete placeholder;
+    Watch(document);
+}
+
+void TVxRichEdit::SetText(std::string_view bytes) {
+    LoadText(bytes);
+    TextEdited();
+    emit Change();
 }
 
 void TVxRichEdit::Clear() {
@@ -80,20 +386,24 @@ void TVxRichEdit::Clear() {
 }
 
 bool TVxRichEdit::Modified() const {
-    return view_->document()->isModified();
+    return Document()->isModified();
 }
 
 void TVxRichEdit::SetModified(bool modified) {
-    view_->document()->setModified(modified);
+    Document()->setModified(modified);
 }
 
-QFont TVxRichEdit::EditorFont() const { return view_->font(); }
+QFont TVxRichEdit::EditorFont() const {
+    return view_->font();
+}
 
-QColor TVxRichEdit::FontColour() const { return view_->palette().color(QPalette::Text); }
+QColor TVxRichEdit::FontColour() const {
+    return view_->palette().color(QPalette::Text);
+}
 
 void TVxRichEdit::SetEditorFont(const QFont& font, const QColor& colour) {
     view_->setFont(font);
-    view_->document()->setDefaultFont(font);
+    Document()->setDefaultFont(font);
     QPalette palette = view_->palette();
     palette.setColor(QPalette::Text, colour);
     view_->setPalette(palette);
@@ -103,4 +413,274 @@ void TVxRichEdit::SetBackgroundColour(const QColor& colour) {
     QPalette palette = view_->palette();
     palette.setColor(QPalette::Base, colour);
     view_->setPalette(palette);
+}
+
+// ---- Positions ---------------------------------------------------------
+
+std::int32_t TVxRichEdit::ByteLength() const {
+    const QTextDocument* document = Document();
+    return document->characterCount() - 1 + document->blockCount() - 1;
+}
+
+int TVxRichEdit::ToByte(int widgetPosition) const {
+    return widgetPosition + Document()->findBlock(widgetPosition).blockNumber();
+}
+
+int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
+    const QTextDocument* document = Document();
+    if (bytePosition <= 0) {
+        return 0;
+    }
+    // The line of a byte position is the last one whose first byte (widget
+    // position plus the breaks before it) is not past it.
+    int low = 0;
+    int high = std::min(document->blockCount() - 1, bytePosition);
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (document->findBlockByNumber(middle).position() + middle <= bytePosition) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const QTextBlock block = document->findBlockByNumber(low);
+    const int column = bytePosition - (block.position() + low);
+    return block.position() + std::min(column, block.length() - 1);
+}
+
+std::int32_t TVxRichEdit::SelStart() const {
+    return ToByte(view_->textCursor().selectionStart());
+}
+
+std::int32_t TVxRichEdit::SelLength() const {
+    const QTextCursor cursor = view_->textCursor();
+    return ToByte(cursor.selectionEnd()) - ToByte(cursor.selectionStart());
+}
+
+void TVxRichEdit::SetSelStart(std::int32_t start) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(ToWidget(std::min(start, ByteLength())));
+    view_->setTextCursor(cursor);
+}
+
+void TVxRichEdit::SetSelLength(std::int32_t length) {
+    QTextCursor cursor = view_->textCursor();
+    const int start = cursor.selectionStart();
+    const std::int64_t end = static_cast<std::int64_t>(ToByte(start)) + std::max(length, 0);
+    cursor.setPosition(start);
+    cursor.setPosition(
+        ToWidget(static_cast<std::int32_t>(std::min<std::int64_t>(end, ByteLength()))),
+        QTextCursor::KeepAnchor);
+    view_->setTextCursor(cursor);
+}
+
+std::string TVxRichEdit::SelText() const {
+    std::string bytes;
+    AppendBytes(view_->textCursor().selectedText(), bytes);
+    return bytes;
+}
+
+void TVxRichEdit::SetSelText(std::string_view bytes) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.insertText(ToWidgetText(bytes));
+    view_->setTextCursor(cursor);
+}
+
+void TVxRichEdit::SelectAll() {
+    view_->selectAll();
+}
+
+// ---- Lines -------------------------------------------------------------
+
+std::int32_t TVxRichEdit::LineCount() const {
+    const QTextDocument* document = Document();
+    return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
+}
+
+std::string TVxRichEdit::Line(std::int32_t line) const {
+    std::string bytes;
+    const QTextBlock block = Document()->findBlockByNumber(line);
+    if (line >= 0 && block.isValid()) {
+        AppendBytes(block.text(), bytes);
+    }
+    return bytes;
+}
+
+std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
+    const QTextBlock block = Document()->findBlockByNumber(line);
+    if (line < 0 || !block.isValid()) {
+        return -1;
+    }
+    return block.position() + line;
+}
+
+std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
+    return Document()->findBlock(ToWidget(std::min(position, ByteLength()))).blockNumber();
+}
+
+nbx::CaretPoint TVxRichEdit::CaretPos() const {
+    const int end = view_->textCursor().selectionEnd();
+    const QTextBlock block = Document()->findBlock(end);
+    return {end - block.position(), block.blockNumber()};
+}
+
+void TVxRichEdit::SetCaretPos(nbx::CaretPoint caret) {
+    const QTextDocument* document = Document();
+    std::int64_t position = 0;
+    if (caret.Line >= document->blockCount()) {
+        position = ByteLength();
+    } else if (caret.Line >= 0) {
+        position = static_cast<std::int64_t>(LineIndex(caret.Line)) + caret.Column;
+    }
+    position = std::clamp<std::int64_t>(position, 0, ByteLength());
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(ToWidget(static_cast<std::int32_t>(position)));
+    view_->setTextCursor(cursor);
+}
+
+std::int32_t TVxRichEdit::FirstVisibleLine() const {
+    return view_->firstVisibleBlock().blockNumber();
+}
+
+void TVxRichEdit::ScrollLines(std::int32_t lines) {
+    QScrollBar* bar = view_->verticalScrollBar();
+    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(bar->value()) + lines, bar->minimum(), bar->maximum())));
+}
+
+bool TVxRichEdit::WordWrap() const {
+    return view_->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void TVxRichEdit::SetWordWrap(bool wrap) {
+    view_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+// ---- Clipboard ---------------------------------------------------------
+
+void TVxRichEdit::CopyToClipboard() {
+    const QTextCursor cursor = view_->textCursor();
+    if (cursor.hasSelection()) {
+        QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
+    }
+}
+
+void TVxRichEdit::CutToClipboard() {
+    if (view_->textCursor().hasSelection()) {
+        CopyToClipboard();
+        SetSelText({});
+    }
+}
+
+void TVxRichEdit::PasteFromClipboard() {
+    const QString text = QGuiApplication::clipboard()->text();
+    QTextCursor cursor = view_->textCursor();
+    cursor.insertText(ToDocumentCharacters(text));
+    view_->setTextCursor(cursor);
+}
+
+bool TVxRichEdit::ClipboardHasText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+// ---- Undo history ------------------------------------------------------
+
+nbx::TUndoItem TVxRichEdit::Snapshot() const {
+    nbx::TUndoItem item;
+    item.Text = nbx::SnapshotText(Text());
+    item.SelStart = SelStart();
+    item.SelLength = SelLength();
+    item.Encoding = nbx::ViewEncoding;
+    return item;
+}
+
+void TVxRichEdit::Restore(std::int32_t record) {
+    const nbx::TUndoItem item = history_.Get(record);
+    restoring_ = true;
+    LoadText(item.Text.str());
+    SetSelStart(item.SelStart);
+    SetSelLength(item.SelLength);
+    restoring_ = false;
+    nbx::ViewEncoding = item.Encoding;
+    // The text on show changed, whether or not it now equals the saved file.
+    SetModified(true);
+    emit Change();
+}
+
+void TVxRichEdit::BeginUndoStep() {
+    ++undoPos_;
+    if (undoPos_ > nbx::kMaxUndoSteps) {
+        if (history_.Count() > 0) {
+            history_.Delete(1);
+        }
+        undoPos_ = nbx::kMaxUndoSteps;
+    }
+    // The state on show and every state Redo could still reach.
+    while (history_.Count() >= undoPos_) {
+        history_.Delete(history_.Count());
+    }
+    history_.Add(Snapshot());
+    lastStepTime_ = nbx::GetTickCount();
+    stepPending_ = true;
+}
+
+void TVxRichEdit::Undo() {
+    if (!CanUndo()) {
+        return;
+    }
+    if (stepPending_) {
+        // The present state, so that Redo can come back to it.
+        history_.Add(Snapshot());
+        stepPending_ = false;
+    }
+    Restore(undoPos_);
+    --undoPos_;
+}
+
+void TVxRichEdit::Redo() {
+    if (!CanRedo()) {
+        return;
+    }
+    ++undoPos_;
+    Restore(undoPos_ + 1);
+}
+
+bool TVxRichEdit::CanUndo() const {
+    return undoPos_ != 0 && history_.Count() >= undoPos_;
+}
+
+bool TVxRichEdit::CanRedo() const {
+    return history_.Count() - undoPos_ - 1 > 0;
+}
+
+void TVxRichEdit::ClearHistory() {
+    undoPos_ = 0;
+    history_.Clear();
+}
+
+void TVxRichEdit::TextEdited() {
+    // Right after Undo or Redo the text on show is record undoPos_ + 1. An
+    // edit made now without a step of its own (typing within four seconds,
+    // Delete, a text command) would be lost to the next Undo and unreachable
+    // by Redo; it starts a new branch instead, as if a step had been begun
+    // just before it, whose snapshot is that record.
+    if (restoring_ || stepPending_ || history_.Count() <= undoPos_) {
+        return;
+    }
+    ++undoPos_;
+    if (undoPos_ > nbx::kMaxUndoSteps) {
+        history_.Delete(1);
+        undoPos_ = nbx::kMaxUndoSteps;
+    }
+    while (history_.Count() > undoPos_) {
+        history_.Delete(history_.Count());
+    }
+    stepPending_ = true;
+}
+
+void TVxRichEdit::KeyDownDone(int virtualKey) {
+    if (nbx::KeyBeginsUndoStep(virtualKey, nbx::GetTickCount(), lastStepTime_)) {
+        BeginUndoStep();
+    }
 }

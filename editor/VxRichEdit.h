@@ -1,28 +1,55 @@
 // The editor control. The document is 8-bit Windows-1251 text with CR LF line
 // breaks, one byte per character; the Qt widget underneath shows Unicode and
-// is known to this class only.
+// is known to this class only. Every position and length here counts bytes
+// of that text, so a line break counts 2.
 #pragma once
+
+#include "editor/dyn_list.h"
 
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 class QPlainTextEdit;
+class QTextDocument;
+
+namespace nbx {
+
+// A caret position: both counted from 0, the column in bytes from the start
+// of the line.
+struct CaretPoint {
+    std::int32_t Column = 0;
+    std::int32_t Line = 0;
+    bool operator==(const CaretPoint&) const = default;
+};
+
+// Steps the history can go back; it holds one record more, the state that the
+// first Undo leaves.
+inline constexpr std::uint8_t kMaxUndoSteps = 50;
+
+namespace detail {
+class EditView;
+}
+
+}  // namespace nbx
 
 class TVxRichEdit : public QWidget {
     Q_OBJECT
 
   public:
     explicit TVxRichEdit(QWidget* owner = nullptr);
+    ~TVxRichEdit() override;
 
     // The whole text, every line break written as CR LF.
     std::string Text() const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
-    // lone CR and a lone LF each become one line break.
+    // lone CR and a lone LF each become one line break. Clears the modified
+    // flag; the caret goes to the start.
     void SetText(std::string_view bytes);
     void Clear();
 
@@ -35,9 +62,102 @@ class TVxRichEdit : public QWidget {
     void SetEditorFont(const QFont& font, const QColor& colour);
     void SetBackgroundColour(const QColor& colour);
 
+    // The selection. Setting the start leaves an empty selection there;
+    // setting the length then selects that many bytes from the start, the
+    // caret at their end. Positions outside the text are taken as its nearest
+    // end, and a position between the CR and the LF of a break as the end of
+    // that line.
+    std::int32_t SelStart() const;
+    std::int32_t SelLength() const;
+    void SetSelStart(std::int32_t start);
+    void SetSelLength(std::int32_t length);
+    std::string SelText() const;
+    // Replaces the selection by `bytes` (line breaks as in SetText); the caret
+    // ends up after them.
+    void SetSelText(std::string_view bytes);
+    void SelectAll();
+
+    // Lines, without their line break. An empty last line after a final break
+    // is not counted, though Line() returns it (empty).
+    std::int32_t LineCount() const;
+    std::string Line(std::int32_t line) const;
+    // Byte position where `line` begins; -1 for a line that does not exist.
+    std::int32_t LineIndex(std::int32_t line) const;
+    // The line that holds byte position `position`.
+    std::int32_t LineFromPosition(std::int32_t position) const;
+
+    // The caret: line = the line holding the end of the selection, column =
+    // that end minus the start of its line.
+    nbx::CaretPoint CaretPos() const;
+    // An empty selection at the start of the line plus the column; the column
+    // may run past the end of the line into the following ones.
+    void SetCaretPos(nbx::CaretPoint caret);
+
+    std::int32_t FirstVisibleLine() const;
+    // Scrolls the view by `lines` lines, down for positive numbers.
+    void ScrollLines(std::int32_t lines);
+
+    bool WordWrap() const;
+    void SetWordWrap(bool wrap);
+
+    // The clipboard holds plain text. Copying gives the selection's
+    // characters with "\n" line breaks; pasting replaces the selection by the
+    // clipboard's text, each character that Windows-1251 lacks becoming "?".
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    static bool ClipboardHasText();
+
+    // The undo history of whole-text snapshots.
+    void BeginUndoStep();
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void ClearHistory();
+
+    const nbx::TDynaList& History() const { return history_; }
+    std::uint8_t UndoPos() const { return undoPos_; }
+    bool StepPending() const { return stepPending_; }
+    std::uint32_t LastStepTime() const { return lastStepTime_; }
+
+    // Set and read only by the highlighting.
+    bool HighlightAllowed = false;
     // Full path of the syntax profile; set by the settings loading.
     QString SyntaxFilePath;
 
+  signals:
+    // The text changed, by the user or by a call.
+    void Change();
+    // Keys of the editor, numbered as virtual keys (0 for a key without one
+    // of its own); KeyPress carries the character typed, 8-bit.
+    void KeyDown(int virtualKey);
+    void KeyUp(int virtualKey);
+    void KeyPress(char key);
+    void MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    // One per wheel step, before the control's own scrolling.
+    void MouseWheelDown();
+    void MouseWheelUp();
+
   private:
-    QPlainTextEdit* view_;
+    friend class nbx::detail::EditView;
+
+    QTextDocument* Document() const;
+    std::int32_t ByteLength() const;
+    int ToByte(int widgetPosition) const;
+    int ToWidget(std::int32_t bytePosition) const;
+    void LoadText(std::string_view bytes);
+    void Watch(QTextDocument* document);
+    nbx::TUndoItem Snapshot() const;
+    void Restore(std::int32_t record);
+    void TextEdited();
+    void KeyDownDone(int virtualKey);
+
+    nbx::detail::EditView* view_;
+    nbx::TDynaList history_;
+    std::uint8_t undoPos_ = 0;
+    bool stepPending_ = false;
+    std::uint32_t lastStepTime_ = 0;
+    // While the history puts back a snapshot, that is no edit of the user's.
+    bool restoring_ = false;
 };

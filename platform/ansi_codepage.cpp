@@ -1,6 +1,7 @@
 #include "platform/ansi_codepage.h"
 
 #include <array>
+#include <cstddef>
 
 namespace nbx::ansi {
 namespace {
@@ -50,6 +51,78 @@ constexpr std::array<unsigned char, kTableLimit> MakeFromUnicode() {
 
 constexpr std::array<unsigned char, kTableLimit> kFromUnicode = MakeFromUnicode();
 
+// Capital and small letter of each pair outside the two runs A..Z and А..Я.
+struct CasePair {
+    unsigned char upper;
+    unsigned char lower;
+};
+
+constexpr CasePair kCyrillicPairs[] = {
+    {0x80, 0x90},  // Ђ ђ
+    {0x81, 0x83},  // Ѓ ѓ
+    {0x8A, 0x9A},  // Љ љ
+    {0x8C, 0x9C},  // Њ њ
+    {0x8D, 0x9D},  // Ќ ќ
+    {0x8E, 0x9E},  // Ћ ћ
+    {0x8F, 0x9F},  // Џ џ
+    {0xA1, 0xA2},  // Ў ў
+    {0xA3, 0xBC},  // Ј ј
+    {0xA5, 0xB4},  // Ґ ґ
+    {0xA8, 0xB8},  // Ё ё
+    {0xAA, 0xBA},  // Є є
+    {0xAF, 0xBF},  // Ї ї
+    {0xB2, 0xB3},  // І і
+    {0xBD, 0xBE},  // Ѕ ѕ
+};
+
+struct CaseTables {
+    std::array<unsigned char, 256> upper{};
+    std::array<unsigned char, 256> lower{};
+};
+
+constexpr CaseTables MakeCaseTables() {
+    CaseTables tables;
+    for (int byte = 0; byte < 256; ++byte) {
+        tables.upper[byte] = static_cast<unsigned char>(byte);
+        tables.lower[byte] = static_cast<unsigned char>(byte);
+    }
+    auto pair = [&tables](int upper, int lower) {
+        tables.upper[lower] = static_cast<unsigned char>(upper);
+        tables.lower[upper] = static_cast<unsigned char>(lower);
+    };
+    for (int i = 0; i < 26; ++i) {
+        pair('A' + i, 'a' + i);
+    }
+    for (int i = 0; i < 32; ++i) {
+        pair(0xC0 + i, 0xE0 + i);
+    }
+    for (const CasePair& p : kCyrillicPairs) {
+        pair(p.upper, p.lower);
+    }
+    return tables;
+}
+
+constexpr CaseTables kCase = MakeCaseTables();
+
+constexpr std::array<bool, 256> MakeLetters() {
+    std::array<bool, 256> letters{};
+    for (int byte = 0; byte < 256; ++byte) {
+        letters[byte] = kCase.upper[byte] != byte || kCase.lower[byte] != byte;
+    }
+    letters[0xB5] = true;  // µ, a letter without a capital here
+    return letters;
+}
+
+constexpr std::array<bool, 256> kLetters = MakeLetters();
+
+std::string MapBytes(std::string_view text, const std::array<unsigned char, 256>& table) {
+    std::string result(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        result[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+    }
+    return result;
+}
+
 }  // namespace
 
 char16_t ToUnicode(unsigned char byte) {
@@ -58,6 +131,26 @@ char16_t ToUnicode(unsigned char byte) {
 
 unsigned char FromUnicode(char16_t unit) {
     return unit < kTableLimit ? kFromUnicode[unit] : '?';
+}
+
+unsigned char ToUpper(unsigned char byte) {
+    return kCase.upper[byte];
+}
+
+unsigned char ToLower(unsigned char byte) {
+    return kCase.lower[byte];
+}
+
+std::string UpperCase(std::string_view text) {
+    return MapBytes(text, kCase.upper);
+}
+
+std::string LowerCase(std::string_view text) {
+    return MapBytes(text, kCase.lower);
+}
+
+bool IsLetter(unsigned char byte) {
+    return kLetters[byte];
 }
 
 }  // namespace nbx::ansi

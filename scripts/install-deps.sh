@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
+  libx11-dev
+  highlight python3-pygments
   libc-bin
 )
 

@@ -1,9 +1,34 @@
-// The editor control's 8-bit text model.
+// The editor control's 8-bit text model: text, positions, lines, clipboard.
 #include "editor/VxRichEdit.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
 namespace {
+
+QPlainTextEdit* ViewOf(TVxRichEdit& edit) {
+    return qobject_cast<QPlainTextEdit*>(edit.focusProxy());
+}
+
+// Types `text` as key presses, each character its own key.
+void Type(TVxRichEdit& edit, const QString& text) {
+    for (const QChar ch : text) {
+        const auto key = ch == QLatin1Char(' ') ? Qt::Key_Space
+                         : ch.isLetter() && ch.unicode() < 0x80
+                             ? static_cast<Qt::Key>(ch.toUpper().unicode())
+                             : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, ViewOf(edit), key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, ViewOf(edit), key, QString(ch), Qt::NoModifier);
+    }
+}
 
 TEST(VxRichEditTest, EveryByteSurvivesSettingAndReadingTheText) {
     std::string bytes;
@@ -51,6 +76,254 @@ TEST(VxRichEditTest, LoadingClearsTheModifiedFlag) {
     edit.Clear();
     EXPECT_EQ(edit.Text(), "");
     EXPECT_FALSE(edit.Modified());
+}
+
+TEST(VxRichEditTest, EveryByteSurvivesSelectionAndReplacement) {
+    TVxRichEdit edit;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == '\r' || byte == '\n') {
+            continue;
+        }
+        const std::string one(1, static_cast<char>(byte));
+        edit.SetText("x\r\n" + one + "y");
+        edit.SetSelStart(3);
+        edit.SetSelLength(1);
+        ASSERT_EQ(edit.SelText(), one) << byte;
+        edit.SetSelText(one + one);
+        ASSERT_EQ(edit.Text(), "x\r\n" + one + one + "y") << byte;
+        ASSERT_EQ(edit.SelStart(), 5) << byte;
+    }
+}
+
+// "ab", "cde", an empty line, "f": bytes 0-1, CR LF 2-3, 4-6, 7-8, 9-10, 11.
+constexpr char kLines[] = "ab\r\ncde\r\n\r\nf";
+
+TEST(VxRichEditTest, SelectionCountsBytesOfTheCrLfText) {
+    struct Case {
+        std::int32_t start;
+        std::int32_t length;
+        std::int32_t selStart;
+        std::string selText;
+        nbx::CaretPoint caret;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "", {0, 0}},
+        {4, 3, 4, "cde", {3, 1}},
+        {1, 4, 1, "b\r\nc", {1, 1}},
+        {2, 2, 2, "\r\n", {0, 1}},
+        {3, 0, 2, "", {2, 0}},  // between CR and LF: the end of the line
+        {7, 4, 7, "\r\n\r\n", {0, 3}},
+        {9, 3, 9, "\r\nf", {1, 3}},  // the length stops at the end of the text
+        {11, 1, 11, "f", {1, 3}},
+        {12, 0, 12, "", {1, 3}},
+        {99, 5, 12, "", {1, 3}},   // past the end: the end
+        {-4, 2, 0, "ab", {2, 0}},  // before the start: the start
+    };
+    TVxRichEdit edit;
+    edit.SetText(kLines);
+    for (const Case& c : cases) {
+        edit.SetSelStart(c.start);
+        edit.SetSelLength(c.length);
+        EXPECT_EQ(edit.SelStart(), c.selStart) << c.start << "+" << c.length;
+        EXPECT_EQ(edit.SelLength(), static_cast<std::int32_t>(c.selText.size()))
+            << c.start << "+" << c.length;
+        EXPECT_EQ(edit.SelText(), c.selText) << c.start << "+" << c.length;
+        EXPECT_EQ(edit.CaretPos(), c.caret) << c.start << "+" << c.length;
+        // The selection and the bytes of the text agree.
+        EXPECT_EQ(edit.Text().substr(static_cast<std::size_t>(edit.SelStart()),
+                                     static_cast<std::size_t>(edit.SelLength())),
+                  edit.SelText());
+    }
+}
+
+TEST(VxRichEditTest, LinesAreTakenWithoutTheirBreak) {
+    TVxRichEdit edit;
+    edit.SetText(kLines);
+    EXPECT_EQ(edit.LineCount(), 4);
+    const std::string lines[] = {"ab", "cde", "", "f"};
+    const std::int32_t starts[] = {0, 4, 9, 11};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(edit.Line(i), lines[i]) << i;
+        EXPECT_EQ(edit.LineIndex(i), starts[i]) << i;
+        EXPECT_EQ(edit.LineFromPosition(starts[i]), i) << i;
+    }
+    EXPECT_EQ(edit.LineIndex(4), -1);
+    EXPECT_EQ(edit.LineIndex(-1), -1);
+    EXPECT_EQ(edit.Line(4), "");
+    EXPECT_EQ(edit.LineFromPosition(3), 0);
+
+    struct Count {
+        const char* text;
+        std::int32_t lines;
+    };
+    for (const Count& c : {Count{"", 0}, Count{"a", 1}, Count{"a\r\n", 1}, Count{"\r\n", 1},
+                           Count{"a\r\n\r\n", 2}, Count{"a\r\nb", 2}}) {
+        edit.SetText(c.text);
+        EXPECT_EQ(edit.LineCount(), c.lines) << testing::PrintToString(std::string(c.text));
+    }
+    // The uncounted last line still has a start, where the caret can stand.
+    edit.SetText("a\r\n");
+    EXPECT_EQ(edit.LineIndex(1), 3);
+    edit.SetCaretPos({0, 1});
+    EXPECT_EQ(edit.CaretPos(), (nbx::CaretPoint{0, 1}));
+    EXPECT_EQ(edit.SelStart(), 3);
+}
+
+TEST(VxRichEditTest, CaretIsPlacedByLineAndColumn) {
+    struct Case {
+        nbx::CaretPoint set;
+        std::int32_t selStart;
+        nbx::CaretPoint read;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0, {0, 0}}, {{2, 0}, 2, {2, 0}},  {{0, 1}, 4, {0, 1}},  {{3, 1}, 7, {3, 1}},
+        {{5, 0}, 5, {1, 1}},  // the column runs on into the next line
+        {{3, 0}, 2, {2, 0}},  // between CR and LF: the end of the line
+        {{0, 2}, 9, {0, 2}}, {{1, 3}, 12, {1, 3}}, {{0, 9}, 12, {1, 3}},  // no such line: the end
+                                                                          // of the text
+    };
+    TVxRichEdit edit;
+    edit.SetText(kLines);
+    for (const Case& c : cases) {
+        edit.SetSelStart(4);
+        edit.SetSelLength(2);
+        edit.SetCaretPos(c.set);
+        EXPECT_EQ(edit.SelLength(), 0);
+        EXPECT_EQ(edit.SelStart(), c.selStart) << c.set.Column << "," << c.set.Line;
+        EXPECT_EQ(edit.CaretPos(), c.read) << c.set.Column << "," << c.set.Line;
+    }
+}
+
+TEST(VxRichEditTest, CrLfAcrossTheLoadingPiecesStaysOneBreak) {
+    // Text goes into the widget a mebibyte at a time; a CR LF split between
+    // two pieces must still be one line break.
+    std::string bytes(1 << 20, 'a');
+    bytes[(1 << 20) - 1] = '\r';
+    bytes += "\nb\r\n";
+    bytes += std::string(1 << 20, 'c');
+    TVxRichEdit edit;
+    edit.SetText(bytes);
+    EXPECT_EQ(edit.LineCount(), 3);
+    EXPECT_EQ(edit.Line(1), "b");
+    EXPECT_EQ(edit.LineIndex(1), (1 << 20) + 1);
+    EXPECT_EQ(edit.Text(), bytes);
+}
+
+TEST(VxRichEditTest, ReplacedDocumentsAreReleased) {
+    TVxRichEdit edit;
+    edit.SetText("one");
+    const auto documents = edit.findChildren<QTextDocument*>().size();
+    for (int i = 0; i < 5; ++i) {
+        edit.SetText(std::string(1000, 'x'));
+    }
+    EXPECT_EQ(edit.findChildren<QTextDocument*>().size(), documents);
+}
+
+TEST(VxRichEditTest, ClipboardTakesPlainTextThroughTheCodePage) {
+    TVxRichEdit edit;
+    edit.SetText(
+        "ab\r\n\xFF"
+        "cd");
+    edit.SetSelStart(1);
+    edit.SetSelLength(4);
+    edit.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\nя"));
+
+    // Formatted text beside the plain text is ignored; characters the code
+    // page lacks become "?", one per character; every kind of break is one.
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>bold</b>"));
+    data->setText(QStringLiteral("€漢\r\nя😀\rz\u2028"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(TVxRichEdit::ClipboardHasText());
+    edit.SetSelStart(0);
+    edit.SetSelLength(2);
+    edit.PasteFromClipboard();
+    EXPECT_EQ(edit.Text(),
+              "\x88?\r\n\xFF?\r\nz\r\n\r\n\xFF"
+              "cd");
+    EXPECT_EQ(edit.SelLength(), 0);
+    EXPECT_EQ(edit.SelStart(), 11);
+
+    edit.SetSelStart(0);
+    edit.SetSelLength(4);
+    edit.CutToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("€?\n"));
+    EXPECT_EQ(edit.Text(),
+              "\xFF?\r\nz\r\n\r\n\xFF"
+              "cd");
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(TVxRichEdit::ClipboardHasText());
+}
+
+TEST(VxRichEditTest, TypedCharactersStayWithinTheCodePage) {
+    TVxRichEdit edit;
+    edit.show();
+    Type(edit, QStringLiteral("aя漢"));
+    QTest::keyClick(ViewOf(edit), Qt::Key_Tab);
+    // Shift+Enter breaks the line like Enter: no line break inside a line.
+    QTest::keyClick(ViewOf(edit), Qt::Key_Return, Qt::ShiftModifier);
+    Type(edit, QStringLiteral("b"));
+    EXPECT_EQ(edit.Text(), "a\xFF?\t\r\nb");
+    EXPECT_EQ(edit.LineCount(), 2);
+    EXPECT_TRUE(edit.Modified());
+}
+
+TEST(VxRichEditTest, ChangeIsSignalledForEditsAndForNewText) {
+    TVxRichEdit edit;
+    QSignalSpy changes(&edit, &TVxRichEdit::Change);
+    edit.SetText("abc");
+    EXPECT_EQ(changes.count(), 1);
+    edit.SetSelStart(3);
+    edit.SetSelText("d");
+    EXPECT_EQ(changes.count(), 2);
+    Type(edit, QStringLiteral("e"));
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(edit.Text(), "abcde");
+}
+
+TEST(VxRichEditTest, ControlIsSetUpAsTheEditorOfTheWindow) {
+    TVxRichEdit edit;
+    QPlainTextEdit* view = ViewOf(edit);
+    EXPECT_EQ(view->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(view->font().pointSize(), 10);
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(view->tabChangesFocus());
+    EXPECT_FALSE(edit.WordWrap());
+    edit.SetText("x");
+    EXPECT_FALSE(view->document()->isUndoRedoEnabled());
+    const QPalette palette = view->palette();
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight),
+              palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_FALSE(edit.HighlightAllowed);
+    EXPECT_TRUE(edit.SyntaxFilePath.isEmpty());
+
+    edit.SetWordWrap(true);
+    EXPECT_TRUE(edit.WordWrap());
+    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    edit.SetWordWrap(false);
+    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+TEST(VxRichEditTest, ScrollingIsByLines) {
+    TVxRichEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    edit.SetText(text);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.FirstVisibleLine(), 0);
+    edit.ScrollLines(10);
+    EXPECT_EQ(edit.FirstVisibleLine(), 10);
+    edit.ScrollLines(-3);
+    EXPECT_EQ(edit.FirstVisibleLine(), 7);
+    edit.ScrollLines(-100);
+    EXPECT_EQ(edit.FirstVisibleLine(), 0);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(RegistryStoreTest, UnreadableFileIsReportedNeverOverwrittenAndSetAside) {
         std::string content;
     } cases[] = {
         {"no header", "[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n\"A\"=dword:00000001\n"},
-        {"other header", "Windows Registry Editor Version 5.00\n\n"},
+        {"other header", "REGEDIT5\n\n[HKEY_CURRENT_USER\\X]\n"},
         {"not UTF-8", "REGEDIT4\n\n[HKEY_CURRENT_USER\\X]\n\"A\"=\"\xC0\xAF\xFF\"\n"},
         {"binary junk", std::string("\x00\x01\x02REGEDIT4", 11)},
     };

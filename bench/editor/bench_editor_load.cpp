@@ -1,0 +1,222 @@
+// Loading a large Windows-1251 file into the editor control, shown on the
+// offscreen platform, and reading its text back. Goals: at most 3 s and at
+// most 8 times the file's size in peak memory.
+//
+// Two texts of Russian prose: "paragraphs", one line per paragraph (about
+// 490 bytes a line), and "lines", the same prose broken at 70 columns. Each is
+// measured in a process of its own, so that the peak memory is its own.
+//
+// Usage: bench_editor_load [MiB]   (default 100)
+// Exit status: 0 goals met, 2 goals missed, 1 the run itself failed.
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_codepage.h"
+#include "platform/file_io.h"
+#include "tests/support/russian_sample.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTimeGoal = 3.0;
+constexpr double kMemoryGoal = 8.0;
+
+// The temporary directory and file, removed on every way out, Ctrl-C included.
+char g_dir[4096];
+char g_file[4096 + 16];
+
+void Remove() {
+    if (g_file[0] != '\0') {
+        unlink(g_file);
+    }
+    if (g_dir[0] != '\0') {
+        rmdir(g_dir);
+    }
+}
+
+void OnSignal(int number) {
+    Remove();
+    _exit(128 + number);
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench_editor_load: %s: %s\n", what, std::strerror(errno));
+    Remove();
+    std::exit(1);
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0) {
+            return std::stol(line.substr(length));
+        }
+    }
+    return -1;
+}
+
+std::string Win1251(const char* utf8) {
+    std::string bytes;
+    for (const QChar ch : QString::fromUtf8(utf8)) {
+        bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
+    }
+    return bytes;
+}
+
+// The sample paragraph broken into lines of at most `columns` characters.
+std::string Broken(const std::string& paragraph, std::size_t columns) {
+    std::string text;
+    std::string line;
+    std::size_t start = 0;
+    const std::string body = paragraph.substr(0, paragraph.size() - 2);  // without CR LF
+    while (start < body.size()) {
+        std::size_t end = body.find(' ', start);
+        if (end == std::string::npos) {
+            end = body.size();
+        }
+        const std::string word = body.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > columns) {
+            text += line + "\r\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return text + line + "\r\n";
+}
+
+// Writes about `size` bytes of whole lines; returns how many.
+std::size_t WriteText(const std::string& unit, std::size_t size) {
+    const int fd = open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Fail("creating the text file");
+    }
+    std::string block;
+    while (block.size() < (1u << 20)) {
+        block += unit;
+    }
+    for (std::size_t written = 0; written < size;) {
+        std::size_t take = std::min(block.size(), size - written);
+        if (take < block.size()) {
+            take = block.rfind('\n', take - 1) + 1;  // end on a whole line
+            size = written + take;
+        }
+        if (write(fd, block.data(), take) != static_cast<ssize_t>(take)) {
+            Fail("writing the text file");
+        }
+        written += take;
+    }
+    close(fd);
+    return size;
+}
+
+// In the child: load, show, read back; prints one line, returns the exit status.
+int Measure(const char* shape, std::size_t size, int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TVxRichEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    QApplication::processEvents();
+    const long baseKb = StatusKb("VmRSS:");
+
+    const auto start = Clock::now();
+    std::size_t expected = 0;
+    std::int32_t lines = 0;
+    {
+        // As the main window opens a file: the bytes live until the text is in.
+        const std::string bytes = nbx::ReadWholeFile(g_file);
+        expected = std::hash<std::string>{}(bytes);
+        edit.SetText(bytes);
+    }
+    QApplication::processEvents();
+    const double loaded = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::string text = edit.Text();
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    lines = edit.LineCount();
+    const long peakKb = StatusKb("VmHWM:");
+    if (std::hash<std::string>{}(text) != expected) {
+        std::fprintf(stderr, "bench_editor_load: %s: the text read back differs\n", shape);
+        return 1;
+    }
+    const double peak = static_cast<double>(peakKb - baseKb) * 1024.0 / static_cast<double>(size);
+    const bool met = total <= kTimeGoal && peak <= kMemoryGoal;
+    std::printf(
+        "%-10s %7.1f MiB %8d lines  load+show %5.2f s  +read back %5.2f s  peak %5.2fx file"
+        " (%ld MiB over a base of %ld MiB)  %s\n",
+        shape, static_cast<double>(size) / (1 << 20), lines, loaded, total, peak,
+        (peakKb - baseKb) / 1024, baseKb / 1024, met ? "goals met" : "GOAL MISSED");
+    std::fflush(stdout);
+    return met ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
+    if (mib <= 0) {
+        std::fprintf(stderr, "usage: bench_editor_load [MiB]\n");
+        return 1;
+    }
+    const auto size = static_cast<std::size_t>(mib) << 20;
+    const char* tmp = std::getenv("TMPDIR");
+    std::snprintf(g_dir, sizeof g_dir, "%s/bench_editor_load.XXXXXX",
+                  tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+    if (mkdtemp(g_dir) == nullptr) {
+        g_dir[0] = '\0';
+        Fail("creating a temporary directory");
+    }
+    std::snprintf(g_file, sizeof g_file, "%s/text.txt", g_dir);
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+
+    const std::string paragraph = Win1251(nbx::test::kRussianParagraph);
+    struct Shape {
+        const char* name;
+        std::string unit;
+    };
+    const Shape shapes[] = {{"paragraphs", paragraph}, {"lines", Broken(paragraph, 70)}};
+    std::printf("goals: at most %.1f s and %.1fx the file in peak memory\n", kTimeGoal,
+                kMemoryGoal);
+    std::fflush(stdout);
+    int status = 0;
+    for (const Shape& shape : shapes) {
+        const std::size_t written = WriteText(shape.unit, size);
+        const pid_t child = fork();
+        if (child < 0) {
+            Fail("fork");
+        }
+        if (child == 0) {
+            _exit(Measure(shape.name, written, argc, argv));
+        }
+        int result = 0;
+        if (waitpid(child, &result, 0) < 0) {
+            Fail("waitpid");
+        }
+        const int code = WIFEXITED(result) ? WEXITSTATUS(result) : 1;
+        if (code == 1) {
+            Remove();
+            return 1;
+        }
+        status = std::max(status, code);
+    }
+    Remove();
+    return status;
+}

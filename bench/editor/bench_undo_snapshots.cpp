@@ -1,0 +1,126 @@
+// Snapshot memory of the undo history: fifty steps of small edits on a large
+// document in the editor control (offscreen platform). Goal: the snapshots
+// take at most 1.5 times the document's size. Also prints the time a step,
+// an Undo and a Redo take on such a document.
+//
+// Usage: bench_undo_snapshots [MiB]   (default 100)
+// Exit status: 0 goal met, 2 goal missed, 1 the run itself failed.
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_codepage.h"
+#include "tests/support/russian_sample.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMemoryGoal = 1.5;
+constexpr int kSteps = 50;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0) {
+            return std::stol(line.substr(length));
+        }
+    }
+    return -1;
+}
+
+std::string Win1251(const char* utf8) {
+    std::string bytes;
+    for (const QChar ch : QString::fromUtf8(utf8)) {
+        bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
+    if (mib <= 0) {
+        std::fprintf(stderr, "usage: bench_undo_snapshots [MiB]\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    std::string text;
+    {
+        const std::string paragraph = Win1251(nbx::test::kRussianParagraph);
+        const auto size = static_cast<std::size_t>(mib) << 20;
+        text.reserve(size + paragraph.size());
+        while (text.size() < size) {
+            text += paragraph;
+        }
+    }
+    TVxRichEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    edit.SetText(text);
+    const auto size = static_cast<double>(text.size());
+    std::string().swap(text);
+    QApplication::processEvents();
+
+    // Each step: the caret somewhere, a word typed, a step begun, as the
+    // Space key does after the word.
+    std::mt19937 random(7);
+    const std::string word = Win1251("слово ");
+    const long rssBefore = StatusKb("VmRSS:");
+    double slowest = 0;
+    const auto steps = Clock::now();
+    for (int step = 0; step < kSteps; ++step) {
+        const auto length =
+            static_cast<std::int64_t>(size) + static_cast<std::int64_t>(step * word.size());
+        edit.SetSelStart(static_cast<std::int32_t>(
+            std::uniform_int_distribution<std::int64_t>(0, length - 1)(random)));
+        edit.SetSelText(word);
+        const auto one = Clock::now();
+        edit.BeginUndoStep();
+        slowest = std::max(slowest, Since(one));
+    }
+    const double stepTime = Since(steps) / kSteps;
+    const double stored = static_cast<double>(edit.History().StoredBytes());
+    const long rssAfter = StatusKb("VmRSS:");
+
+    const auto undo = Clock::now();
+    edit.Undo();
+    const double undoTime = Since(undo);
+    const auto redo = Clock::now();
+    edit.Redo();
+    const double redoTime = Since(redo);
+    const double storedAfter = static_cast<double>(edit.History().StoredBytes());
+
+    const double ratio = stored / size;
+    const bool met = ratio <= kMemoryGoal && storedAfter / size <= kMemoryGoal;
+    std::printf("document %.1f MiB, %d steps of one word each (%d records)\n", size / (1 << 20),
+                kSteps, edit.History().Count());
+    std::printf(
+        "snapshots %.1f MiB = %.3fx the document (goal at most %.1fx); after Undo and "
+        "Redo %.3fx\n",
+        stored / (1 << 20), ratio, kMemoryGoal, storedAfter / size);
+    std::printf("resident memory grew by %.1f MiB over the %d steps\n",
+                static_cast<double>(rssAfter - rssBefore) / 1024, kSteps);
+    std::printf(
+        "a step (text, word and snapshot): %.3f s on average (snapshot alone at most "
+        "%.3f s); Undo %.2f s, Redo %.2f s\n",
+        stepTime, slowest, undoTime, redoTime);
+    std::printf("%s\n", met ? "goal met" : "GOAL MISSED");
+    return met ? 0 : 2;
+}

@@ -1,0 +1,350 @@
+// The Object Pascal highlighter over a 5 MiB source file, against two
+// highlighters of the system on the same file:
+//   highlight --out-format=rtf --syntax=pas FILE
+//   pygmentize -f rtf -l delphi FILE
+// Goals: at least 50x faster than highlight and 100x faster than pygmentize.
+// Also shows the time our RTF reader takes to read the result back.
+//
+// Usage: bench_pas_rtf [MiB [runs of each other program]]   (default 5 1)
+// Exit status: 0 goals met, 2 goals missed, 1 the run itself failed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/qevPas.h"
+#include "syntax/rtf_reader.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The temporary directory and file, removed on every way out, Ctrl-C included.
+char g_dir[4096];
+char g_file[4096];
+
+void Remove() {
+    if (g_file[0] != '\0') {
+        unlink(g_file);
+    }
+    if (g_dir[0] != '\0') {
+        rmdir(g_dir);
+    }
+}
+
+void OnSignal(int number) {
+    Remove();  // unlink and rmdir are async-signal-safe
+    _exit(128 + number);
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench_pas_rtf: %s: %s\n", what, std::strerror(errno));
+    Remove();
+    std::exit(1);
+}
+
+// Russian words in Windows-1251 for comments and strings; written here in
+// UTF-8 and converted by arithmetic (only the Russian letters occur).
+std::string Win1251(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const unsigned code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+        if (code == 0x401) {
+            out += static_cast<char>(0xA8);
+        } else if (code == 0x451) {
+            out += static_cast<char>(0xB8);
+        } else {
+            out += static_cast<char>(code - 0x410 + 0xC0);
+        }
+    }
+    return out;
+}
+
+// Object Pascal units of ordinary shape: classes with fields and properties,
+// methods with statements of every kind, comments of all three kinds, strings,
+// character codes, numbers and now and then an asm block.
+class SourceMaker {
+  public:
+    SourceMaker() {
+        const std::string words = Win1251(
+            "файл строка запись ошибка чтение поиск текст окно кнопка список "
+            "значение размер счётчик перевод кодировка символ таблица шрифт цвет");
+        for (std::size_t at = 0; at < words.size();) {
+            const std::size_t space = std::min(words.find(' ', at), words.size());
+            russian_.push_back(words.substr(at, space - at));
+            at = space + 1;
+        }
+    }
+
+    std::string Make(std::size_t size) {
+        std::string text;
+        text.reserve(size + 4096);
+        while (text.size() < size) {
+            AppendUnit(text);
+        }
+        text.resize(size);
+        return text;
+    }
+
+  private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    const std::string& Russian() { return russian_[static_cast<std::size_t>(Pick(19))]; }
+    std::string Name(const char* prefix) { return prefix + std::to_string(Pick(1000)); }
+
+    void AppendUnit(std::string& t) {
+        const std::string unit = Name("Unit");
+        t += "unit " + unit + ";\r\n\r\n{ " + Russian() + " " + Russian() + " }\r\n\r\n";
+        t += "interface\r\n\r\nuses\r\n  SysUtils, Classes, Windows;\r\n\r\n";
+        t += "const\r\n  MaxCount = $" + std::to_string(100 + Pick(900)) + "F;\r\n";
+        t += "  Caption = '" + Russian() + " " + Russian() + "';\r\n\r\ntype\r\n";
+        const int classes = 2 + Pick(3);
+        for (int c = 0; c < classes; ++c) {
+            AppendClass(t, c);
+        }
+        t += "implementation\r\n\r\n";
+        for (int c = 0; c < classes; ++c) {
+            const int methods = 3 + Pick(4);
+            for (int m = 0; m < methods; ++m) {
+                AppendMethod(t, c, m);
+            }
+        }
+        t += "initialization\r\n  Counter := 0;\r\nend.\r\n\r\n";
+    }
+
+    void AppendClass(std::string& t, int c) {
+        const std::string cls = "TItem" + std::to_string(c);
+        t += "  " + cls + " = class(TObject)\r\n  private\r\n";
+        t += "    FName: string;\r\n    FCount: Integer;\r\n    FRate: Double; // " + Russian() +
+             "\r\n";
+        t += "    procedure SetName(const Value: string);\r\n  public\r\n";
+        t += "    constructor Create(AOwner: TComponent); override;\r\n";
+        t += "    destructor Destroy; override;\r\n";
+        t += "    function Find(const S: string; var Index: Integer): Boolean; virtual;\r\n";
+        t += "    property Name: string read FName write SetName;\r\n";
+        t += "    property Count: Integer read FCount write FCount default 0;\r\n  end;\r\n\r\n";
+    }
+
+    void AppendMethod(std::string& t, int c, int m) {
+        const std::string cls = "TItem" + std::to_string(c);
+        t += "(* " + Russian() + ": " + Russian() + "\r\n   " + Russian() + " *)\r\n";
+        t += "function " + cls + ".Method" + std::to_string(m) +
+             "(const S: string; N: Integer): Integer;\r\n";
+        t += "var\r\n  I, J: Integer;\r\n  P: PChar;\r\nbegin\r\n  Result := 0;\r\n";
+        const int statements = 4 + Pick(8);
+        for (int s = 0; s < statements; ++s) {
+            switch (Pick(7)) {
+                case 0:
+                    t += "  for I := 1 to Length(S) do\r\n    if S[I] in ['0'..'9'] then\r\n"
+                         "      Inc(Result, Ord(S[I]) - Ord('0'));\r\n";
+                    break;
+                case 1:
+                    t += "  if N > " + std::to_string(Pick(100)) + " then\r\n    raise " +
+                         "Exception.Create('" + Russian() + " " + Russian() + "')\r\n  else\r\n" +
+                         "    Result := N * 2.5e3 / (N + 1);\r\n";
+                    break;
+                case 2:
+                    t += "  S := S + #13#10 + '" + Russian() + "''s ' + IntToStr(N);\r\n";
+                    break;
+                case 3:
+                    t += "  { " + Russian() +
+                         " } while (J < N) and not Assigned(P) do\r\n"
+                         "  begin\r\n    J := J shl 1 + $FF;\r\n    P := @S[J];\r\n  end;\r\n";
+                    break;
+                case 4:
+                    t += "  case N of\r\n    0: Result := -1;\r\n    1..9: Result := N mod 3;\r\n"
+                         "  else\r\n    Result := Find(S, J);\r\n  end;\r\n";
+                    break;
+                case 5:
+                    t += "  try\r\n    FName := Copy(S, 1, N); // " + Russian() +
+                         "\r\n  finally\r\n    FCount := FCount + 1;\r\n  end;\r\n";
+                    break;
+                default:
+                    if (Pick(4) == 0) {
+                        t += "  asm\r\n    mov eax, N\r\n    add eax, 1 { " + Russian() +
+                             " }\r\n    mov @Result, eax\r\n  end;\r\n";
+                    } else {
+                        t += "  Inc(Result, " + std::to_string(Pick(100000)) + ");\r\n";
+                    }
+                    break;
+            }
+        }
+        t += "end;\r\n\r\n";
+    }
+
+    std::vector<std::string> russian_;
+    std::mt19937 random_{4242};
+};
+
+void WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("writing the test file");
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void WriteFile(std::string_view text) {
+    const int fd = open(g_file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Fail("creating the test file");
+    }
+    WriteAll(fd, text);
+    if (close(fd) != 0) {
+        Fail("closing the test file");
+    }
+}
+
+// Runs argv with standard output to /dev/null, no shell involved; returns the
+// wall time, or a negative value when the command failed.
+double TimeCommand(const std::vector<const char*>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const char* a : argv) {
+        args.push_back(const_cast<char*>(a));
+    }
+    args.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    const double seconds = Seconds(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double BestOf(int runs, const std::vector<const char*>& argv) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double t = TimeCommand(argv);
+        if (t < 0) {
+            std::fprintf(stderr, "bench_pas_rtf: `%s` failed (is it installed?)\n", argv[0]);
+            Remove();
+            std::exit(1);
+        }
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 5;
+    const long runs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1;
+    if (mib <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_pas_rtf [MiB [runs of each other program]]\n");
+        return 1;
+    }
+    const std::size_t size = static_cast<std::size_t>(mib) << 20;
+
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norbix-bench-XXXXXX";
+    if (dir.size() + sizeof "/source.pas" > sizeof g_file) {
+        std::fprintf(stderr, "bench_pas_rtf: TMPDIR is too long\n");
+        return 1;
+    }
+    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
+    if (mkdtemp(g_dir) == nullptr) {
+        g_dir[0] = '\0';
+        Fail("creating the temporary directory");
+    }
+    ::signal(SIGINT, OnSignal);
+    ::signal(SIGTERM, OnSignal);
+    std::memcpy(g_file, g_dir, dir.size());
+    std::memcpy(g_file + dir.size(), "/source.pas", sizeof "/source.pas");
+
+    const std::string source = SourceMaker().Make(size);
+    WriteFile(source);
+    std::printf("file:        %s, %zu bytes of Object Pascal (Windows-1251)\n", g_file, size);
+
+    // Ours: the text in memory to the RTF document in memory, as the editor
+    // does it.
+    double ours = -1;
+    std::size_t rtfSize = 0;
+    std::string rtf;
+    for (int i = 0; i < 5; ++i) {
+        const Clock::time_point start = Clock::now();
+        nbx::TqevPasRTF converter(0x000000, 0x800000, 0x808000, 0x000080);
+        converter.SetText(source.c_str());
+        std::string stream;
+        converter.SaveToStream(stream);
+        const double t = Seconds(start);
+        ours = ours < 0 ? t : std::min(ours, t);
+        rtfSize = stream.size();
+        rtf = std::move(stream);
+    }
+    double reader = -1;
+    std::size_t runCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point start = Clock::now();
+        const nbx::RtfDocument document = nbx::ReadRtf(rtf);
+        const double t = Seconds(start);
+        if (document.text != source) {
+            std::fprintf(stderr, "bench_pas_rtf: the RTF did not read back to the source\n");
+            Remove();
+            return 1;
+        }
+        reader = reader < 0 ? t : std::min(reader, t);
+        runCount = document.runs.size();
+    }
+
+    const int other = static_cast<int>(runs);
+    const double highlight =
+        BestOf(other, {"highlight", "--out-format=rtf", "--syntax=pas", g_file});
+    const double pygments = BestOf(other, {"pygmentize", "-f", "rtf", "-l", "delphi", g_file});
+    Remove();
+
+    const double vsHighlight = highlight / ours;
+    const double vsPygments = pygments / ours;
+    std::printf("TqevPasRTF:  %.4f s, %zu bytes of RTF (best of 5)\n", ours, rtfSize);
+    std::printf("ReadRtf:     %.4f s, %zu runs, text read back unchanged (best of 3)\n", reader,
+                runCount);
+    std::printf("highlight:   %.3f s (best of %d)\n", highlight, other);
+    std::printf("pygmentize:  %.3f s (best of %d)\n", pygments, other);
+    std::printf("highlight / ours  = %.1f  (goal >= 50):  %s\n", vsHighlight,
+                vsHighlight >= 50 ? "met" : "MISSED");
+    std::printf("pygmentize / ours = %.1f  (goal >= 100): %s\n", vsPygments,
+                vsPygments >= 100 ? "met" : "MISSED");
+    return vsHighlight >= 50 && vsPygments >= 100 ? 0 : 2;
+}

@@ -1,0 +1,150 @@
+// The Object Pascal half of the syntax highlighter: one pass over the text,
+// cutting it into tokens through a table of scanning routines indexed by the
+// current byte, classifying identifiers through a table of keyword
+// recognisers indexed by a hash of their letters. A small range state carries
+// open comments, asm blocks and property declarations across tokens and line
+// breaks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "syntax/qevSyntax.h"
+
+namespace nbx {
+
+// True for "0".."9", "A".."Z", "a".."z" and "_"; false for every other byte,
+// Cyrillic letters included.
+inline constexpr std::array<bool, 256> IdentifierChar = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    }
+    return table;
+}();
+
+// "A".."Z" and "a".."z" are 1..26, "_" is 31, every other byte 0.
+inline constexpr std::array<std::uint8_t, 256> LetterValue = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        table[c] = static_cast<std::uint8_t>(c - 'A' + 1);
+        table[c - 'A' + 'a'] = table[c];
+    }
+    table['_'] = 31;
+    return table;
+}();
+
+// Sum of LetterValue over the unbroken run of ASCII letters at the start of
+// `word` (0 when it starts with anything else).
+constexpr std::size_t KeywordHash(std::string_view word) {
+    std::size_t hash = 0;
+    for (const char ch : word) {
+        const std::uint8_t value = LetterValue[static_cast<unsigned char>(ch)];
+        if (value == 0 || value > 26) {
+            break;
+        }
+        hash += value;
+    }
+    return hash;
+}
+
+enum class PasTokenKind : std::uint8_t {
+    ptAsm = 0,  // inside an asm block; only GetTokenStyle assigns it
+    ptComment = 1,
+    ptIdentifier = 2,
+    ptKeyword = 3,
+    ptEnd = 4,
+    ptNumber = 5,
+    ptSpace = 6,
+    ptString = 7,
+    ptSymbol = 8,
+    ptOther = 9,
+};
+
+enum class PasRange : std::uint8_t {
+    prAnsiComment = 1,
+    prAnsiCommentInAsm = 2,
+    prAsm = 3,
+    prBraceComment = 4,
+    prBraceCommentInAsm = 5,
+    prProperty = 6,
+    prNormal = 7,
+};
+
+class TqevPasRTF : public TqevRTFSyntax {
+  public:
+    // The four colours (0x00BBGGRR, or negative for a system colour resolved
+    // through `systemColour`): identifiers and symbols, keywords, comments,
+    // numbers and strings.
+    TqevPasRTF(std::int32_t plain, std::int32_t keyword, std::int32_t comment, std::int32_t literal,
+               const SystemColourFunction& systemColour = {});
+
+    void EscapeText(std::string& text) override;
+    void FormatToken(int style, std::string_view text, std::string& out) override;
+    void NextToken() override;
+    bool AtEnd() override;
+    std::string GetToken() override;
+    int GetTokenStyle() override;
+    void SetLine(const char* text, int line) override;
+
+    // The scanner's state after the current token, for callers that walk the
+    // tokens themselves.
+    PasTokenKind GetTokenKind() const { return tokenKind_; }
+    PasRange GetRange() const { return range_; }
+
+  private:
+    using ScanRoutine = void (TqevPasRTF::*)();
+    using Recogniser = PasTokenKind (TqevPasRTF::*)();
+
+    unsigned char At(std::size_t position) const {
+        return static_cast<unsigned char>(text_[position]);
+    }
+
+    // Scanning routines of CharTable.
+    void NullProc();
+    void SpaceProc();
+    void LFProc();
+    void CRProc();
+    void AsciiCharProc();
+    void IntegerProc();
+    void StringProc();
+    void RoundOpenProc();
+    void PointProc();
+    void SlashProc();
+    void NumberProc();
+    void ColonOrGreaterProc();
+    void SemiColonProc();
+    void LowerProc();
+    void AddressOpProc();
+    void IdentProc();
+    void BraceOpenProc();
+    void UnknownProc();
+    void SymbolProc();
+    // The rest of a comment, up to its end or the end of the line.
+    void AnsiCommentProc();
+    void BraceCommentProc();
+
+    // Recognisers of KeywordTable.
+    PasTokenKind AltFunc();
+    template <std::size_t Hash>
+    PasTokenKind KeywordFunc();
+    bool KeyComp(std::string_view word) const;
+
+    bool AsmStart = false;
+    PasRange range_ = PasRange::prNormal;
+    const char* text_ = "";
+    int lineNumber_ = 0;
+    std::array<ScanRoutine, 256> CharTable{};
+    std::size_t run_ = 0;
+    std::size_t identLength_ = 0;
+    const char* identStart_ = "";
+    std::array<Recogniser, 192> KeywordTable{};
+    std::size_t tokenStart_ = 0;
+    PasTokenKind tokenKind_ = PasTokenKind::ptEnd;
+};
+
+}  // namespace nbx

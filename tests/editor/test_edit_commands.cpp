@@ -1,0 +1,285 @@
+// The editing commands of the main window, their shortcuts and update rules,
+// the editor's menu and wheel scrolling.
+#include "app/main.h"
+#include "editor/VxRichEdit.h"
+#include "editor/wheel_speed.h"
+#include "tests/support/window_test.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace nbx::test {
+namespace {
+
+class EditCommandsTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        form_ = std::make_unique<TForm1>(QStringList());
+        form_->show();
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        form_->redit->setFocus();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void TearDown() override {
+        form_.reset();
+        WheelSpeed = 2;
+        WindowTest::TearDown();
+    }
+
+    QWidget* View() { return form_->redit->focusProxy(); }
+    QWidget* Viewport() { return qobject_cast<QAbstractScrollArea*>(View())->viewport(); }
+
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(EditCommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
+    struct Case {
+        QAction* TForm1::*action;
+        const char* name;
+        const char* caption;
+        const char* tip;
+        const char* status;
+        QList<QKeySequence> keys;
+        int image;
+    };
+    const Case cases[] = {
+        {&TForm1::ECut,
+         "ECut",
+         "Вырезать",
+         "Вырезать",
+         "Удалить текст в буфер",
+         {QKeySequence(QStringLiteral("Ctrl+X")), QKeySequence(QStringLiteral("Shift+Del"))},
+         0},
+        {&TForm1::ECopy,
+         "ECopy",
+         "Копировать",
+         "Копировать",
+         "Копировать выделенный текст в буфер",
+         {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))},
+         1},
+        {&TForm1::EPaste,
+         "EPaste",
+         "Вставить",
+         "Вставить",
+         "Вставить текст из бфера",
+         {QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Shift+Ins"))},
+         2},
+        {&TForm1::ESelectAll,
+         "ESelectAll",
+         "Выделить все",
+         "Выделить все",
+         "Выделить весь текст",
+         {QKeySequence(QStringLiteral("Ctrl+A"))},
+         -1},
+        {&TForm1::EDelete,
+         "EDelete",
+         "Удалить",
+         "Удалить",
+         "Удалить выделенный фрагмент",
+         {QKeySequence(QStringLiteral("Ctrl+Del"))},
+         5},
+        {&TForm1::EUndo,
+         "EUndo",
+         "Отменить",
+         "Отменить",
+         "Отмена последнего действия",
+         {QKeySequence(QStringLiteral("Ctrl+Z"))},
+         3},
+        {&TForm1::ERedo, "ERedo", "Повторить", "Повтор", "Отмена отмены", {}, 4},
+    };
+    for (const Case& c : cases) {
+        const QAction* action = form_.get()->*c.action;
+        ASSERT_NE(action, nullptr) << c.name;
+        EXPECT_EQ(action->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip)) << c.name;
+        EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(action->shortcuts(), c.keys) << c.name;
+        EXPECT_EQ(action->property("category").toString(), QStringLiteral("Edit")) << c.name;
+        EXPECT_EQ(action->property("imageIndex").toInt(), c.image) << c.name;
+        EXPECT_TRUE(form_->actions().contains(const_cast<QAction*>(action))) << c.name;
+        EXPECT_EQ(form_->findChild<QAction*>(QString::fromLatin1(c.name)), action) << c.name;
+    }
+}
+
+TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string text;      // after the key, from "alpha beta" with "beta" selected
+        QString clipboard;     // afterwards; it held "clip"
+        std::int32_t records;  // undo records afterwards
+    };
+    const Case cases[] = {
+        {"copy", Qt::Key_C, Qt::ControlModifier, "alpha beta", QStringLiteral("beta"), 0},
+        {"copy, second key", Qt::Key_Insert, Qt::ControlModifier, "alpha beta",
+         QStringLiteral("beta"), 0},
+        {"cut", Qt::Key_X, Qt::ControlModifier, "alpha ", QStringLiteral("beta"), 1},
+        {"cut, second key", Qt::Key_Delete, Qt::ShiftModifier, "alpha ", QStringLiteral("beta"), 1},
+        {"paste", Qt::Key_V, Qt::ControlModifier, "alpha clip", QStringLiteral("clip"), 1},
+        {"paste, second key", Qt::Key_Insert, Qt::ShiftModifier, "alpha clip",
+         QStringLiteral("clip"), 1},
+        {"delete", Qt::Key_Delete, Qt::ControlModifier, "alpha ", QStringLiteral("clip"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form_->redit->ClearHistory();
+        form_->redit->SetText("alpha beta");
+        form_->redit->SetSelStart(6);
+        form_->redit->SetSelLength(4);
+        QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+        form_->UpdateEditActions();
+        QTest::keyClick(View(), c.key, c.modifiers);
+        EXPECT_EQ(form_->redit->Text(), c.text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+        EXPECT_EQ(form_->redit->History().Count(), c.records);
+        if (c.records == 1) {
+            // The step holds the text before the command.
+            form_->redit->Undo();
+            EXPECT_EQ(form_->redit->Text(), "alpha beta");
+        }
+    }
+
+    form_->redit->SetText("whole");
+    QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form_->redit->SelText(), "whole");
+
+    form_->redit->BeginUndoStep();
+    form_->redit->SetSelText("new");
+    form_->UpdateEditActions();
+    QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form_->redit->Text(), "whole");
+}
+
+TEST_F(EditCommandsTest, UpdateRulesFollowSelectionClipboardAndHistory) {
+    TVxRichEdit& edit = *form_->redit;
+    edit.SetText("some text");
+    form_->UpdateEditActions();
+    EXPECT_FALSE(form_->ECut->isEnabled());
+    EXPECT_FALSE(form_->ECopy->isEnabled());
+    EXPECT_FALSE(form_->EDelete->isEnabled());
+    EXPECT_FALSE(form_->EPaste->isEnabled());
+    EXPECT_FALSE(form_->EUndo->isEnabled());
+    EXPECT_FALSE(form_->ERedo->isEnabled());
+    EXPECT_TRUE(form_->ESelectAll->isEnabled());
+
+    edit.SetSelLength(4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    edit.BeginUndoStep();
+    form_->UpdateEditActions();
+    EXPECT_TRUE(form_->ECut->isEnabled());
+    EXPECT_TRUE(form_->ECopy->isEnabled());
+    EXPECT_TRUE(form_->EDelete->isEnabled());
+    EXPECT_TRUE(form_->EPaste->isEnabled());
+    EXPECT_TRUE(form_->EUndo->isEnabled());
+    EXPECT_FALSE(form_->ERedo->isEnabled());
+
+    // The rules run by themselves whenever the event loop waits.
+    edit.Undo();
+    edit.SetSelLength(0);
+    QGuiApplication::clipboard()->clear();
+    QEventLoop idle;
+    QTimer::singleShot(20, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_FALSE(form_->ECut->isEnabled());
+    EXPECT_FALSE(form_->EPaste->isEnabled());
+    EXPECT_FALSE(form_->EUndo->isEnabled());
+    EXPECT_TRUE(form_->ERedo->isEnabled());
+}
+
+TEST_F(EditCommandsTest, DeleteRemovesTheSelectionWithoutAStep) {
+    TVxRichEdit& edit = *form_->redit;
+    edit.SetText("alpha beta gamma");
+    edit.BeginUndoStep();
+    edit.SetSelStart(6);
+    edit.SetSelLength(5);
+    form_->EDeleteExecute();
+    EXPECT_EQ(edit.Text(), "alpha gamma");
+    EXPECT_EQ(edit.History().Count(), 1);
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "alpha beta gamma");
+    edit.Redo();
+    EXPECT_EQ(edit.Text(), "alpha gamma");
+}
+
+TEST_F(EditCommandsTest, OpeningAFileEmptiesTheHistory) {
+    const QString path = WriteFile(QStringLiteral("a.txt"), "file text");
+    TVxRichEdit& edit = *form_->redit;
+    edit.SetText("one");
+    edit.BeginUndoStep();
+    edit.SetSelText("two");
+    edit.BeginUndoStep();
+    edit.Undo();
+    ASSERT_TRUE(edit.CanUndo());
+    ASSERT_TRUE(edit.CanRedo());
+    form_->OpenFile(path);
+    EXPECT_EQ(edit.Text(), "file text");
+    EXPECT_FALSE(edit.CanUndo());
+    EXPECT_FALSE(edit.CanRedo());
+    form_->UpdateEditActions();
+    EXPECT_FALSE(form_->EUndo->isEnabled());
+    EXPECT_FALSE(form_->ERedo->isEnabled());
+}
+
+TEST_F(EditCommandsTest, WheelScrollsByWheelSpeedOnTopOfTheControlsOwn) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text += "line\r\n";
+    }
+    form_->redit->SetText(text);
+    auto wheel = [this](int delta) {
+        QWheelEvent event(QPointF(20, 20), Viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Viewport(), &event);
+    };
+    const int own = QApplication::wheelScrollLines();
+    for (const int speed : {0, 2, 5}) {
+        WheelSpeed = static_cast<std::uint8_t>(speed);
+        form_->redit->ScrollLines(-1000);
+        wheel(-120);
+        EXPECT_EQ(form_->redit->FirstVisibleLine(), own + speed) << speed;
+        wheel(-120);
+        EXPECT_EQ(form_->redit->FirstVisibleLine(), 2 * (own + speed)) << speed;
+        wheel(120);
+        EXPECT_EQ(form_->redit->FirstVisibleLine(), own + speed) << speed;
+    }
+}
+
+TEST_F(EditCommandsTest, RightButtonReleaseOpensTheEditorsMenu) {
+    form_->redit->SetText("Hello");
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 5));
+    EXPECT_FALSE(form_->PopupMenu2->isVisible());
+    // The release refreshed the status line.
+    EXPECT_EQ(form_->NewStatusBar1->Panels(1).Text, QStringLiteral("1: 1  ''H'' $48"));
+
+    QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, QPoint(30, 5));
+    ASSERT_TRUE(form_->PopupMenu2->isVisible());
+    const QList<QAction*> items = form_->PopupMenu2->actions();
+    const QList<QAction*> expected = {form_->EUndo,      form_->ERedo,  nullptr,
+                                      form_->ECut,       form_->ECopy,  form_->EPaste,
+                                      form_->ESelectAll, form_->EDelete};
+    ASSERT_EQ(items.size(), expected.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (expected[i] == nullptr) {
+            EXPECT_TRUE(items[i]->isSeparator()) << i;
+        } else {
+            EXPECT_EQ(items[i], expected[i]) << i;
+        }
+    }
+    EXPECT_EQ(form_->PopupMenu2->geometry().topLeft(), Viewport()->mapToGlobal(QPoint(30, 5)));
+    form_->PopupMenu2->close();
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -1,0 +1,269 @@
+// The editor's undo history, driven by keys as a user types, on a clock the
+// test moves by hand.
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "platform/tick_count.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class UndoHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        nbx::SetTickCountSource([this] { return now_; });
+        nbx::ViewEncoding = nbx::kViewWin;
+        edit_.show();
+    }
+
+    void TearDown() override {
+        nbx::SetTickCountSource({});
+        nbx::ViewEncoding = nbx::kViewWin;
+    }
+
+    QWidget* View() { return edit_.focusProxy(); }
+
+    // Types `text`, a key a character, 50 ms apart; ' ' is the Space key.
+    void Type(const std::string& text) {
+        for (const char ch : text) {
+            now_ += 50;
+            const Qt::Key key = ch == ' ' ? Qt::Key_Space
+                                : ch >= 'a' && ch <= 'z'
+                                    ? static_cast<Qt::Key>(Qt::Key_A + (ch - 'a'))
+                                    : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Press, View(), key, QString(QLatin1Char(ch)),
+                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, View(), key, QString(QLatin1Char(ch)),
+                                Qt::NoModifier);
+        }
+    }
+
+    void Press(Qt::Key key) {
+        now_ += 50;
+        QTest::keyClick(View(), key);
+    }
+
+    void CheckInvariants() {
+        EXPECT_LE(edit_.UndoPos(), nbx::kMaxUndoSteps);
+        EXPECT_LE(edit_.History().Count(), nbx::kMaxUndoSteps + 1);
+    }
+
+    std::uint32_t now_ = 1'000'000;
+    TVxRichEdit edit_;
+};
+
+// One step of a sequence: something the user does, or what must hold then.
+struct Op {
+    enum Kind { Type, Key, Wait, Undo, Redo, Text, CanUndo, CanRedo, Records, NewestRecord };
+    Kind kind;
+    std::string text;
+    int number = 0;
+};
+
+Op TypeOp(std::string text) {
+    return {Op::Type, std::move(text), 0};
+}
+Op KeyOp(Qt::Key key) {
+    return {Op::Key, {}, key};
+}
+Op WaitOp(int ms) {
+    return {Op::Wait, {}, ms};
+}
+Op UndoOp() {
+    return {Op::Undo, {}, 0};
+}
+Op RedoOp() {
+    return {Op::Redo, {}, 0};
+}
+Op TextIs(std::string text) {
+    return {Op::Text, std::move(text), 0};
+}
+Op CanUndoIs(bool can) {
+    return {Op::CanUndo, {}, can};
+}
+Op CanRedoIs(bool can) {
+    return {Op::CanRedo, {}, can};
+}
+Op RecordsAre(int count) {
+    return {Op::Records, {}, count};
+}
+Op NewestRecordIs(std::string text) {
+    return {Op::NewestRecord, std::move(text), 0};
+}
+
+struct Sequence {
+    const char* name;
+    std::vector<Op> ops;
+};
+
+TEST_F(UndoHistoryTest, SequencesOfTypingUndoAndRedo) {
+    const Sequence sequences[] = {
+        {"typing within four seconds, then Undo and Redo",
+         {TypeOp("abc"), UndoOp(), TextIs(""), CanUndoIs(false), CanRedoIs(true), RedoOp(),
+          TextIs("abc"), CanRedoIs(false), CanUndoIs(true)}},
+        {"letters soon after a step add none",
+         {TypeOp("ab cd"), UndoOp(), TextIs("ab"), RedoOp(), TextIs("ab cd"), UndoOp(), UndoOp(),
+          TextIs(""), CanUndoIs(false)}},
+        {"Undo twice, a late letter, Undo, Redo",
+         {TypeOp("one two "), UndoOp(), TextIs("one two"), UndoOp(), TextIs("one"), WaitOp(5000),
+          TypeOp("x"), TextIs("onex"), UndoOp(), TextIs("one"), RedoOp(), TextIs("onex"),
+          CanRedoIs(false)}},
+        {"moving keys never begin a step", {TypeOp("abc"),        RecordsAre(1),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Left),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Right),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Up),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Down),
+                                            WaitOp(5000),         KeyOp(Qt::Key_PageUp),
+                                            WaitOp(5000),         KeyOp(Qt::Key_PageDown),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Home),
+                                            WaitOp(5000),         KeyOp(Qt::Key_End),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Shift),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Control),
+                                            WaitOp(5000),         KeyOp(Qt::Key_Escape),
+                                            RecordsAre(1),        WaitOp(5000),
+                                            TypeOp("d"),          RecordsAre(2),
+                                            NewestRecordIs("abc")}},
+        {"Space always begins a step", {TypeOp("a b c"), RecordsAre(3), NewestRecordIs("a b")}},
+        {"a letter 4000 ms after the last step begins none",
+         {TypeOp("a"), WaitOp(3950), TypeOp("b"), RecordsAre(1)}},
+        {"a letter 4001 ms after the last step begins one",
+         {TypeOp("a"), WaitOp(3951), TypeOp("b"), RecordsAre(2), NewestRecordIs("a")}},
+        {"Delete acts before its step",
+         {TypeOp("abc"), KeyOp(Qt::Key_Home), WaitOp(5000), KeyOp(Qt::Key_Delete), TextIs("bc"),
+          RecordsAre(2), NewestRecordIs("bc")}},
+        {"an edit after Undo without a step of its own comes back with Redo",
+         {TypeOp("one two"), UndoOp(), TextIs("one"), CanRedoIs(true), TypeOp("z"), TextIs("onez"),
+          CanRedoIs(false), UndoOp(), TextIs("one"), RedoOp(), TextIs("onez"), CanRedoIs(false)}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        edit_.ClearHistory();
+        edit_.Clear();
+        now_ += 10000;
+        int index = 0;
+        for (const Op& op : sequence.ops) {
+            SCOPED_TRACE("step " + std::to_string(index++));
+            switch (op.kind) {
+                case Op::Type:
+                    Type(op.text);
+                    break;
+                case Op::Key:
+                    Press(static_cast<Qt::Key>(op.number));
+                    break;
+                case Op::Wait:
+                    now_ += static_cast<std::uint32_t>(op.number);
+                    break;
+                case Op::Undo:
+                    ASSERT_TRUE(edit_.CanUndo());
+                    edit_.Undo();
+                    break;
+                case Op::Redo:
+                    ASSERT_TRUE(edit_.CanRedo());
+                    edit_.Redo();
+                    break;
+                case Op::Text:
+                    EXPECT_EQ(edit_.Text(), op.text);
+                    break;
+                case Op::CanUndo:
+                    EXPECT_EQ(edit_.CanUndo(), op.number != 0);
+                    break;
+                case Op::CanRedo:
+                    EXPECT_EQ(edit_.CanRedo(), op.number != 0);
+                    break;
+                case Op::Records:
+                    EXPECT_EQ(edit_.History().Count(), op.number);
+                    break;
+                case Op::NewestRecord:
+                    ASSERT_NE(edit_.History().Head(), nullptr);
+                    EXPECT_EQ(edit_.History().Head()->Text.str(), op.text);
+                    break;
+            }
+            CheckInvariants();
+        }
+    }
+}
+
+TEST_F(UndoHistoryTest, SixtyWordsGiveExactlyFiftyUndos) {
+    std::string all;
+    for (int word = 1; word <= 60; ++word) {
+        Type("w" + std::string(1, static_cast<char>('a' + word % 26)) + " ");
+        CheckInvariants();
+    }
+    all = edit_.Text();
+    int undos = 0;
+    while (edit_.CanUndo()) {
+        edit_.Undo();
+        ++undos;
+        CheckInvariants();
+        ASSERT_LE(undos, 60);
+    }
+    EXPECT_EQ(undos, 50);
+    // 61 steps were begun (the first key, then each Space); the oldest eleven
+    // are gone, so the text is the one at the twelfth, before the 11th Space.
+    std::string expected;
+    for (int word = 1; word <= 11; ++word) {
+        expected += "w" + std::string(1, static_cast<char>('a' + word % 26)) + " ";
+    }
+    expected.pop_back();
+    EXPECT_EQ(edit_.Text(), expected);
+    int redos = 0;
+    while (edit_.CanRedo()) {
+        edit_.Redo();
+        ++redos;
+        ASSERT_LE(redos, 60);
+    }
+    EXPECT_EQ(redos, 50);
+    EXPECT_EQ(edit_.Text(), all);
+}
+
+TEST_F(UndoHistoryTest, UndoRestoresTextSelectionAndViewEncoding) {
+    edit_.SetText("hello\r\nworld");
+    edit_.SetSelStart(7);
+    edit_.SetSelLength(5);
+    nbx::ViewEncoding = nbx::kViewKoi;
+    edit_.BeginUndoStep();
+    // What a conversion command does after its step.
+    edit_.SetText("converted");
+    nbx::ViewEncoding = nbx::kViewWin;
+
+    edit_.Undo();
+    EXPECT_EQ(edit_.Text(), "hello\r\nworld");
+    EXPECT_EQ(edit_.SelStart(), 7);
+    EXPECT_EQ(edit_.SelLength(), 5);
+    EXPECT_EQ(nbx::ViewEncoding, nbx::kViewKoi);
+    // The text on show changed, so the document counts as modified.
+    EXPECT_TRUE(edit_.Modified());
+
+    edit_.SetModified(false);
+    edit_.Redo();
+    EXPECT_EQ(edit_.Text(), "converted");
+    EXPECT_EQ(nbx::ViewEncoding, nbx::kViewWin);
+    EXPECT_TRUE(edit_.Modified());
+}
+
+TEST_F(UndoHistoryTest, ClearHistoryDisablesUndoAndRedo) {
+    Type("one two three");
+    edit_.Undo();
+    ASSERT_TRUE(edit_.CanUndo());
+    ASSERT_TRUE(edit_.CanRedo());
+    const std::uint32_t lastStep = edit_.LastStepTime();
+    edit_.ClearHistory();
+    EXPECT_FALSE(edit_.CanUndo());
+    EXPECT_FALSE(edit_.CanRedo());
+    EXPECT_EQ(edit_.History().Count(), 0);
+    EXPECT_EQ(edit_.LastStepTime(), lastStep);
+    // Typing on after the text changed begins a new history.
+    edit_.Clear();
+    now_ += 5000;
+    Type("x");
+    EXPECT_EQ(edit_.History().Count(), 1);
+    EXPECT_TRUE(edit_.CanUndo());
+}
+
+}  // namespace

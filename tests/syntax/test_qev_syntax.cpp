@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/qevSyntax.h"
+
+namespace nbx {
+namespace {
+
+const std::string kHeaderStart =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab720{\\fonttbl"
+    "{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil ";
+const std::string kDefaults = "\\deflang1049\\pard\\plain\\f0\\fs20";
+
+// Sets RtfFontName for one test and puts the old name back.
+class FontName {
+  public:
+    explicit FontName(std::string name) : saved_(std::exchange(RtfFontName, std::move(name))) {}
+    ~FontName() { RtfFontName = saved_; }
+
+  private:
+    std::string saved_;
+};
+
+// A scanner that hands out a fixed list of tokens, to watch the writing loop.
+class ListSyntax : public TqevRTFSyntax {
+  public:
+    explicit ListSyntax(std::vector<std::pair<std::string, int>> tokens)
+        : tokens_(std::move(tokens)) {}
+
+    void EscapeText(std::string& text) override {
+        for (char& c : text) {
+            if (c == '#') {
+                c = '!';
+            }
+        }
+    }
+    void NextToken() override { ++next_; }
+    bool AtEnd() override { return next_ >= tokens_.size(); }
+    std::string GetToken() override { return tokens_[next_].first; }
+    int GetTokenStyle() override { return tokens_[next_].second; }
+
+    using TqevRTFSyntax::BuildColorTable;
+
+  private:
+    std::vector<std::pair<std::string, int>> tokens_;
+    std::size_t next_ = 0;
+};
+
+TEST(RtfSyntaxBase, AloneWritesHeaderDefaultsAndClosingOnly) {
+    FontName font("Courier New");
+    TqevRTFSyntax converter;
+    converter.SetText("begin end.");
+    EXPECT_EQ(converter.GetRtf(), kHeaderStart + "Courier New;}}\r\n" + kDefaults + "\\f2 \\par }");
+}
+
+TEST(RtfSyntaxBase, EmptyFontNameAndNameTakenAtConstruction) {
+    FontName font("");
+    TqevRTFSyntax empty;
+    RtfFontName = "Arial";
+    TqevRTFSyntax arial;
+    RtfFontName = "Tahoma";
+    EXPECT_EQ(empty.GetRtf(), kHeaderStart + ";}}\r\n" + kDefaults + "\\f2 \\par }");
+    EXPECT_NE(empty.GetRtf().find("{\\f2\\fnil ;}"), std::string::npos);
+    EXPECT_EQ(arial.GetRtf(), kHeaderStart + "Arial;}}\r\n" + kDefaults + "\\f2 \\par }");
+}
+
+TEST(RtfSyntaxBase, FontNameIsWrittenAsItIs) {
+    // Cyrillic face names stay 8-bit bytes.
+    FontName font("\xCA\xF3\xF0\xFC\xE5\xF0");
+    TqevRTFSyntax converter;
+    EXPECT_EQ(converter.GetRtf().substr(kHeaderStart.size(), 11),
+              "\xCA\xF3\xF0\xFC\xE5\xF0;}}\r\n");
+}
+
+TEST(RtfSyntaxBase, ColourEntries) {
+    TqevRTFSyntax converter;
+    struct Case {
+        std::int32_t colour;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {0x008000, "\\red0\\green128\\blue0;"},
+        {0x000000, "\\red0\\green0\\blue0;"},
+        {0x0000FF, "\\red255\\green0\\blue0;"},
+        {0xFF0000, "\\red0\\green0\\blue255;"},
+        {0x00123456, "\\red86\\green52\\blue18;"},
+        // The top byte of an ordinary colour is ignored.
+        {0x1FFFFFFF, "\\red255\\green255\\blue255;"},
+        {0x02010203, "\\red3\\green2\\blue1;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(converter.ColorToRtf(c.colour, {}), c.entry) << std::hex << c.colour;
+    }
+}
+
+TEST(RtfSyntaxBase, SystemColourResolvedThroughCallerAtBuildTime) {
+    std::vector<int> asked;
+    std::uint32_t current = 0x00102030;  // 0x00RRGGBB
+    const SystemColourFunction palette = [&](int index) {
+        asked.push_back(index);
+        return current;
+    };
+    ListSyntax converter({});
+    const std::int32_t colours[] = {0x0000FF, static_cast<std::int32_t>(0xFF000008)};
+    converter.BuildColorTable(colours, palette);
+    current = 0x00FFFFFF;  // a later change of the palette does not reach the table
+    EXPECT_EQ(asked, std::vector<int>{8});
+    EXPECT_NE(converter.GetRtf().find("{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
+                                      "\\red16\\green32\\blue48;}\r\n"),
+              std::string::npos);
+    // Without a palette a system colour is black.
+    EXPECT_EQ(converter.ColorToRtf(static_cast<std::int32_t>(0xFF00000F), {}),
+              "\\red0\\green0\\blue0;");
+}
+
+TEST(RtfSyntaxBase, EightColoursGiveNineEntriesAndAnyStyleIndexIsWritten) {
+    FontName font("F");
+    const std::int32_t colours[] = {0x000001, 0x000002, 0x000003, 0x000004,
+                                    0x000005, 0x000006, 0x000007, 0x000008};
+    ListSyntax converter({{"a", 8}, {"b", 12}, {"c", 0}});
+    converter.BuildColorTable(colours);
+    std::string table = "{\\colortbl\\red0\\green0\\blue0;";
+    for (int red = 1; red <= 8; ++red) {
+        table += "\\red" + std::to_string(red) + "\\green0\\blue0;";
+    }
+    table += "}\r\n";
+    EXPECT_EQ(converter.GetRtf(),
+              kHeaderStart + "F;}}\r\n" + table + kDefaults + "\\f2 \\cf8 a\\cf12 b\\cf0 c\\par }");
+    // A second build replaces the table.
+    converter.BuildColorTable({});
+    EXPECT_NE(converter.GetRtf().find("{\\colortbl\\red0\\green0\\blue0;}\r\n" + kDefaults),
+              std::string::npos);
+}
+
+TEST(RtfSyntaxBase, OnlyAnEscapedCrLfTokenGetsAParagraph) {
+    FontName font("");
+    ListSyntax converter({{"x", 2}, {"\r\n", 5}, {"\r", 5}, {"\n", 5}, {"\r\n\r\n", 5}, {"#", 1}});
+    const std::string rtf = converter.GetRtf();
+    const std::string body = rtf.substr(rtf.find("\\f2 ", kHeaderStart.size()) + 4);
+    // The tokens pass through EscapeText first ("#" becomes "!").
+    EXPECT_EQ(body, "\\cf2 x\\par \\cf5 \r\n\\cf5 \r\\cf5 \n\\cf5 \r\n\r\n\\cf1 !\\par }");
+}
+
+TEST(RtfSyntaxBase, SaveToStreamAppendsTheSameBytesAsGetRtf) {
+    ListSyntax first({{"a", 1}});
+    ListSyntax second({{"a", 1}});
+    std::string stream = "before";
+    first.SaveToStream(stream);
+    EXPECT_EQ(stream, "before" + second.GetRtf());
+}
+
+}  // namespace
+}  // namespace nbx

@@ -1,0 +1,205 @@
+// The statistics window's values.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "tests/tools/cp1251.h"
+#include "tools/text_lines.h"
+#include "tools/text_stats.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nbx::test::Cp1251;
+
+nbx::StatisticsRows RowsOf(const std::string& text, const std::string& fileName = nbx::kNoName,
+                           const char* separator = ".") {
+    return nbx::ComputeStatistics(nbx::SplitLines(text), fileName, separator);
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::map<int, std::string> rows;  // the rows to check
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StatisticsTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(StatisticsTextTest, FillsTheRows) {
+    const nbx::StatisticsRows rows = RowsOf(GetParam().text);
+    for (const auto& [row, value] : GetParam().rows) {
+        EXPECT_EQ(rows[row], value) << "row " << row;
+    }
+    for (const int empty : {3, 7, 12}) {
+        EXPECT_EQ(rows[empty], "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StatisticsTextTest,
+    ::testing::Values(
+        TextCase{"EmptyDocument",
+                 "",
+                 {{0, "0"},
+                  {1, "0"},
+                  {2, "0"},
+                  {4, "0"},
+                  {5, "0"},
+                  {6, "0 ()"},
+                  {8, "0"},
+                  {9, "0"},
+                  {10, "0"},
+                  {11, "0"}}},
+        TextCase{"HelloWorld",
+                 "Hello, world!",
+                 {{0, "15"},
+                  {1, "13"},
+                  {2, "12"},
+                  {4, "2"},
+                  {5, "5"},
+                  {6, "5 (Hello)"},
+                  {8, "1"},
+                  {9, "0"},
+                  {10, "13"},
+                  {11, "13"}}},
+        // The tab belongs to words, but not to the characters of row 2.
+        TextCase{"TabInsideAWord", "a\tb c", {{1, "5"}, {2, "3"}, {4, "2"}, {6, "3 (a\tb)"}}},
+        TextCase{"Apostrophe", "don't stop", {{4, "2"}, {6, "5 (don't)"}}},
+        TextCase{"Hyphen", "well-known", {{4, "2"}, {5, "4"}, {6, "5 (known)"}}},
+        TextCase{"QuestionMark", "Why?", {{4, "1"}, {6, "4 (Why?)"}}},
+        TextCase{"AllSeparators", "a b!c\"d(e)f,g-h.i/j:k;l=m[n\\o]p", {{4, "16"}, {6, "1 (a)"}}},
+        // The empty line after the final break is no line: row 0 is the size.
+        TextCase{"FinalLineBreak", "ab\r\ncd\r\n", {{0, "8"}, {8, "2"}, {9, "0"}}},
+        TextCase{"ThreeLinesOneEmpty",
+                 "a\r\n\r\nb",
+                 {{0, "8"}, {8, "3"}, {9, "1"}, {10, "0"}, {11, "1"}}},
+        TextCase{"FirstOfTheLongestWords",
+                 Cp1251("Привет, мир\r\nпока Москва"),
+                 {{4, "4"}, {5, "4"}, {6, "6 (" + Cp1251("Привет") + ")"}, {11, "11"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatisticsFileTest, NoNameHasNoFile) {
+    const nbx::StatisticsRows rows = RowsOf("text", nbx::kNoName, ",");
+    EXPECT_EQ(rows[13], "0,00 KB");
+    EXPECT_EQ(rows[14], "None");
+    EXPECT_EQ(rows[15], "");
+}
+
+TEST(StatisticsFileTest, FileSizeUsesTheGivenSeparator) {
+    EXPECT_EQ(nbx::FileSizeText(1536, "."), "1.50 KB");
+    EXPECT_EQ(nbx::FileSizeText(1536, ","), "1,50 KB");
+    EXPECT_EQ(nbx::FileSizeText(0, "."), "0.00 KB");
+    EXPECT_EQ(nbx::FileSizeText(5, "."), "0.00 KB");
+    EXPECT_EQ(nbx::FileSizeText(1023, "."), "1.00 KB");
+    EXPECT_EQ(nbx::FileSizeText(10ull << 30, "."), "10485760.00 KB");
+}
+
+TEST(StatisticsFileTest, AttributesInTheirOrder) {
+    EXPECT_EQ(nbx::AttributeText({}), "");
+    EXPECT_EQ(nbx::AttributeText({.readOnly = true, .archive = true}), "Read-only, Archive");
+    EXPECT_EQ(nbx::AttributeText({true, true, true, true, true, true, true}),
+              "Read-only, Hidden, System, VolumeID, Directory, Archive, Symbolic link");
+}
+
+TEST(StatisticsFileTest, FolderKeepsTheRoot) {
+    using nbx::PathStyle;
+    const struct {
+        const char* name;
+        PathStyle style;
+        const char* folder;
+    } cases[] = {
+        {"/home/user/a.txt", PathStyle::kPosix, "/home/user"},
+        {"/a.txt", PathStyle::kPosix, "/"},
+        {"a//b", PathStyle::kPosix, "a//"},
+        {"a.txt", PathStyle::kPosix, ""},
+        {"c:/x:y", PathStyle::kPosix, "c:"},
+        {"C:\\a.txt", PathStyle::kWindows, "C:\\"},
+        {"C:\\dir\\a.txt", PathStyle::kWindows, "C:\\dir"},
+        {"C:a.txt", PathStyle::kWindows, "C:"},
+        {"\\a.txt", PathStyle::kWindows, "\\"},
+        {"\\\\server\\a.txt", PathStyle::kWindows, "\\\\server"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::FolderOf(c.name, c.style), c.folder) << c.name;
+    }
+}
+
+// A fresh folder per test, removed afterwards.
+class StatisticsDiskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norbix-stats-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    fs::path Write(const std::string& name, std::size_t size) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StatisticsDiskTest, SizeIsThatOnDiskAndTheFolderIsTheFiles) {
+    const fs::path path = Write("text.txt", 1536);
+    const nbx::StatisticsRows rows = RowsOf("changed in the editor", path.string(), ",");
+    EXPECT_EQ(rows[13], "1,50 KB");
+    EXPECT_EQ(rows[14], "");
+    EXPECT_EQ(rows[15], dir_.string());
+    EXPECT_EQ(rows[1], "21");
+}
+
+TEST_F(StatisticsDiskTest, HiddenAndLinkedFiles) {
+    const fs::path hidden = Write(".profile", 10);
+    EXPECT_EQ(RowsOf("", hidden.string())[14], "Hidden");
+    const fs::path link = dir_ / "link.txt";
+    fs::create_symlink(hidden, link);
+    const nbx::FileFacts facts = nbx::ReadFileFacts(link);
+    EXPECT_EQ(facts.size, 10u);
+    EXPECT_EQ(nbx::AttributeText(facts.attributes), "Symbolic link");
+}
+
+TEST_F(StatisticsDiskTest, ReadOnlyWhenTheUserMayNotWrite) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write every file";
+    }
+    const fs::path path = Write("locked.txt", 1);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(RowsOf("", path.string())[14], "Read-only");
+}
+
+TEST_F(StatisticsDiskTest, AFileThatIsGoneGivesTheSystemsErrorAndNoValues) {
+    const fs::path path = dir_ / "gone.txt";
+    try {
+        RowsOf("text", path.string());
+        FAIL() << "no error";
+    } catch (const nbx::FileError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "tools/text_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ansi_codepage.h"
+
+namespace nbx {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// Finds where the bytes of the find text occur in one text, in rising order.
+// The next place of each possible first byte is kept between calls, so that
+// a Replace All over the whole text scans it about once.
+class Scanner {
+  public:
+    Scanner(std::string_view text, std::string_view what, bool matchCase)
+        : text_(text),
+          what_(matchCase ? std::string(what) : ansi::LowerCase(what)),
+          matchCase_(matchCase) {
+        first_[0].byte = static_cast<unsigned char>(what_[0]);
+        first_[1].byte = matchCase ? first_[0].byte : ansi::ToUpper(first_[0].byte);
+    }
+
+    // The first p >= from with p + size <= limit where the find text occurs.
+    std::size_t Next(std::size_t from, std::size_t limit) {
+        const std::size_t size = what_.size();
+        while (from + size <= limit) {
+            std::size_t p = Place(first_[0], from);
+            if (first_[1].byte != first_[0].byte) {
+                p = std::min(p, Place(first_[1], from));
+            }
+            if (p == kNone || p + size > limit) {
+                return kNone;
+            }
+            if (RestMatches(p)) {
+                return p;
+            }
+            from = p + 1;
+        }
+        return kNone;
+    }
+
+  private:
+    struct FirstByte {
+        unsigned char byte = 0;
+        std::size_t searchedFrom = kNone;  // where `at` was looked for; kNone: not yet
+        std::size_t at = kNone;            // its first place from there on
+    };
+
+    std::size_t Place(FirstByte& first, std::size_t from) const {
+        const bool known = first.searchedFrom != kNone && first.searchedFrom <= from &&
+                           (first.at == kNone || first.at >= from);
+        if (!known) {
+            const void* hit = std::memchr(text_.data() + from, first.byte, text_.size() - from);
+            first.searchedFrom = from;
+            first.at = hit == nullptr
+                           ? kNone
+                           : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+        }
+        return first.at;
+    }
+
+    bool RestMatches(std::size_t p) const {
+        const char* at = text_.data() + p;
+        if (matchCase_) {
+            return std::memcmp(at + 1, what_.data() + 1, what_.size() - 1) == 0;
+        }
+        for (std::size_t i = 1; i < what_.size(); ++i) {
+            if (ansi::ToLower(static_cast<unsigned char>(at[i])) !=
+                static_cast<unsigned char>(what_[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    std::string what_;  // in small letters unless the case matters
+    bool matchCase_;
+    FirstByte first_[2];
+};
+
+bool WordCharacterAt(std::string_view text, std::size_t at) {
+    return IsWordCharacter(static_cast<unsigned char>(text[at]));
+}
+
+// A word boundary lies between two bytes unless both belong to words.
+bool EndsOnBoundary(std::string_view text, std::size_t end) {
+    return end == text.size() || !WordCharacterAt(text, end - 1) || !WordCharacterAt(text, end);
+}
+
+bool StartsOnBoundary(std::string_view text, std::size_t start) {
+    return start == 0 || !WordCharacterAt(text, start - 1) || !WordCharacterAt(text, start);
+}
+
+Selection AfterReplacing(std::size_t start, std::size_t inserted, std::size_t newSize) {
+    const std::size_t caret = start + inserted;
+    return {caret, std::min(inserted, newSize - caret)};
+}
+
+}  // namespace
+
+bool IsWordCharacter(unsigned char byte) {
+    return byte == '_' || (byte >= '0' && byte <= '9') || ansi::IsLetter(byte);
+}
+
+std::optional<std::size_t> FindText(std::string_view text, std::string_view what, std::size_t from,
+                                    std::size_t count, SearchOptions options) {
+    if (what.empty() || from >= text.size()) {
+        return std::nullopt;
+    }
+    const std::size_t limit = text.size() - from < count ? text.size() : from + count;
+    Scanner scanner(text, what, options.matchCase);
+    for (std::size_t p = scanner.Next(from, limit); p != kNone; p = scanner.Next(p + 1, limit)) {
+        if (!options.wholeWord ||
+            (StartsOnBoundary(text, p) && EndsOnBoundary(text, p + what.size()))) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Selection> FindNextOccurrence(std::string_view text, std::size_t selectionStart,
+                                            std::string_view what, SearchOptions options) {
+    if (selectionStart >= text.size()) {
+        return std::nullopt;
+    }
+    const auto p = FindText(text, what, selectionStart + 1, text.size() - selectionStart, options);
+    if (!p) {
+        return std::nullopt;
+    }
+    return Selection{*p, what.size()};
+}
+
+std::optional<Replacement> ReplaceOnce(std::string_view text, std::size_t selectionStart,
+                                       std::string_view what, std::string_view with,
+                                       SearchOptions options) {
+    if (selectionStart >= text.size()) {
+        return std::nullopt;
+    }
+    const auto p = FindText(text, what, selectionStart, text.size() - selectionStart, options);
+    if (!p) {
+        return std::nullopt;
+    }
+    const std::size_t newSize = text.size() - what.size() + with.size();
+    return Replacement{{*p, what.size()}, AfterReplacing(*p, with.size(), newSize)};
+}
+
+ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
+                            std::string_view what, std::string_view with, SearchOptions options) {
+    ReplaceAllResult result;
+    if (what.empty() || selectionStart >= text.size()) {
+        result.text = text;
+        return result;
+    }
+    std::string& out = result.text;
+    out.reserve(with.size() > what.size() ? text.size() + text.size() / 4 : text.size());
+    out.append(text, 0, selectionStart);
+
+    Scanner scanner(text, what, options.matchCase);
+    std::size_t pos = selectionStart;  // in `text`; out holds the new text before it
+    std::size_t lastStart = 0;
+    std::size_t from = pos;
+    for (std::size_t p; (p = scanner.Next(from, text.size())) != kNone;) {
+        if (options.wholeWord) {
+            // Step by step, the byte before an occurrence right at the caret
+            // is the last inserted one, not the one it replaced.
+            const bool startOk =
+                p > pos ? StartsOnBoundary(text, p)
+                        : out.empty() || !IsWordCharacter(static_cast<unsigned char>(out.back())) ||
+                              !WordCharacterAt(text, p);
+            if (!startOk || !EndsOnBoundary(text, p + what.size())) {
+                from = p + 1;
+                continue;
+            }
+        }
+        out.append(text, pos, p - pos);
+        lastStart = out.size();
+        out.append(with);
+        if (++result.count <= ReplaceAllResult::kRecordedStarts) {
+            result.starts.push_back(lastStart);
+        }
+        pos = from = p + what.size();
+    }
+    out.append(text, pos);
+    if (result.count > ReplaceAllResult::kRecordedStarts) {
+        result.starts.clear();
+    }
+    if (result.count > 0) {
+        result.selection = AfterReplacing(lastStart, with.size(), out.size());
+    }
+    return result;
+}
+
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+void SearchSession::Find(SearchTarget& target, const SearchDialogState& dialog,
+                         bool replaceDialog) {
+    last_ = replaceDialog ? SearchKind::kFindWithReplaceDialog : SearchKind::kFind;
+    const std::string text = target.Text();
+    const auto found =
+        FindNextOccurrence(text, target.SelectionStart(), dialog.findText, dialog.options);
+    if (found) {
+        target.SetSelection(*found);
+    } else {
+        target.ShowEndOfDocument();
+    }
+}
+
+void SearchSession::Replace(SearchTarget& target, SearchDialogState& replaceDialog) {
+    last_ = SearchKind::kReplace;
+    const bool all = replaceDialog.replaceAll;
+    const std::string& what = replaceDialog.findText;
+    const std::string with = WithCrLf(replaceDialog.replaceText);
+    const std::string text = target.Text();
+    const std::size_t start = target.SelectionStart();
+
+    if (!all) {
+        const auto step = ReplaceOnce(text, start, what, with, replaceDialog.options);
+        if (!step) {
+            target.ShowEndOfDocument();
+            return;
+        }
+        target.SetSelection(step->replaced);
+        target.ReplaceSelection(with);
+        target.SetSelection(step->after);
+        return;
+    }
+
+    const ReplaceAllResult result = ReplaceAll(text, start, what, with, replaceDialog.options);
+    if (result.count > ReplaceAllResult::kRecordedStarts) {
+        // Many edits of the widget one by one would be quadratic.
+        target.SetText(result.text);
+        target.SetSelection(result.selection);
+    } else {
+        // Few: edit in place, as the user would, keeping the rest untouched.
+        std::size_t size = text.size();
+        for (const std::size_t at : result.starts) {
+            target.SetSelection({at, what.size()});
+            target.ReplaceSelection(with);
+            size = size - what.size() + with.size();
+            target.SetSelection(AfterReplacing(at, with.size(), size));
+        }
+    }
+    target.ShowEndOfDocument();
+    replaceDialog.replaceAll = false;
+}
+
+void SearchSession::FindNext(SearchTarget& target, const SearchDialogState& findDialog,
+                             SearchDialogState& replaceDialog) {
+    switch (last_) {
+        case SearchKind::kNone:
+            break;
+        case SearchKind::kFind:
+            Find(target, findDialog, false);
+            break;
+        case SearchKind::kReplace:
+            Replace(target, replaceDialog);
+            break;
+        case SearchKind::kFindWithReplaceDialog:
+            Find(target, replaceDialog, true);
+            break;
+    }
+}
+
+}  // namespace nbx

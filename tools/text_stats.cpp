@@ -1,0 +1,176 @@
+#include "tools/text_stats.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "platform/file_io.h"
+
+namespace nbx {
+namespace {
+
+constexpr std::string_view kWordSeparators = " !\"(),-./:;=[\\]";
+
+constexpr std::array<bool, 256> MakeSeparators() {
+    std::array<bool, 256> table{};
+    for (const char c : kWordSeparators) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+
+constexpr std::array<bool, 256> kIsSeparator = MakeSeparators();
+
+[[noreturn]] void ThrowOpenError(const std::filesystem::path& path, int error) {
+    throw FileError("Не удалось открыть файл \"" + path.string() + "\": " + std::strerror(error));
+}
+
+}  // namespace
+
+bool IsWordSeparator(unsigned char byte) {
+    return kIsSeparator[byte];
+}
+
+TextCounts CountText(const std::vector<std::string_view>& lines) {
+    TextCounts counts;
+    counts.lines = static_cast<std::int64_t>(lines.size());
+    for (const std::string_view line : lines) {
+        const auto length = static_cast<std::int64_t>(line.size());
+        counts.characters += length;
+        if (length == 0) {
+            ++counts.emptyLines;
+        }
+        counts.longestLine = std::max(counts.longestLine, length);
+
+        std::size_t wordStart = 0;
+        for (std::size_t i = 0; i <= line.size(); ++i) {
+            if (i < line.size()) {
+                const auto byte = static_cast<unsigned char>(line[i]);
+                if (byte != ' ' && byte != '\t') {
+                    ++counts.nonBlank;
+                }
+                if (!IsWordSeparator(byte)) {
+                    continue;
+                }
+            }
+            // A separator or the line's end closes the word before it.
+            const auto wordLength = static_cast<std::int64_t>(i - wordStart);
+            if (wordLength > 0) {
+                ++counts.words;
+                counts.wordLengths += wordLength;
+                if (wordLength > counts.longestWordLength) {
+                    counts.longestWordLength = wordLength;
+                    counts.longestWord = line.substr(wordStart, i - wordStart);
+                }
+            }
+            wordStart = i + 1;
+        }
+    }
+    return counts;
+}
+
+std::string AttributeText(const FileAttributes& attributes) {
+    std::string text;
+    const std::pair<bool, const char*> bits[] = {
+        {attributes.readOnly, "Read-only, "},
+        {attributes.hidden, "Hidden, "},
+        {attributes.system, "System, "},
+        {attributes.volumeId, "VolumeID, "},
+        {attributes.directory, "Directory, "},
+        {attributes.archive, "Archive, "},
+        {attributes.symbolicLink, "Symbolic link, "},
+    };
+    for (const auto& [set, name] : bits) {
+        if (set) {
+            text += name;
+        }
+    }
+    if (!text.empty()) {
+        text.resize(text.size() - 2);
+    }
+    return text;
+}
+
+FileFacts ReadFileFacts(const std::filesystem::path& path) {
+    FileFacts facts;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowOpenError(path, errno);
+    }
+    struct stat info {};
+    const int statResult = ::fstat(fd, &info);
+    const int statError = errno;
+    ::close(fd);
+    if (statResult != 0) {
+        ThrowOpenError(path, statError);
+    }
+    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.attributes.directory = S_ISDIR(info.st_mode);
+    facts.attributes.readOnly = ::access(path.c_str(), W_OK) != 0;
+    facts.attributes.hidden = path.filename().native().starts_with('.');
+    struct stat link {};
+    facts.attributes.symbolicLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return facts;
+}
+
+std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
+    // to_chars, not printf: the C library's locale must not pick the separator.
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(bytes) / 1024.0,
+                      std::chars_format::fixed, 2);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        text.replace(point, 1, decimalSeparator);
+    }
+    return text + " KB";
+}
+
+std::string FolderOf(std::string_view fileName, PathStyle style) {
+    const std::string_view delimiters = style == PathStyle::kWindows ? "\\:" : "/";
+    const char separator = style == PathStyle::kWindows ? '\\' : '/';
+    const std::size_t last = fileName.find_last_of(delimiters);
+    if (last == std::string_view::npos) {
+        return {};
+    }
+    const bool keep = fileName[last] != separator || last == 0 ||
+                      delimiters.find(fileName[last - 1]) != std::string_view::npos;
+    return std::string(fileName.substr(0, keep ? last + 1 : last));
+}
+
+StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
+                                 std::string_view fileName, std::string_view decimalSeparator) {
+    const TextCounts counts = CountText(lines);
+    FileFacts facts;
+    std::string attributes = "None";
+    if (fileName != kNoName) {
+        facts = ReadFileFacts(std::filesystem::path(fileName));
+        attributes = AttributeText(facts.attributes);
+    }
+
+    StatisticsRows rows;
+    rows[0] = std::to_string(2 * counts.lines + counts.characters);
+    rows[1] = std::to_string(counts.characters);
+    rows[2] = std::to_string(counts.nonBlank);
+    rows[4] = std::to_string(counts.words);
+    rows[5] = std::to_string(counts.words == 0 ? 0 : counts.wordLengths / counts.words);
+    rows[6] = std::to_string(counts.longestWordLength) + " (" + counts.longestWord + ")";
+    rows[8] = std::to_string(counts.lines);
+    rows[9] = std::to_string(counts.emptyLines);
+    rows[10] = std::to_string(counts.lines == 0 ? 0 : counts.characters / counts.lines);
+    rows[11] = std::to_string(counts.longestLine);
+    rows[13] = FileSizeText(facts.size, decimalSeparator);
+    rows[14] = std::move(attributes);
+    rows[15] = fileName == kNoName ? std::string() : FolderOf(fileName);
+    return rows;
+}
+
+}  // namespace nbx

@@ -1,0 +1,90 @@
+// The statistics window's values: counts of characters, words and lines of
+// the editor's text, and size, attributes and folder of the document's file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nbx {
+
+// The characters that end a word: blank ! " ( ) , - . / : ; = [ \ ]. Tab,
+// apostrophe, "?" and everything else belong to words.
+bool IsWordSeparator(unsigned char byte);
+
+struct TextCounts {
+    std::int64_t characters = 0;  // all line lengths, line breaks not counted
+    std::int64_t nonBlank = 0;    // characters other than blank and tab
+    std::int64_t words = 0;
+    std::int64_t wordLengths = 0;  // total length of the words
+    std::int64_t longestWordLength = 0;
+    std::string longestWord;  // the first word of that length
+    std::int64_t lines = 0;
+    std::int64_t emptyLines = 0;
+    std::int64_t longestLine = 0;
+};
+
+// Counts the lines as SplitLines gives them.
+TextCounts CountText(const std::vector<std::string_view>& lines);
+
+// File attributes as the window names them. On Linux: read-only when the
+// user may not write the file, hidden when its name starts with ".";
+// system, volume id and archive are never set there.
+struct FileAttributes {
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool volumeId = false;
+    bool directory = false;
+    bool archive = false;
+    bool symbolicLink = false;
+};
+
+// "Read-only, Hidden, ..." in the fixed order; empty when none is set.
+std::string AttributeText(const FileAttributes& attributes);
+
+struct FileFacts {
+    std::uint64_t size = 0;  // bytes on disk
+    FileAttributes attributes;
+};
+
+// Opens the file read-only for its size, then reads its attributes. Throws
+// FileError (with the system's text) when the file cannot be opened.
+FileFacts ReadFileFacts(const std::filesystem::path& path);
+
+// The size in KB with two decimals, "%.2f KB" with `decimalSeparator` in
+// place of the point: 1536 bytes and "," give "1,50 KB".
+std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator);
+
+// How a file name is split into folders. Windows: "\" and the drive's ":".
+enum class PathStyle { kPosix, kWindows };
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// The folder of a file name: up to its last separator, which is dropped
+// unless it is the root's ("/", "C:\") or follows another one.
+std::string FolderOf(std::string_view fileName, PathStyle style = kNativePathStyle);
+
+// The file name of a document that has no file.
+inline constexpr char kNoName[] = "noname";
+
+// The sixteen rows of the window's second column. Rows 3, 7 and 12 never
+// have a value. Row 6 holds the word as Windows-1251 bytes, row 15 the
+// folder as bytes of `fileName`; the rest is ASCII apart from the separator.
+using StatisticsRows = std::array<std::string, 16>;
+inline constexpr std::array<int, 13> kStatisticsValueRows = {0, 1,  2,  4,  5,  6, 8,
+                                                             9, 10, 11, 13, 14, 15};
+
+// Every value of the window for the editor's lines and the document's file
+// name (kNoName for none). Throws FileError when the file cannot be opened;
+// the window then shows no values at all.
+StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
+                                 std::string_view fileName, std::string_view decimalSeparator);
+
+}  // namespace nbx

@@ -1,0 +1,36 @@
+#include "codepage/view_switch.h"
+
+#include "codepage/view_encoding.h"
+
+namespace nbx {
+
+ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
+    switch (tag) {
+        case 2:  // "Dos866": any other view than WIN and DOS is left as if it were KOI
+            if (v == kViewDos) {
+                return {{}, kViewDos, false, true};
+            }
+            if (v == kViewWin) {
+                return {{Conversion::DosToWin}, kViewDos, true, false};
+            }
+            return {{Conversion::WinToKoi8, Conversion::DosToWin}, kViewDos, true, false};
+        case 3:  // "KOI-8": any other view than WIN and KOI is left as if it were DOS
+            if (v == kViewKoi) {
+                return {{}, kViewKoi, false, true};
+            }
+            if (v == kViewWin) {
+                return {{Conversion::Koi8ToWin}, kViewKoi, true, false};
+            }
+            return {{Conversion::WinTo866, Conversion::Koi8ToWin}, kViewKoi, true, false};
+        default:  // "Win1251"
+            if (v == kViewKoi) {
+                return {{Conversion::WinToKoi8}, kViewWin, false, false};
+            }
+            if (v == kViewDos) {
+                return {{Conversion::WinTo866}, kViewWin, false, false};
+            }
+            return {{}, kViewWin, false, v == kViewWin};
+    }
+}
+
+}  // namespace nbx

@@ -1,0 +1,26 @@
+// What the "Win1251", "Dos866" and "KOI-8" commands do to the whole text for
+// each view encoding: which conversions run, in which order, and how the
+// view encoding changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nbx {
+
+enum class Conversion { WinToKoi8, WinTo866, DosToWin, Koi8ToWin };
+
+struct ViewSwitch {
+    std::vector<Conversion> conversions;  // of the whole text, in this order
+    std::uint8_t newEncoding;
+    // The new encoding is set before the first conversion (and a stopped
+    // conversion then undoes the command) rather than after the last one.
+    bool setFirst;
+    // Nothing to convert: the progress gauge and the cancel button are hidden.
+    bool hideGauge;
+};
+
+// `tag` is the command's tag: 1 "Win1251", 2 "Dos866", 3 "KOI-8".
+ViewSwitch PlanViewSwitch(int tag, std::uint8_t viewEncoding);
+
+}  // namespace nbx

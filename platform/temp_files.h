@@ -1,0 +1,30 @@
+// Temporary files with a name of the documented form (prefix, eight
+// hexadecimal digits, suffix) that nobody else can have prepared: each is
+// created exclusively, never through a symbolic link, readable by its owner
+// only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+// `folder` ending in exactly one separator.
+std::string WithOneTrailingSeparator(std::string folder);
+
+// The next number of the program's pseudo-random generator; SeedRandom seeds
+// it from the clock.
+std::uint32_t NextRandom();
+void SeedRandom();
+
+// Creates `folder`/`prefix`XXXXXXXX`suffix` holding `content`, drawing new
+// digits from `draw` while the name is taken, and returns its path. Throws
+// FileError.
+std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                     std::string_view suffix, std::string_view content,
+                                     const std::function<std::uint32_t()>& draw = NextRandom);
+
+}  // namespace nbx

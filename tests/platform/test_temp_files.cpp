@@ -1,0 +1,74 @@
+// Temporary files that cannot be prepared by someone else.
+#include "platform/file_io.h"
+#include "platform/temp_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norbix-temp-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_F(TempFilesTest, FolderEndsInOneSeparator) {
+    EXPECT_EQ(nbx::WithOneTrailingSeparator("/tmp"), "/tmp/");
+    EXPECT_EQ(nbx::WithOneTrailingSeparator("/tmp/"), "/tmp/");
+    EXPECT_EQ(nbx::WithOneTrailingSeparator("/"), "/");
+}
+
+TEST_F(TempFilesTest, NameHoldsPrefixDigitsAndSuffixAndOnlyTheOwnerMayRead) {
+    const fs::path path =
+        nbx::CreateTempFile(folder_, "letter.txt", ".htm", "<p>x</p>", [] { return 0x5C01E7A2u; });
+    EXPECT_EQ(path, folder_ / "letter.txt5C01E7A2.htm");
+    EXPECT_EQ(nbx::ReadWholeFile(path), "<p>x</p>");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(TempFilesTest, PlantedLinkIsNotWrittenThrough) {
+    const fs::path victim = folder_ / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, folder_ / "noname00000001.~tm");
+    std::deque<std::uint32_t> draws = {1, 1, 2};
+    const fs::path path = nbx::CreateTempFile(folder_, "noname", ".~tm", "text", [&] {
+        const std::uint32_t next = draws.front();
+        draws.pop_front();
+        return next;
+    });
+    EXPECT_EQ(path, folder_ / "noname00000002.~tm");
+    EXPECT_EQ(nbx::ReadWholeFile(victim), "keep");
+}
+
+TEST_F(TempFilesTest, DigitsDiffer) {
+    nbx::SeedRandom();
+    const fs::path first = nbx::CreateTempFile(folder_, "a", ".htm", "");
+    const fs::path second = nbx::CreateTempFile(folder_, "a", ".htm", "");
+    EXPECT_NE(first, second);
+}
+
+TEST_F(TempFilesTest, UnwritableFolderFailsWithTheSystemText) {
+    try {
+        nbx::CreateTempFile(folder_ / "missing", "a", ".htm", "");
+        ADD_FAILURE() << "no error";
+    } catch (const nbx::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
+    }
+}
+
+}  // namespace

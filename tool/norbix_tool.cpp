@@ -2,8 +2,16 @@
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "platform/ansi_codepage.h"
 #include "platform/file_io.h"
+#include "syntax/qevPas.h"
+#include "syntax/qevSyntax.h"
+#include "syntax/syntax_profile.h"
+#include "tools/del_ret.h"
+#include "tools/text_lines.h"
+#include "tools/text_stats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <iterator>
@@ -26,6 +34,9 @@ constexpr char kMainHelp[] =
     "  detect     name the code page of a file\n"
     "  convert    convert a file between code pages\n"
     "  translit   transliterate between Cyrillic and Latin letters\n"
+    "  highlight  write Object Pascal source as highlighted RTF\n"
+    "  unwrap     remove the line breaks inside paragraphs\n"
+    "  stats      print the statistics of a text\n"
     "\n"
     "Run 'norbix-tool COMMAND --help' for the options of a command.\n";
 
@@ -57,6 +68,32 @@ constexpr char kTranslitHelp[] =
     "Transliterate Windows-1251 text: 'lat' writes the Russian letters of FILE\n"
     "in Latin letters, 'rus' reads Latin letters back as Russian ones. Other\n"
     "characters pass unchanged.\n"
+    "\n"
+    "  --help   display this help and exit\n";
+
+constexpr char kHighlightHelp[] =
+    "Usage: norbix-tool highlight [--font NAME] [--profile PATH.syn] FILE\n"
+    "Write the Object Pascal source in FILE (Windows-1251, up to its first zero\n"
+    "byte) as an RTF document highlighted as the editor shows it.\n"
+    "\n"
+    "  --font NAME      face name the document declares (default: none)\n"
+    "  --profile PATH   syntax profile with the colours (default: all black)\n"
+    "  --help           display this help and exit\n";
+
+constexpr char kUnwrapHelp[] =
+    "Usage: norbix-tool unwrap FILE\n"
+    "Remove the superfluous line breaks inside the paragraphs of FILE, as the\n"
+    "editor's \"Удалить ненужные переводы строк\" does; lines are joined with\n"
+    "CR LF.\n"
+    "\n"
+    "  --help   display this help and exit\n";
+
+constexpr char kStatsHelp[] =
+    "Usage: norbix-tool stats FILE\n"
+    "Print the statistics of FILE as the editor's statistics window shows them,\n"
+    "one row per line: the row number (0 to 15), a tab, the value. Rows\n"
+    "without a value are left out; for \"-\" the file rows read as for an\n"
+    "untitled document.\n"
     "\n"
     "  --help   display this help and exit\n";
 
@@ -243,6 +280,101 @@ std::string Translit(Arguments& args, std::istream& in) {
     return *direction == "lat" ? lib::english(text) : lib::Russian(text);
 }
 
+// A command whose arguments are FILE alone.
+std::string FileOnly(Arguments& args) {
+    std::optional<std::string> file;
+    while (!args.AtEnd()) {
+        const std::string& arg = args.Take();
+        if (IsOption(arg)) {
+            throw UsageError("unrecognized option '" + arg + "'");
+        }
+        file = TakeFile(file, arg);
+    }
+    if (!file) {
+        throw UsageError("missing FILE operand");
+    }
+    return *file;
+}
+
+// A name given on the command line (UTF-8) in the program's 8-bit code page.
+std::string ToAnsi(std::string_view utf8) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        bytes += static_cast<char>(code < 0x10000 ? ansi::FromUnicode(static_cast<char16_t>(code))
+                                                  : '?');
+        i += static_cast<std::size_t>(length);
+    }
+    return bytes;
+}
+
+std::string Highlight(Arguments& args, std::istream& in) {
+    std::string font;
+    std::optional<std::string> profile;
+    std::optional<std::string> file;
+    while (!args.AtEnd()) {
+        const std::string& arg = args.Take();
+        if (arg == "--font") {
+            font = ToAnsi(args.TakeValue(arg));
+        } else if (arg == "--profile") {
+            profile = args.TakeValue(arg);
+        } else if (IsOption(arg)) {
+            throw UsageError("unrecognized option '" + arg + "'");
+        } else {
+            file = TakeFile(file, arg);
+        }
+    }
+    if (!file) {
+        throw UsageError("missing FILE operand");
+    }
+    SyntaxProfile colours;
+    if (profile) {
+        ReadSyntaxProfile(*profile, colours);
+    }
+    std::string text = ReadInput(*file, in);
+    text.resize(std::min(text.size(), text.find('\0')));
+    // As the editor holds it: every line break CR LF.
+    std::string lines;
+    for (const std::string_view line : SplitLines(text)) {
+        lines.append(line);
+        lines += "\r\n";
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+        lines.resize(lines.size() - 2);
+    }
+    RtfFontName = font;
+    TqevPasRTF converter(
+        colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
+        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
+    converter.SetText(lines.c_str());
+    std::string rtf;
+    converter.SaveToStream(rtf);
+    return rtf;
+}
+
+std::string Unwrap(Arguments& args, std::istream& in) {
+    return UnwrapText(ReadInput(FileOnly(args), in));
+}
+
+std::string Stats(Arguments& args, std::istream& in) {
+    const std::string file = FileOnly(args);
+    const std::string text = ReadInput(file, in);
+    const StatisticsRows rows =
+        ComputeStatistics(SplitLines(text), file == "-" ? std::string(kNoName) : file, ".");
+    std::string out;
+    for (const int row : kStatisticsValueRows) {
+        if (!rows[static_cast<std::size_t>(row)].empty()) {
+            out += std::to_string(row) + "\t" + rows[static_cast<std::size_t>(row)] + "\n";
+        }
+    }
+    return out;
+}
+
 bool AsksForHelp(const std::vector<std::string>& args, std::size_t first) {
     for (std::size_t i = first; i < args.size(); ++i) {
         if (args[i] == "--help") {
@@ -271,9 +403,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string (*run)(Arguments&, std::istream&);
     };
     static constexpr Command kCommands[] = {
-        {"detect", kDetectHelp, Detect},
-        {"convert", kConvertHelp, Convert},
-        {"translit", kTranslitHelp, Translit},
+        {"detect", kDetectHelp, Detect},       {"convert", kConvertHelp, Convert},
+        {"translit", kTranslitHelp, Translit}, {"highlight", kHighlightHelp, Highlight},
+        {"unwrap", kUnwrapHelp, Unwrap},       {"stats", kStatsHelp, Stats},
     };
     for (const Command& entry : kCommands) {
         if (command != entry.name) {

@@ -131,6 +131,44 @@ TEST_F(ToolTest, TranslitGoesBothWays) {
     EXPECT_EQ(RunTool({"translit", "rus", "-"}, latin.out).out, win);
 }
 
+TEST_F(ToolTest, HighlightWritesTheEditorsRtf) {
+    // A profile whose keyword colour is red (0x000000FF).
+    std::string profile(40, '\0');
+    profile[12] = '\xFF';
+    const std::string path = Write("red.syn", profile);
+    const Outcome outcome = RunTool({"highlight", "--font", "Courier New", "--profile", path, "-"},
+                                    std::string("begin\nend.") + '\0' + "ignored");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(outcome.out.find("{\\f2\\fnil Courier New;}"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\\red255\\green0\\blue0;"), std::string::npos) << outcome.out;
+    // The lone LF is a line break as the editor holds it; the text ends at NUL.
+    EXPECT_NE(outcome.out.find("begin\\b0 \\par"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("ignored"), std::string::npos);
+    EXPECT_EQ(RunTool({"highlight", "--profile", (folder_ / "none.syn").string(), "-"}, "x").status,
+              1);
+}
+
+TEST_F(ToolTest, UnwrapJoinsTheLinesOfAParagraph) {
+    const std::string text = nbx::test::Iconv(
+        "UTF-8", "CP1251", "Первая строка\r\nпродолжение абзаца.\r\n\r\nНовый абзац\r\n");
+    const Outcome outcome = RunTool({"unwrap", "-"}, text);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(nbx::test::Iconv("CP1251", "UTF-8", outcome.out),
+              "Первая строка продолжение абзаца. \r\n\r\nНовый абзац ");
+}
+
+TEST_F(ToolTest, StatsPrintsTheRowsWithValues) {
+    const Outcome piped = RunTool({"stats", "-"}, "Hello, world!\r\n");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out,
+              "0\t15\n1\t13\n2\t12\n4\t2\n5\t5\n6\t5 (Hello)\n8\t1\n9\t0\n10\t13\n11\t13\n"
+              "13\t0.00 KB\n14\tNone\n");
+    const Outcome file = RunTool({"stats", Write("a.txt", std::string(2048, 'x'))});
+    EXPECT_NE(file.out.find("13\t2.00 KB\n"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("15\t" + folder_.string() + "\n"), std::string::npos) << file.out;
+}
+
 TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
     const std::string missing = (folder_ / "missing.txt").string();
     const struct {
@@ -161,7 +199,8 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
 }
 
 TEST_F(ToolTest, HelpDescribesEachCommand) {
-    for (const std::string command : {"detect", "convert", "translit"}) {
+    for (const std::string command :
+         {"detect", "convert", "translit", "highlight", "unwrap", "stats"}) {
         const Outcome outcome = RunTool({command, "--help"});
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out.rfind("Usage: norbix-tool " + command, 0), 0u) << outcome.out;

@@ -2,6 +2,7 @@
 
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
+#include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -36,14 +39,21 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     resize(798, 495);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    redit = new TVxRichEdit(this);
+    // The editor, and in the same place the browser of the HTML view.
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    auto* clientLayout = new QGridLayout(ClientArea);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    redit = new TVxRichEdit(ClientArea);
     redit->setObjectName(QStringLiteral("redit"));
-    setCentralWidget(redit);
+    clientLayout->addWidget(redit, 0, 0);
+    setCentralWidget(ClientArea);
 
     // The status line with its gauge, cancel button and Timer2; the edit
     // actions and the editor's menu PopupMenu2.
     CreateStatusLine();
     CreateEditActions();
+    CreateCodePageActions();
 
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
@@ -60,13 +70,13 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 void TForm1::FormCreate(const QStringList& arguments) {
     nbx::ViewEncoding = nbx::kViewWin;
     nbx::SavedViewEncoding = nbx::kViewWin;
-    // Progress reports of the conversion library are switched on here once
-    // the code-page commands handle them.
+    SetShowProgress(1);
     CreateDefRegParams();
     LoadParams(0);
-    // The Open dialog takes the Save dialog's filters, and the library is told
-    // where its progress goes, once the Open command and the code-page
-    // commands exist.
+    // The Open dialog takes the Save dialog's filters once it exists.
+    SetHandle(this, &TForm1::LibraryMessage);
+    // The window sees the keys of its controls first (Esc stops a conversion).
+    qApp->installEventFilter(this);
     FileName = kUntitled;
     UpdateCaption();
     // Tool tips are on application-wide by default.
@@ -80,6 +90,10 @@ void TForm1::FormCreate(const QStringList& arguments) {
 void TForm1::OpenFile(const QString& path) {
     redit->ClearHistory();
     redit->Clear();
+    if (nbx::ViewEncoding == nbx::kViewHtml) {
+        // The opened text is shown, not the page of the one before.
+        SetHtmlView(false);
+    }
     nbx::ViewEncoding = nbx::kViewWin;
     FileName = path;
     DetectedCodePage = 0;
@@ -118,11 +132,15 @@ void TForm1::OpenFile(const QString& path) {
         redit->SetText(text);
         if (ChosenCodePage == 255) {
             DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
-            // "Dos866" (2) and "KOI-8" (3) convert the text by this verdict once the
-            // code-page commands exist.
+            if (DetectedCodePage == nbx::kCp866) {
+                EnDos->trigger();
+            } else if (DetectedCodePage == nbx::kKoi8r) {
+                EnKoi->trigger();
+            }
+        } else if (ChosenCodePage == 3) {
+            EnUnicode->trigger();
         }
-        // Unicode (3) runs the "Unicode" command here once it exists, and the
-        // highlighting steps follow once the highlighter exists.
+        // The highlighting steps follow here once the highlighter exists.
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
@@ -166,7 +184,19 @@ bool TForm1::CheckModified() {
     }
 }
 
+TForm1::~TForm1() {
+    // The library must not report to a window that is gone.
+    SetHandle(nullptr, nullptr);
+}
+
 void TForm1::FormClose(CloseAction& action) {
+    // Closing inside a running conversion would pull the window from under
+    // it: the conversion is stopped first, and the window stays.
+    if (ConversionsRunning > 0) {
+        SpeedButton1->click();
+        action = CloseAction::None;
+        return;
+    }
     if (CheckModified()) {
         // The bar places are stored here once the settings store exists.
         action = CloseAction::Free;

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class QAction;
 class QMenu;
@@ -18,6 +20,7 @@ class QPainter;
 class QProgressBar;
 class QTimer;
 class QToolButton;
+class QWebEngineView;
 class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
@@ -33,6 +36,7 @@ class TForm1 : public QMainWindow {
 
     // `arguments` are the command-line arguments after the program's name.
     explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     void OpenFile(const QString& path);
     void UpdateCaption();
@@ -92,7 +96,52 @@ class TForm1 : public QMainWindow {
     void UpdateEditActions();
     // End of editing and status line
 
+    // Code pages (codepage/): the conversion commands, the Unicode, RTF and
+    // HTML views, and the conversion library's progress messages.
+    QAction* EnWin1 = nullptr;
+    QAction* EnDos = nullptr;
+    QAction* EnKoi = nullptr;
+    QAction* EnAutoWin = nullptr;
+    QAction* EnUnicode = nullptr;
+    QAction* EnRtf = nullptr;
+    QAction* EnHtlm = nullptr;
+    // The selected-text conversions of the menu "Текст", tags 1 to 6.
+    QAction* WinKoi1 = nullptr;
+    QAction* WinDos1 = nullptr;
+    QAction* KoiWin1 = nullptr;
+    QAction* DosWin1 = nullptr;
+    QAction* KoiDos1 = nullptr;
+    QAction* DosKoi1 = nullptr;
+    QAction* RusEng1 = nullptr;
+    QAction* EngRus1 = nullptr;
+    // The editor and, in its place, the browser of the HTML view.
+    QWidget* ClientArea = nullptr;
+    QWebEngineView* WebBrowser1 = nullptr;
+    QString HtmlTempName;
+    bool CancelPressed = false;
+    // Library calls in progress; the commands that change the text wait.
+    int ConversionsRunning = 0;
+    bool AskSelectionOnly();
+    void ShowEditor(bool show);
+    void SetHtmlView(bool show);
+    static QString TempFolder();
+    // End of code pages
+
   public slots:
+    // Code pages
+    void EnKoiExecute();
+    void EnAutoWinExecute();
+    void DosKoi1Click();
+    void RusEng1Click();
+    void EngRus1Click();
+    void EnUnicodeExecute();
+    void EnRtfExecute();
+    void EnHtlmExecute();
+    void EnRtfUpdate(QAction* action);
+    void EnHtlmUpdate(QAction* action);
+    void SpeedButton1Click();
+    // End of code pages
+
     // Editing and status line
     void ECutExecute();
     void ECopyExecute();
@@ -122,8 +171,20 @@ class TForm1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Code pages
+    void CreateCodePageActions();
+    static void LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam);
+    void WMUser100(intptr_t wParam, intptr_t lParam);
+    void WMUser102(intptr_t wParam);
+    void SetGauge(double percent);
+    void EnableTextCommands(bool enable);
+    void UpdateCodePageActions();
+    void Transliterate(std::string (*transliterate)(std::string_view));
+    // End of code pages
+
     // Editing and status line
     void CreateEditActions();
     void CreateStatusLine();

@@ -5,6 +5,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The browser of the HTML view shares its graphics context with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     nbx::SetUpApplication(application);
     TForm1 form(application.arguments().mid(1));

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <unistd.h>
+
 namespace nbx {
 namespace {
 
@@ -18,6 +20,21 @@ void RegisterLayoutFonts() {
     const QDir folder(QStringLiteral("/usr/share/wine/fonts"));
     for (const QString& name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(folder.filePath(name));
+    }
+}
+
+// The browser engine refuses to start as root with its sandbox, and has no
+// graphics to use without a display; only those cases change its defaults.
+void PrepareBrowserEngine() {
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--disable-gpu")) {
+            flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
     }
 }
 
@@ -35,6 +52,7 @@ void SetUpApplication(QApplication& application) {
         application.installTranslator(translator);
     }
     RegisterLayoutFonts();
+    PrepareBrowserEngine();
 }
 
 }  // namespace nbx

@@ -29,9 +29,30 @@ namespace {
 // characters, so that no second whole copy of a large text is ever made.
 constexpr int kChunk = 1 << 20;
 
+// Windows-1251 both ways, as tables: the loops below run once per byte of
+// files of any size.
+struct CodePageTables {
+    char16_t toUnicode[256];
+    unsigned char fromCyrillic[0x40];  // U+0410..U+044F
+    CodePageTables() {
+        for (int byte = 0; byte < 256; ++byte) {
+            toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
+        }
+        for (int i = 0; i < 0x40; ++i) {
+            fromCyrillic[i] = ansi::FromUnicode(static_cast<char16_t>(0x410 + i));
+        }
+    }
+};
+
+const CodePageTables& Tables() {
+    static const CodePageTables tables;
+    return tables;
+}
+
 // The document's text as the widget takes it: each byte its Windows-1251
 // character, each line break one '\n'.
 QString ToWidgetText(std::string_view bytes) {
+    const char16_t* toUnicode = Tables().toUnicode;
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -42,7 +63,7 @@ QString ToWidgetText(std::string_view bytes) {
                 ++i;
             }
         } else {
-            *out++ = QChar(ansi::ToUnicode(byte));
+            *out++ = QChar(toUnicode[byte]);
         }
     }
     text.truncate(out - text.data());
@@ -51,12 +72,22 @@ QString ToWidgetText(std::string_view bytes) {
 
 // Appends the bytes of widget text, in which U+2029 separates the lines.
 void AppendBytes(QStringView text, std::string& bytes) {
+    const unsigned char* fromCyrillic = Tables().fromCyrillic;
+    const std::size_t start = bytes.size();
+    const auto breaks = std::count(text.begin(), text.end(), QChar(QChar::ParagraphSeparator));
+    bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
+    char* out = bytes.data() + start;
     for (const QChar ch : text) {
         const char16_t unit = ch.unicode();
-        if (unit == QChar::ParagraphSeparator) {
-            bytes += "\r\n";
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit >= 0x410 && unit < 0x450) {
+            *out++ = static_cast<char>(fromCyrillic[unit - 0x410]);
+        } else if (unit == QChar::ParagraphSeparator) {
+            *out++ = '\r';
+            *out++ = '\n';
         } else {
-            bytes += static_cast<char>(unit < 0x80 ? unit : ansi::FromUnicode(unit));
+            *out++ = static_cast<char>(ansi::FromUnicode(unit));
         }
     }
 }
@@ -308,7 +339,11 @@ TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail
     Watch(view_->document());
 }
 
-TVxRichEdit::~TVxRichEdit() = default;
+TVxRichEdit::~TVxRichEdit() {
+    // The widget and its documents outlive the history; their last signals
+    // must not reach it.
+    disconnect(Document(), nullptr, this, nullptr);
+}
 
 QTextDocument* TVxRichEdit::Document() const {
     return view_->document();
@@ -680,7 +715,14 @@ void TVxRichEdit::TextEdited() {
 }
 
 void TVxRichEdit::KeyDownDone(int virtualKey) {
+    if (view_->isReadOnly()) {
+        return;  // no key can change the text, so there is nothing to step back to
+    }
     if (nbx::KeyBeginsUndoStep(virtualKey, nbx::GetTickCount(), lastStepTime_)) {
         BeginUndoStep();
     }
+}
+
+void TVxRichEdit::SetReadOnly(bool readOnly) {
+    view_->setReadOnly(readOnly);
 }

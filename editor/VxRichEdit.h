@@ -97,6 +97,11 @@ class TVxRichEdit : public QWidget {
     // Scrolls the view by `lines` lines, down for positive numbers.
     void ScrollLines(std::int32_t lines);
 
+    // Length of the whole text in bytes, without building it.
+    std::int32_t TextLength() const { return ByteLength(); }
+    // Keys and the mouse cannot change the text while it is read-only.
+    void SetReadOnly(bool readOnly);
+
     bool WordWrap() const;
     void SetWordWrap(bool wrap);
 

@@ -137,6 +137,9 @@ void TForm1::ERedoUpdate(QAction* action) {
 }
 
 void TForm1::UpdateEditActions() {
+    if (ConversionsRunning > 0) {
+        return;  // they stay disabled until the conversion ends
+    }
     ECutUpdate(ECut);
     ECutUpdate(ECopy);
     ECutUpdate(EDelete);

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     }
     const double stepTime = Since(steps) / kSteps;
     const double stored = static_cast<double>(edit.History().StoredBytes());
+    const int records = edit.History().Count();
     const long rssAfter = StatusKb("VmRSS:");
 
     const auto undo = Clock::now();
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     const double ratio = stored / size;
     const bool met = ratio <= kMemoryGoal && storedAfter / size <= kMemoryGoal;
     std::printf("document %.1f MiB, %d steps of one word each (%d records)\n", size / (1 << 20),
-                kSteps, edit.History().Count());
+                kSteps, records);
     std::printf(
         "snapshots %.1f MiB = %.3fx the document (goal at most %.1fx); after Undo and "
         "Redo %.3fx\n",

@@ -100,14 +100,18 @@ TEST_F(StartupTest, UnreadableFileIsReportedWithTheSystemText) {
 TEST_F(StartupTest, OpeningRecognisesTheCodePage) {
     struct Case {
         const char* encoding;
-        int expected;
+        int detected;
+        std::uint8_t view;
     };
-    for (const Case& c : {Case{"CP1251", 1}, Case{"CP866", 2}, Case{"KOI8-R", 3}}) {
-        const std::string bytes = RepeatedParagraph(c.encoding, 8);
-        const QString path = WriteFile(QStringLiteral("text.txt"), bytes);
+    for (const Case& c :
+         {Case{"CP1251", 1, kViewWin}, Case{"CP866", 2, kViewDos}, Case{"KOI8-R", 3, kViewKoi}}) {
+        const QString path =
+            WriteFile(QStringLiteral("text.txt"), RepeatedParagraph(c.encoding, 8));
         TForm1 form({path});
-        EXPECT_EQ(form.DetectedCodePage, c.expected) << c.encoding;
-        EXPECT_EQ(form.redit->Text(), bytes) << c.encoding;
+        EXPECT_EQ(form.DetectedCodePage, c.detected) << c.encoding;
+        // Shown converted, and unchanged as far as the document goes.
+        EXPECT_EQ(form.redit->Text(), RepeatedParagraph("CP1251", 8)) << c.encoding;
+        EXPECT_EQ(ViewEncoding, c.view) << c.encoding;
         EXPECT_FALSE(form.redit->Modified());
     }
 }

@@ -110,7 +110,8 @@ TEST_F(CodePageDialogTest, CancelLeadsToAutomaticDetection) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 255);
     EXPECT_EQ(form->DetectedCodePage, 3);
-    EXPECT_EQ(form->redit->Text(), koi);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
+    EXPECT_EQ(ViewEncoding, kViewKoi);
 }
 
 TEST_F(CodePageDialogTest, CheckBoxWritesTheOppositeAtOnce) {
@@ -149,6 +150,7 @@ void CountMessage(void*, unsigned, intptr_t, intptr_t) {
 TEST_F(CodePageDialogTest, PreviewReportsNoProgress) {
     auto form = FormShowingTheDialog();
     const QString path = WriteFile("dos.txt", Paragraphs("CP866", 2));
+    form->AutoDetectCP = false;  // no conversion after the dialog
     SetHandle(nullptr, CountMessage);
     SetShowProgress(1);
     progressMessages = 0;

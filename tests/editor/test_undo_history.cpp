@@ -114,21 +114,6 @@ TEST_F(UndoHistoryTest, SequencesOfTypingUndoAndRedo) {
          {TypeOp("one two "), UndoOp(), TextIs("one two"), UndoOp(), TextIs("one"), WaitOp(5000),
           TypeOp("x"), TextIs("onex"), UndoOp(), TextIs("one"), RedoOp(), TextIs("onex"),
           CanRedoIs(false)}},
-        {"moving keys never begin a step", {TypeOp("abc"),        RecordsAre(1),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Left),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Right),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Up),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Down),
-                                            WaitOp(5000),         KeyOp(Qt::Key_PageUp),
-                                            WaitOp(5000),         KeyOp(Qt::Key_PageDown),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Home),
-                                            WaitOp(5000),         KeyOp(Qt::Key_End),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Shift),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Control),
-                                            WaitOp(5000),         KeyOp(Qt::Key_Escape),
-                                            RecordsAre(1),        WaitOp(5000),
-                                            TypeOp("d"),          RecordsAre(2),
-                                            NewestRecordIs("abc")}},
         {"Space always begins a step", {TypeOp("a b c"), RecordsAre(3), NewestRecordIs("a b")}},
         {"a letter 4000 ms after the last step begins none",
          {TypeOp("a"), WaitOp(3950), TypeOp("b"), RecordsAre(1)}},
@@ -187,6 +172,24 @@ TEST_F(UndoHistoryTest, SequencesOfTypingUndoAndRedo) {
             CheckInvariants();
         }
     }
+}
+
+TEST_F(UndoHistoryTest, MovingAndModifierKeysNeverBeginAStep) {
+    Type("abc");
+    ASSERT_EQ(edit_.History().Count(), 1);
+    for (const Qt::Key key :
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+          Qt::Key_Home, Qt::Key_End, Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Escape,
+          Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_Menu}) {
+        now_ += 5000;
+        Press(key);
+        EXPECT_EQ(edit_.History().Count(), 1) << key;
+    }
+    now_ += 5000;
+    Press(Qt::Key_End);
+    Type("d");
+    EXPECT_EQ(edit_.History().Count(), 2);
+    EXPECT_EQ(edit_.History().Head()->Text.str(), "abc");
 }
 
 TEST_F(UndoHistoryTest, SixtyWordsGiveExactlyFiftyUndos) {

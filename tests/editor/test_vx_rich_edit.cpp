@@ -175,13 +175,19 @@ TEST(VxRichEditTest, CaretIsPlacedByLineAndColumn) {
         std::int32_t selStart;
         nbx::CaretPoint read;
     };
+    // clang-format off
     const Case cases[] = {
-        {{0, 0}, 0, {0, 0}}, {{2, 0}, 2, {2, 0}},  {{0, 1}, 4, {0, 1}},  {{3, 1}, 7, {3, 1}},
-        {{5, 0}, 5, {1, 1}},  // the column runs on into the next line
-        {{3, 0}, 2, {2, 0}},  // between CR and LF: the end of the line
-        {{0, 2}, 9, {0, 2}}, {{1, 3}, 12, {1, 3}}, {{0, 9}, 12, {1, 3}},  // no such line: the end
-                                                                          // of the text
+        {{0, 0}, 0, {0, 0}},
+        {{2, 0}, 2, {2, 0}},
+        {{0, 1}, 4, {0, 1}},
+        {{3, 1}, 7, {3, 1}},
+        {{5, 0}, 5, {1, 1}},   // the column runs on into the next line
+        {{3, 0}, 2, {2, 0}},   // between CR and LF: the end of the line
+        {{0, 2}, 9, {0, 2}},
+        {{1, 3}, 12, {1, 3}},
+        {{0, 9}, 12, {1, 3}},  // no such line: the end of the text
     };
+    // clang-format on
     TVxRichEdit edit;
     edit.SetText(kLines);
     for (const Case& c : cases) {

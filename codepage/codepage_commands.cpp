@@ -1,0 +1,364 @@
+// The code-page commands of the main window: switching the view of the
+// whole text between code pages, converting the selection, the Unicode view,
+// transliteration, and the conversion library's progress messages.
+#include "app/main.h"
+
+#include "app/actions.h"
+#include "codepage/norbixcore/NorbixLib.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/view_encoding.h"
+#include "codepage/view_switch.h"
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_codepage.h"
+#include "platform/dialogs.h"
+#include "platform/file_io.h"
+#include "platform/temp_files.h"
+#include "platform/utf16_text.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+const QString kCancelCaption = QStringLiteral("[Преобразование текста] ESC - отмена");
+
+std::string Convert(nbx::Conversion conversion, std::string_view text, bool drawTables) {
+    switch (conversion) {
+        case nbx::Conversion::WinToKoi8:
+            return nbx::lib::WinToKoi8(text);
+        case nbx::Conversion::WinTo866:
+            return nbx::lib::WinTo866(text);
+        case nbx::Conversion::DosToWin:
+            return nbx::lib::DosToWin(text, drawTables);
+        case nbx::Conversion::Koi8ToWin:
+            break;
+    }
+    return nbx::lib::Koi8ToWin(text);
+}
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+int TagOf(QObject* sender) {
+    return sender ? sender->property("tag").toInt() : 0;
+}
+
+}  // namespace
+
+void TForm1::LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam) {
+    auto* self = static_cast<TForm1*>(form);
+    if (message == NBX_MSG_PROGRESS) {
+        self->WMUser100(wParam, lParam);
+    } else if (message == NBX_MSG_PROGRESS_PERCENT) {
+        self->WMUser102(wParam);
+    }
+}
+
+void TForm1::SetGauge(double percent) {
+    Gauge1->setValue(static_cast<int>(std::clamp(percent, 0.0, 100.0)));
+}
+
+void TForm1::WMUser100(intptr_t wParam, intptr_t lParam) {
+    // Esc and clicks reach the window while the conversion runs.
+    QCoreApplication::processEvents();
+    if (wParam == NBX_STARTED) {
+        ++ConversionsRunning;
+        EnableTextCommands(false);
+        Gauge1->setValue(0);
+        Gauge1->show();
+        SpeedButton1->setText(kCancelCaption);
+        SpeedButton1->show();
+    } else if (wParam == NBX_FINISHED) {
+        Gauge1->hide();
+        SpeedButton1->hide();
+        if (lParam != 0) {
+            nbx::ViewEncoding = nbx::SavedViewEncoding;
+        }
+        ConversionsRunning = std::max(ConversionsRunning - 1, 0);
+        if (ConversionsRunning == 0) {
+            EnableTextCommands(true);
+        }
+    } else {
+        // Measured against the whole text, also for a selection; an empty
+        // text shows 0 rather than dividing by zero.
+        const std::int32_t length = redit->TextLength();
+        SetGauge(length > 0 ? static_cast<double>(wParam) / length * 100.0 : 0.0);
+    }
+}
+
+void TForm1::WMUser102(intptr_t wParam) {
+    const std::int32_t length = redit->TextLength();
+    SetGauge(length > 0 ? static_cast<double>(static_cast<std::int64_t>(wParam) * 100 / length)
+                        : 0.0);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::SpeedButton1Click() {
+    SetTerminated(1);
+    CancelPressed = true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees the keys of its controls first: Esc stops a running
+    // conversion.
+    if (event->type() == QEvent::KeyPress && Gauge1->isVisible() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        SpeedButton1->click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::AskSelectionOnly() {
+    if (redit->SelLength() == 0) {
+        return false;
+    }
+    return nbx::Dialogs().messageBox(
+               this,
+               QStringLiteral("Можно выполнить преобразование только выделенного текста или "
+                              "всего текста. Чтобы преобразовать только выделенный текст, "
+                              "нажмите да, иначе - нет."),
+               QStringLiteral("Преобразование"), nbx::MessageIcon::Question,
+               nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes;
+}
+
+void TForm1::EnKoiExecute() {
+    const int tag = TagOf(sender());
+    if (nbx::ViewEncoding == nbx::kViewRtf) {
+        ShowEditor(true);
+    }
+    if (nbx::ViewEncoding == nbx::kViewHtml) {
+        SetHtmlView(false);
+    }
+    redit->BeginUndoStep();
+    nbx::SavedViewEncoding = nbx::ViewEncoding;
+    if (AskSelectionOnly()) {
+        if (tag == 2) {
+            redit->SetSelText(nbx::lib::DosToWin(redit->SelText(), DrawDosTables));
+        } else if (tag == 3) {
+            redit->SetSelText(nbx::lib::Koi8ToWin(redit->SelText()));
+        }
+        return;
+    }
+    const nbx::ViewSwitch plan = nbx::PlanViewSwitch(tag, nbx::ViewEncoding);
+    if (plan.hideGauge) {
+        Gauge1->hide();
+        SpeedButton1->hide();
+    }
+    if (plan.setFirst) {
+        nbx::ViewEncoding = plan.newEncoding;
+    }
+    if (!plan.conversions.empty()) {
+        std::string text = redit->Text();
+        for (const nbx::Conversion conversion : plan.conversions) {
+            text = Convert(conversion, text, DrawDosTables);
+        }
+        redit->SetText(text);
+    }
+    if (!plan.setFirst) {
+        nbx::ViewEncoding = plan.newEncoding;
+    } else if (nbx::ViewEncoding != plan.newEncoding) {
+        // Only a stopped conversion makes them differ: the text, selection and
+        // view encoding from before the command come back.
+        EUndo->trigger();
+    }
+}
+
+void TForm1::EnAutoWinExecute() {
+    if (nbx::ViewEncoding == nbx::kViewRtf) {
+        ShowEditor(true);
+    }
+    if (FileName == QStringLiteral("noname")) {
+        return;
+    }
+    int detected = 0;
+    try {
+        detected = GetFileEnc(FileName, SampleStep, SampleLength);
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (detected == 2) {
+        EnDos->trigger();
+    } else if (detected == 3) {
+        EnKoi->trigger();
+    }
+}
+
+void TForm1::DosKoi1Click() {
+    const int tag = TagOf(sender());
+    if (redit->SelLength() == 0) {
+        nbx::Dialogs().messageBox(this, QStringLiteral("Текст не выделен!"),
+                                  QStringLiteral("Ошибка"), nbx::MessageIcon::Error,
+                                  nbx::kButtonOk);
+        return;
+    }
+    redit->BeginUndoStep();
+    const std::string selection = redit->SelText();
+    std::string converted;
+    switch (tag) {
+        case 1:
+            converted = nbx::lib::WinToKoi8(selection);
+            break;
+        case 2:
+            converted = nbx::lib::WinTo866(selection);
+            break;
+        case 3:
+            converted = nbx::lib::Koi8ToWin(selection);
+            break;
+        case 4:
+            converted = nbx::lib::DosToWin(selection, DrawDosTables);
+            break;
+        case 5:
+            converted = nbx::lib::WinTo866(nbx::lib::Koi8ToWin(selection));
+            break;
+        case 6:
+            converted = nbx::lib::WinToKoi8(nbx::lib::DosToWin(selection, DrawDosTables));
+            break;
+        default:
+            return;
+    }
+    redit->SetSelText(converted);
+}
+
+void TForm1::Transliterate(std::string (*transliterate)(std::string_view)) {
+    Gauge1->show();
+    SpeedButton1->setText(kCancelCaption);
+    SpeedButton1->show();
+    if (AskSelectionOnly()) {
+        redit->SetSelText(transliterate(redit->SelText()));
+    } else {
+        redit->SetText(transliterate(redit->Text()));
+    }
+}
+
+void TForm1::RusEng1Click() {
+    Transliterate(nbx::lib::english);
+}
+
+void TForm1::EngRus1Click() {
+    Transliterate(nbx::lib::Russian);
+}
+
+void TForm1::EnUnicodeExecute() {
+    if (nbx::ViewEncoding == nbx::kViewRtf) {
+        ShowEditor(true);
+    }
+    // Started in the HTML view, the command shows its result in the editor.
+    if (nbx::ViewEncoding == nbx::kViewHtml) {
+        SetHtmlView(false);
+    }
+    redit->BeginUndoStep();
+    try {
+        std::filesystem::path source = ToPath(FileName);
+        if (FileName == QStringLiteral("noname")) {
+            std::string utf16;
+            for (const char byte : redit->Text()) {
+                const char16_t unit = nbx::ansi::ToUnicode(static_cast<unsigned char>(byte));
+                utf16 += static_cast<char>(unit & 0xFF);
+                utf16 += static_cast<char>(unit >> 8);
+            }
+            source = nbx::CreateTempFile(ToPath(TempFolder()),
+                                         QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
+        }
+        redit->SetText(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(source)));
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    nbx::ViewEncoding = nbx::kViewUni;
+}
+
+void TForm1::CreateCodePageActions() {
+    using nbx::ActionSpec;
+    struct Command {
+        QAction* TForm1::*member;
+        ActionSpec spec;
+        void (TForm1::*execute)();
+    };
+    const Command commands[] = {
+        {&TForm1::EnWin1,
+         {"EnWin1", "Encoding", "Win1251", "Кодировка Win1251", 30, {}, 1},
+         &TForm1::EnKoiExecute},
+        {&TForm1::EnAutoWin,
+         {"EnAutoWin", "Encoding", "Авто",
+          "Авто -> Win|Определить кодировку и преобразовать текст в Win1251", 27},
+         &TForm1::EnAutoWinExecute},
+        {&TForm1::EnDos,
+         {"EnDos", "Encoding", "Dos866", "Dos -> Win|Преобразование cp866 -> Win1251", 19, {}, 2},
+         &TForm1::EnKoiExecute},
+        {&TForm1::EnKoi,
+         {"EnKoi", "Encoding", "KOI-8", "Koi8 -> Win|", 20, {}, 3},
+         &TForm1::EnKoiExecute},
+        {&TForm1::EnUnicode,
+         {"EnUnicode", "Encoding", "Unicode", "В виде Unicode", 34},
+         &TForm1::EnUnicodeExecute},
+        {&TForm1::EnRtf,
+         {"EnRtf",
+          "Encoding",
+          "Plain text",
+          "Отобразить текст как RTF",
+          35,
+          {QKeySequence(Qt::Key_F9)}},
+         &TForm1::EnRtfExecute},
+        {&TForm1::EnHtlm,
+         {"EnHtlm",
+          "Encoding",
+          "HTML Preview",
+          "В виде html ",
+          36,
+          {QKeySequence(Qt::CTRL | Qt::Key_F9)}},
+         &TForm1::EnHtlmExecute},
+        // Items of the menu "Текст", not actions of the list.
+        {&TForm1::WinKoi1, {"WinKoi1", "", "Win -> Koi", "", -1, {}, 1}, &TForm1::DosKoi1Click},
+        {&TForm1::WinDos1, {"WinDos1", "", "Win -> Dos", "", -1, {}, 2}, &TForm1::DosKoi1Click},
+        {&TForm1::KoiWin1, {"KoiWin1", "", "Koi -> Win", "", -1, {}, 3}, &TForm1::DosKoi1Click},
+        {&TForm1::DosWin1, {"DosWin1", "", "Dos -> Win", "", -1, {}, 4}, &TForm1::DosKoi1Click},
+        {&TForm1::KoiDos1, {"KoiDos1", "", "Koi -> Dos", "", -1, {}, 5}, &TForm1::DosKoi1Click},
+        {&TForm1::DosKoi1, {"DosKoi1", "", "Dos -> Koi", "", -1, {}, 6}, &TForm1::DosKoi1Click},
+        {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
+        {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
+    };
+    for (const Command& command : commands) {
+        QAction* action = nbx::MakeAction(*this, command.spec);
+        connect(action, &QAction::triggered, this, command.execute);
+        this->*command.member = action;
+    }
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TForm1::UpdateCodePageActions);
+}
+
+void TForm1::UpdateCodePageActions() {
+    if (ConversionsRunning > 0) {
+        return;
+    }
+    EnRtfUpdate(EnRtf);
+    EnHtlmUpdate(EnHtlm);
+}
+
+// While the library converts, the event loop runs inside the call; nothing
+// that changes the text may start then, or it would interleave with it.
+void TForm1::EnableTextCommands(bool enable) {
+    for (QAction* action : {ECut,    EPaste,  EDelete,   EUndo,   ERedo,   EnWin1,  EnAutoWin,
+                            EnDos,   EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1, WinDos1,
+                            KoiWin1, DosWin1, KoiDos1,   DosKoi1, RusEng1, EngRus1}) {
+        action->setEnabled(enable);
+    }
+    redit->SetReadOnly(!enable);
+    if (enable) {
+        UpdateEditActions();
+        UpdateCodePageActions();
+    }
+}

@@ -1,0 +1,88 @@
+// The RTF and HTML views: the editor's text shown as a web page in the
+// editor's place, through a temporary file, and the RTF mark.
+#include "app/main.h"
+
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "platform/dialogs.h"
+#include "platform/file_io.h"
+#include "platform/temp_files.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QWebEngineView>
+
+QString TForm1::TempFolder() {
+    return QString::fromStdString(
+        nbx::WithOneTrailingSeparator(QFile::encodeName(QDir::tempPath()).toStdString()));
+}
+
+void TForm1::ShowEditor(bool show) {
+    redit->setVisible(show);
+    if (WebBrowser1) {
+        WebBrowser1->hide();
+    }
+    if (show) {
+        redit->setFocus();
+    }
+}
+
+void TForm1::SetHtmlView(bool show) {
+    redit->setVisible(!show);
+    if (!show) {
+        if (WebBrowser1) {
+            WebBrowser1->setVisible(false);
+            WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+        }
+        if (!HtmlTempName.isEmpty()) {
+            QFile::remove(HtmlTempName);
+        }
+        return;
+    }
+    if (!WebBrowser1) {
+        // Made on first use: the browser engine is heavy to start.
+        WebBrowser1 = new QWebEngineView(ClientArea);
+        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+        static_cast<QGridLayout*>(ClientArea->layout())->addWidget(WebBrowser1, 0, 0);
+    }
+    WebBrowser1->show();
+    nbx::SeedRandom();
+    try {
+        const std::filesystem::path file = nbx::CreateTempFile(
+            QFile::encodeName(TempFolder()).toStdString(),
+            QFile::encodeName(QFileInfo(FileName).fileName()).toStdString(), ".htm", redit->Text());
+        HtmlTempName = QFile::decodeName(file.c_str());
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    WebBrowser1->load(QUrl::fromLocalFile(HtmlTempName));
+}
+
+void TForm1::EnHtlmExecute() {
+    if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
+        nbx::SavedViewEncoding = nbx::ViewEncoding;
+    }
+    nbx::ViewEncoding = nbx::kViewHtml;
+    SetHtmlView(true);
+}
+
+void TForm1::EnRtfExecute() {
+    if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
+        nbx::SavedViewEncoding = nbx::ViewEncoding;
+    }
+    ShowEditor(false);
+    SetHtmlView(false);
+    nbx::ViewEncoding = nbx::kViewRtf;
+}
+
+void TForm1::EnRtfUpdate(QAction* action) {
+    action->setEnabled(nbx::ViewEncoding != nbx::kViewRtf);
+}
+
+void TForm1::EnHtlmUpdate(QAction* action) {
+    action->setEnabled(nbx::ViewEncoding != nbx::kViewHtml);
+}

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-class QPlainTextEdit;
 class QTextDocument;
 
 namespace nbx {

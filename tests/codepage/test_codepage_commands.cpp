@@ -1,0 +1,310 @@
+// The code-page commands, the Unicode, RTF and HTML views, and the
+// transliteration, driven as a user drives them.
+#include "app/main.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/view_encoding.h"
+#include "editor/VxRichEdit.h"
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
+#include "tests/support/window_test.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+namespace nbx::test {
+namespace {
+
+std::string Paragraphs(const char* encoding, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += Iconv("UTF-8", encoding, kRussianParagraph);
+    }
+    return text;
+}
+
+class CodePageCommandsTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        form = std::make_unique<TForm1>(QStringList());
+    }
+    void TearDown() override {
+        form.reset();
+        WindowTest::TearDown();
+    }
+    void Select(std::int32_t start, std::int32_t length) {
+        form->redit->SetSelStart(start);
+        form->redit->SetSelLength(length);
+    }
+    QStringList TempFiles(const QString& pattern) const {
+        return QDir(PathOf("tmp")).entryList({pattern}, QDir::Files);
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(CodePageCommandsTest, ViewSwitchesFollowOneAnother) {
+    const std::string text = Paragraphs("CP1251", 2);
+    form->DrawDosTables = false;  // switching back must give the bytes again
+    form->redit->SetText(text);
+    struct Step {
+        QAction* TForm1::*command;
+        std::string shown;
+        std::uint8_t view;
+    };
+    const Step steps[] = {
+        {&TForm1::EnDos, lib::DosToWin(text, false), kViewDos},
+        {&TForm1::EnKoi, lib::Koi8ToWin(text), kViewKoi},
+        {&TForm1::EnWin1, text, kViewWin},
+        {&TForm1::EnWin1, text, kViewWin},
+    };
+    for (const Step& step : steps) {
+        (form.get()->*step.command)->trigger();
+        EXPECT_TRUE(form->redit->Text() == step.shown)
+            << (form.get()->*step.command)->text().toStdString();
+        EXPECT_EQ(ViewEncoding, step.view);
+        EXPECT_FALSE(form->Gauge1->isVisible());
+    }
+    EXPECT_TRUE(dialogs->messages.empty());
+    // Each command recorded a step: undo walks back through the views.
+    form->EUndo->trigger();
+    form->EUndo->trigger();
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_TRUE(form->redit->Text() == lib::Koi8ToWin(text));
+}
+
+TEST_F(CodePageCommandsTest, StopFromTheCancelButtonLeavesTheTextAsItWas) {
+    const std::string text = Paragraphs("CP1251", 400);  // several progress points
+    form->redit->SetText(text);
+    // The click lands while the library reports that it started.
+    QTimer::singleShot(0, form->SpeedButton1, &QToolButton::click);
+    form->EnDos->trigger();
+    EXPECT_EQ(form->redit->Text(), text);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_TRUE(form->CancelPressed);
+    EXPECT_TRUE(form->Gauge1->isHidden());
+    EXPECT_TRUE(form->SpeedButton1->isHidden());
+    EXPECT_EQ(form->ConversionsRunning, 0);
+    EXPECT_TRUE(form->EnKoi->isEnabled());
+    // The next conversion runs normally.
+    form->EnDos->trigger();
+    EXPECT_EQ(ViewEncoding, kViewDos);
+}
+
+TEST_F(CodePageCommandsTest, EscapeStopsAConversion) {
+    const std::string text = Paragraphs("CP1251", 400);
+    form->redit->SetText(text);
+    form->show();
+    bool sent = false;
+    QObject::connect(form->Gauge1, &QProgressBar::valueChanged, form.get(), [&] {
+        if (!sent && form->Gauge1->isVisible()) {
+            sent = true;
+            QCoreApplication::postEvent(
+                form->redit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    });
+    form->EnKoi->trigger();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(form->redit->Text(), text);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(CodePageCommandsTest, WhileConvertingTheTextCommandsWait) {
+    form->redit->SetText(Paragraphs("CP1251", 400));
+    bool checked = false;
+    QObject::connect(form->Gauge1, &QProgressBar::valueChanged, form.get(), [&] {
+        if (!checked && form->ConversionsRunning > 0) {
+            checked = true;
+            EXPECT_FALSE(form->EnKoi->isEnabled());
+            EXPECT_FALSE(form->EPaste->isEnabled());
+            // A second command cannot interleave with the running one.
+            form->EnKoi->trigger();
+            EXPECT_EQ(ViewEncoding, kViewDos);
+        }
+    });
+    form->EnDos->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(form->EnKoi->isEnabled());
+}
+
+TEST_F(CodePageCommandsTest, SelectionOnlyWhenTheUserSaysSo) {
+    const std::string koi = Iconv("UTF-8", "KOI8-R", "Привет");
+    const std::string text = "abc " + koi + " def";
+    form->redit->SetText(text);
+    Select(4, static_cast<std::int32_t>(koi.size()));
+    dialogs->messageAnswers.push_back(kButtonYes);
+    form->EnKoi->trigger();
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Преобразование"));
+    EXPECT_EQ(dialogs->messages[0].buttons, kButtonYes | kButtonNo);
+    EXPECT_TRUE(dialogs->messages[0].text.startsWith(
+        QStringLiteral("Можно выполнить преобразование только выделенного текста")));
+    EXPECT_EQ(form->redit->Text(), "abc " + Iconv("UTF-8", "CP1251", "Привет") + " def");
+    EXPECT_EQ(ViewEncoding, kViewWin);
+
+    // "Win1251" on a selection with Yes converts nothing.
+    Select(0, 3);
+    dialogs->messageAnswers.push_back(kButtonYes);
+    const std::string before = form->redit->Text();
+    form->EnWin1->trigger();
+    EXPECT_EQ(form->redit->Text(), before);
+}
+
+TEST_F(CodePageCommandsTest, SelectedTextConversions) {
+    const std::string selection = Paragraphs("KOI8-R", 1).substr(0, 40);
+    const struct {
+        QAction* TForm1::*item;
+        std::string expected;
+    } cases[] = {
+        {&TForm1::KoiDos1, lib::WinTo866(lib::Koi8ToWin(selection))},
+        {&TForm1::DosKoi1, lib::WinToKoi8(lib::DosToWin(selection, true))},
+        {&TForm1::WinKoi1, lib::WinToKoi8(selection)},
+        {&TForm1::KoiWin1, lib::Koi8ToWin(selection)},
+    };
+    for (const auto& c : cases) {
+        form->redit->SetText("<" + selection + ">");
+        Select(1, static_cast<std::int32_t>(selection.size()));
+        (form.get()->*c.item)->trigger();
+        EXPECT_EQ(form->redit->Text(), "<" + c.expected + ">");
+        EXPECT_EQ(ViewEncoding, kViewWin);
+    }
+}
+
+TEST_F(CodePageCommandsTest, SelectedTextConversionWithoutSelectionSaysSo) {
+    form->redit->SetText("text");
+    form->DosKoi1->trigger();
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, QStringLiteral("Текст не выделен!"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_FALSE(form->redit->CanUndo());
+}
+
+TEST_F(CodePageCommandsTest, AutoOnAnUntitledDocumentDoesNothing) {
+    form->redit->SetText(Paragraphs("KOI8-R", 1));
+    form->EnAutoWin->trigger();
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_FALSE(form->redit->CanUndo());
+}
+
+TEST_F(CodePageCommandsTest, OpeningAKoiFileConvertsItWithOneStepToUndo) {
+    const std::string koi = Paragraphs("KOI8-R", 3);
+    form->OpenFile(WriteFile("koi.txt", koi));
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_FALSE(form->redit->Modified());
+    form->EUndo->trigger();
+    EXPECT_EQ(form->redit->Text(), koi);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_FALSE(form->EUndo->isEnabled() && form->redit->CanUndo());
+}
+
+TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
+    const std::string dos = Paragraphs("CP866", 2);
+    const QString path = WriteFile("dos.txt", dos);
+    form->AutoDetectCP = false;
+    form->OpenFile(path);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    form->EnAutoWin->trigger();
+    EXPECT_EQ(ViewEncoding, kViewDos);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
+}
+
+TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
+    const std::string utf16 =
+        "\xFF\xFE" + Iconv("UTF-8", "UTF-16LE", "Привет") + "\x00\x00xx" + "z";
+    form->OpenFile(WriteFile("u.txt", std::string(utf16.data(), utf16.size())));
+    form->EnUnicode->trigger();
+    EXPECT_EQ(form->redit->Text(), "?" + Iconv("UTF-8", "CP1251", "Привет"));
+    EXPECT_EQ(ViewEncoding, kViewUni);
+    form->EUndo->trigger();
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(CodePageCommandsTest, UnicodeViewOfAnUntitledDocumentGoesThroughATemporaryFile) {
+    const std::string text = Paragraphs("CP1251", 1);
+    form->redit->SetText(text);
+    form->EnUnicode->trigger();
+    EXPECT_EQ(form->redit->Text(), text);
+    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(TempFiles(QStringLiteral("noname????????.~tm")).size(), 1);
+    form->EnUnicode->trigger();
+    EXPECT_EQ(TempFiles(QStringLiteral("noname????????.~tm")).size(), 2);
+}
+
+TEST_F(CodePageCommandsTest, TransliterationKeepsTheView) {
+    form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж")));
+    ASSERT_EQ(ViewEncoding, kViewKoi);
+    form->RusEng1->trigger();
+    EXPECT_EQ(form->redit->Text(), "Shhuka i yozh");
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_TRUE(form->Gauge1->isHidden());
+    form->EngRus1->trigger();
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж"));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(CodePageCommandsTest, RtfViewIsAMark) {
+    form->redit->SetText("text");
+    form->EnDos->trigger();
+    form->EnRtf->trigger();
+    EXPECT_EQ(ViewEncoding, kViewRtf);
+    EXPECT_EQ(SavedViewEncoding, kViewDos);
+    EXPECT_EQ(form->redit->Text(), lib::DosToWin("text", true));
+    form->EnRtfUpdate(form->EnRtf);
+    EXPECT_FALSE(form->EnRtf->isEnabled());
+}
+
+TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
+    form->show();
+    form->redit->SetText("<p>unsaved <b>text</b></p>");
+    bool loaded = false;
+    QEventLoop loop;
+    form->EnHtlm->trigger();
+    ASSERT_NE(form->WebBrowser1, nullptr);
+    ASSERT_FALSE(form->HtmlTempName.isEmpty());
+    QObject::connect(form->WebBrowser1, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(ViewEncoding, kViewHtml);
+    EXPECT_TRUE(form->WebBrowser1->isVisible());
+    EXPECT_FALSE(form->redit->isVisible());
+    const QString first = form->HtmlTempName;
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<p>unsaved <b>text</b></p>"));
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    file.close();
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("noname")));
+
+    form->EnHtlmUpdate(form->EnHtlm);
+    EXPECT_FALSE(form->EnHtlm->isEnabled());
+    form->EnRtf->trigger();
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(form->redit->isVisible());
+    EXPECT_EQ(ViewEncoding, kViewRtf);
+
+    form->EnHtlmUpdate(form->EnHtlm);
+    form->EnHtlm->trigger();
+    EXPECT_NE(form->HtmlTempName, first);
+    // A code-page command leaves the view and deletes its file.
+    const QString second = form->HtmlTempName;
+    form->EnWin1->trigger();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(form->redit->isVisible());
+    EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -70,9 +70,10 @@ void TForm1::LoadParams(int n) {
     SampleStep /= SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
     ShowCPDlg = values.Flag("ShowCPDlg");
-    // Word wrap and its menu mark, the tool bars and the view actions' marks
-    // follow "WordWrap", "StdBar", "FormatBar", "MenuBar" and "EncBar" here once
-    // the editor wraps and the bars exist.
+    redit->SetWordWrap(values.Flag("WordWrap"));
+    // The mark of "Перенос по словам", the tool bars and the view actions'
+    // marks follow "WordWrap", "StdBar", "FormatBar", "MenuBar" and "EncBar"
+    // here once the menus and bars exist.
     NewStatusBar1->setVisible(values.Flag("StatBar"));
     FontExample = values.Text("FontExample").left(20);
     FilterIndex = values.Integer("FilterIndex");

@@ -70,6 +70,8 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
     EXPECT_EQ(form.redit->EditorFont().pointSize(), 10);
     EXPECT_EQ(form.redit->FontColour(), QColor(Qt::black));
     EXPECT_FALSE(form.AutosaveTimer->isActive());
+    EXPECT_FALSE(form.redit->WordWrap());
+    EXPECT_FALSE(form.NewStatusBar1->isHidden());
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -78,8 +80,12 @@ TEST_F(SettingsTest, LaterStartsWriteNothing) {
     Key().WriteInteger("WheelSpeed", 300);
     Key().WriteString("FontExample", "12345678901234567890abcde");
     Key().WriteInteger("AutoSaveDelay", 60000);
+    Key().WriteInteger("WordWrap", 1);
+    Key().WriteInteger("StatBar", 0);
     const std::string before = StoreText();
     TForm1 form({});
+    EXPECT_TRUE(form.redit->WordWrap());
+    EXPECT_TRUE(form.NewStatusBar1->isHidden());
     EXPECT_EQ(StoreText(), before);
     EXPECT_EQ(WheelSpeed, 44);  // only the low 8 bits of 300
     EXPECT_EQ(form.FontExample, QStringLiteral("12345678901234567890"));

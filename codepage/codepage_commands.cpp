@@ -171,7 +171,7 @@ void TForm1::EnKoiExecute() {
     } else if (nbx::ViewEncoding != plan.newEncoding) {
         // Only a stopped conversion makes them differ: the text, selection and
         // view encoding from before the command come back.
-        EUndo->trigger();
+        EUndoExecute();
     }
 }
 

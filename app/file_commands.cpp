@@ -1,13 +1,28 @@
 // The file commands of the main window.
 #include "app/main.h"
 
+#include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 
 #include <QFile>
+#include <QToolButton>
+
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+const QString kUntitled = QStringLiteral("noname");
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
 
 const std::vector<nbx::FileFilter>& SaveDialogFilters() {
     static const std::vector<nbx::FileFilter> filters = {
@@ -19,31 +34,201 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
     return filters;
 }
 
+// Open dialogs of the Save dialog showing; an autosave tick then waits for
+// the next period instead of stacking another dialog on top.
+int saveDialogsShowing = 0;
+
+// The dialogs start on `filter` and leave in it the filter they were closed
+// on, as a file dialog keeps its filter from one showing to the next.
+std::optional<nbx::FileDialogAnswer> AskSaveName(QWidget* owner, int& filter) {
+    ++saveDialogsShowing;
+    auto answer = nbx::Dialogs().saveFileName(owner, {SaveDialogFilters(), filter});
+    --saveDialogsShowing;
+    if (answer) {
+        filter = answer->filterIndex;
+    }
+    return answer;
+}
+
+std::optional<nbx::FileDialogAnswer> AskOpenName(QWidget* owner, int& filter) {
+    auto answer = nbx::Dialogs().openFileName(owner, {SaveDialogFilters(), filter});
+    if (answer) {
+        filter = answer->filterIndex;
+    }
+    return answer;
+}
+
+// The text as lines, each followed by CR LF. A line ends at CR LF, a lone CR
+// or a lone LF; a break at the very end starts no further line.
+std::string WithCrLfLines(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size() + 2);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.append(text.substr(start));
+            lines += "\r\n";
+            break;
+        }
+        lines.append(text.substr(start, end - start));
+        lines += "\r\n";
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
+// Writes `bytes` over the file at `path`; on failure the user is told why,
+// the file is as it was, and the result is false.
+bool WriteReporting(QWidget* owner, const QString& path, std::string_view bytes) {
+    try {
+        nbx::WriteFileReplacing(ToPath(path), bytes);
+        return true;
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(owner, QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+// The whole file as bytes; nothing after reporting why it could not be read.
+std::optional<std::string> ReadReporting(QWidget* owner, const QString& path) {
+    try {
+        return nbx::ReadWholeFile(ToPath(path));
+    } catch (const nbx::FileError& error) {
+        nbx::ShowError(owner, QString::fromUtf8(error.what()));
+    } catch (const std::bad_alloc&) {
+        nbx::ShowError(owner, QStringLiteral("Недостаточно памяти, чтобы открыть файл \"") + path +
+                                  QStringLiteral("\"."));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
+void TForm1::FNewExecute() {
+    if (!CheckModified()) {
+        return;
+    }
+    if (nbx::ViewEncoding == nbx::kViewHtml) {
+        // The empty document is shown in the editor; the status line keeps
+        // the code page the text had before the page view.
+        SetHtmlView(false);
+        nbx::ViewEncoding = nbx::SavedViewEncoding;
+    }
+    redit->Clear();
+    LoadFontParams();
+    redit->SetModified(false);
+    FileName = kUntitled;
+    UpdateCaption();
+    UpdateStatusLine();
+    redit->ClearHistory();
+}
+
+void TForm1::FOpenExecute() {
+    OpenDialog1FilterIndex = FilterIndex;
+    if (!CheckModified()) {
+        return;
+    }
+    const auto answer = AskOpenName(this, OpenDialog1FilterIndex);
+    if (!answer) {
+        return;
+    }
+    FileName = answer->path;
+    OpenFile(FileName);
+    StoreFilterIndex(answer->filterIndex);
+}
+
+void TForm1::N8Click() {
+    if (!CheckModified() || FileName == kUntitled) {
+        return;
+    }
+    // Read first: a file that vanished leaves the text on show.
+    const std::optional<std::string> bytes = ReadReporting(this, FileName);
+    if (!bytes) {
+        return;
+    }
+    if (nbx::ViewEncoding == nbx::kViewHtml) {
+        SetHtmlView(false);
+    }
+    // Loading the text leaves the modified flag to the user's answer above.
+    const bool modified = redit->Modified();
+    redit->SetText(*bytes);
+    redit->SetModified(modified);
+    nbx::ViewEncoding = nbx::kViewWin;
+}
+
 void TForm1::FSaveExecute() {
-    if (FileName == QStringLiteral("noname")) {
-        const auto answer = nbx::Dialogs().saveFileName(
-            this, nbx::FileDialogRequest{SaveDialogFilters(), FilterIndex});
-        if (answer) {
-            FileName = answer->path;
-            StoreFilterIndex(answer->filterIndex);
+    QString target = FileName;
+    int chosenFilter = 0;
+    if (target == kUntitled) {
+        SaveDialog1FilterIndex = FilterIndex;
+        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex)) {
+            target = answer->path;
+            chosenFilter = answer->filterIndex;
         }
     }
-    if (FileName != QStringLiteral("noname")) {
-        try {
-            nbx::WriteFileReplacing(
-                std::filesystem::path(QFile::encodeName(FileName).toStdString()), redit->Text());
-            redit->SetModified(false);
-        } catch (const nbx::FileError& error) {
-            nbx::ShowError(this, QString::fromUtf8(error.what()));
+    if (target != kUntitled) {
+        // The document takes the new name only once its text is there.
+        if (!WriteReporting(this, target, redit->Text())) {
             return;
         }
+        if (FileName != target) {
+            FileName = target;
+            StoreFilterIndex(chosenFilter);
+        }
+        redit->SetModified(false);
     }
     UpdateCaption();
 }
 
+void TForm1::N5Click() {
+    SaveDialog1FilterIndex = FilterIndex;
+    const auto answer = AskSaveName(this, SaveDialog1FilterIndex);
+    if (!answer || !WriteReporting(this, answer->path, redit->Text())) {
+        return;
+    }
+    FileName = answer->path;
+    UpdateCaption();
+    redit->SetModified(false);
+    StoreFilterIndex(answer->filterIndex);
+}
+
+void TForm1::N27Click() {
+    const auto answer = AskSaveName(this, SaveDialog1FilterIndex);
+    if (!answer) {
+        return;
+    }
+    WriteReporting(this, answer->path, WithCrLfLines(redit->SelText()));
+}
+
+void TForm1::N39Click() {
+    const auto answer = AskOpenName(this, OpenDialog1FilterIndex);
+    if (!answer) {
+        return;
+    }
+    std::optional<std::string> bytes = ReadReporting(this, answer->path);
+    if (!bytes) {
+        return;
+    }
+    // The text is taken up to its first NUL byte.
+    if (const std::size_t end = bytes->find('\0'); end != std::string::npos) {
+        bytes->resize(end);
+    }
+    if (bytes->empty()) {
+        return;  // nothing to insert; the selection stays
+    }
+    redit->SetSelText(WithCrLfLines(*bytes));
+}
+
 void TForm1::AutosaveTimerTimer() {
-    // The Save command of the standard tool bar, whether the bar shows or not.
-    FSaveExecute();
+    if (saveDialogsShowing > 0) {
+        return;
+    }
+    // The Save button of the standard tool bar, whether the bar shows or not.
+    if (ToolButton3) {
+        ToolButton3->click();
+    } else {
+        FSaveExecute();
+    }
 }

@@ -6,12 +6,16 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "settings/VxPosSave.h"
+#include "syntax/qevSyntax.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QToolButton>
 #include <QFile>
@@ -54,6 +58,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     CreateStatusLine();
     CreateEditActions();
     CreateCodePageActions();
+    CreateVocabulary();
 
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
@@ -80,7 +85,13 @@ void TForm1::FormCreate(const QStringList& arguments) {
     FileName = kUntitled;
     UpdateCaption();
     // Tool tips are on application-wide by default.
-    // The font and size boxes are filled here once the font picker exists.
+    // The font boxes: every font of the screen, then the editor font's size
+    // and name; the highlighter's documents name that font.
+    cfonts->addItems(QFontDatabase::families());
+    const QFont font = redit->EditorFont();
+    csize->setCurrentIndex(csize->findText(QString::number(font.pointSize())));
+    cfonts->setCurrentIndex(cfonts->findText(font.family()));
+    nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
     if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
         OpenFile(arguments.first());
     }
@@ -198,12 +209,21 @@ void TForm1::FormClose(CloseAction& action) {
         return;
     }
     if (CheckModified()) {
-        // The bar places are stored here once the settings store exists.
+        SavePanels();
         action = CloseAction::Free;
     } else {
         action = CloseAction::None;
     }
 }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() { LoadPanels(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     CloseAction action = CloseAction::Free;

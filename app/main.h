@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
+class QComboBox;
+class QToolBar;
 class QMenu;
 class QPainter;
 class QProgressBar;
@@ -54,6 +57,8 @@ class TForm1 : public QMainWindow {
     void LoadFontParams();
     void SaveFontParams();
     void StoreFilterIndex(std::int32_t index);
+    void LoadPanels();
+    void SavePanels();
 
     // Settings copies, filled by LoadParams.
     QString SyntaxFile;
@@ -96,6 +101,56 @@ class TForm1 : public QMainWindow {
     void UpdateEditActions();
     // End of editing and status line
 
+    // Command vocabulary (app/vocabulary.cpp): the action list in its order,
+    // the main menu shown through MenuBar1, the bars and the pop-up menus.
+    std::vector<QAction*> ActionList1;
+    std::vector<QMenu*> MainMenu1;
+    QAction* FNew = nullptr;
+    QAction* FOpen = nullptr;
+    QAction* FSave = nullptr;
+    QAction* FPrint = nullptr;
+    QAction* VStd = nullptr;
+    QAction* VFormat = nullptr;
+    QAction* VStatBar = nullptr;
+    QAction* VMenu = nullptr;
+    QAction* VEncodings = nullptr;
+    QAction* EFind = nullptr;
+    QAction* EReplace = nullptr;
+    QAction* EFindNext = nullptr;
+    QAction* IDTime = nullptr;
+    QAction* EnUpper = nullptr;
+    QAction* EnLower = nullptr;
+    QAction* EnDelRet = nullptr;
+    // Menu items with handlers of their own.
+    QAction* N5 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* N25 = nullptr;
+    QAction* N27 = nullptr;
+    QAction* N28 = nullptr;
+    QAction* N33 = nullptr;
+    QAction* N35 = nullptr;
+    QAction* N36 = nullptr;
+    QAction* N38 = nullptr;
+    QAction* N39 = nullptr;
+    QAction* N43 = nullptr;
+    QAction* N45 = nullptr;
+    QAction* N68 = nullptr;
+    QAction* N73 = nullptr;
+    QAction* pascal1 = nullptr;
+    QToolBar* MenuBar1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolBar* ToolBar3 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QComboBox* cfonts = nullptr;
+    QComboBox* csize = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* recent = nullptr;
+    // The bars and their view actions' marks together, as the settings say.
+    void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
+    // End of command vocabulary
+
     // Code pages (codepage/): the conversion commands, the Unicode, RTF and
     // HTML views, and the conversion library's progress messages.
     QAction* EnWin1 = nullptr;
@@ -127,7 +182,20 @@ class TForm1 : public QMainWindow {
     static QString TempFolder();
     // End of code pages
 
+    // File commands: the filter each file dialog had when it closed last,
+    // 1-based; saving the selection and inserting a file start there.
+    int OpenDialog1FilterIndex = 1;
+    int SaveDialog1FilterIndex = 1;
+    // End of file commands
+
   public slots:
+    // Command vocabulary
+    void VStdExecute();
+    void N35Click();
+    void N45Click();
+    void ApplicationEvents1Hint(const QString& hint);
+    // End of command vocabulary
+
     // Code pages
     void EnKoiExecute();
     void EnAutoWinExecute();
@@ -164,16 +232,29 @@ class TForm1 : public QMainWindow {
     void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
     // End of editing and status line
 
+    // File commands (app/file_commands.cpp)
+    void FNewExecute();
+    void FOpenExecute();
+    void N8Click();
     void FSaveExecute();
+    void N5Click();
+    void N27Click();
+    void N39Click();
     void AutosaveTimerTimer();
+    // End of file commands
     void N7Click();
     void N28Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void CreateVocabulary();
+    void CreateMainMenu();
+
     // Code pages
     void CreateCodePageActions();
     static void LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam);
@@ -191,6 +272,7 @@ class TForm1 : public QMainWindow {
     // End of editing and status line
 
     void FormCreate(const QStringList& arguments);
+    void FormShow();
     void FormClose(CloseAction& action);
     void ApplyFontParams(nbx::SettingsReader& values);
     void LoadSyntaxProfile();

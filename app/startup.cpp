@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -53,6 +54,9 @@ void SetUpApplication(QApplication& application) {
     }
     RegisterLayoutFonts();
     PrepareBrowserEngine();
+    // The pictures of the commands come from the desktop's icon theme; where
+    // no desktop names one, the freedesktop theme that the set-up installs.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 }
 
 }  // namespace nbx

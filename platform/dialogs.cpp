@@ -79,6 +79,26 @@ class QtDialogService final : public DialogService {
                                 static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
     }
 
+    std::optional<FileDialogAnswer> openFileName(QWidget* owner,
+                                                 const FileDialogRequest& request) override {
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The desktop's own open dialogs insist on existing files; a typed
+        // name of a missing one is reported by the program instead.
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+        const QStringList filters = ToQtFilters(request.filters);
+        dialog.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return FileDialogAnswer{dialog.selectedFiles().first(),
+                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    }
+
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {
         const QColor chosen = QColorDialog::getColor(initial, owner);
         if (!chosen.isValid()) {

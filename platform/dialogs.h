@@ -54,6 +54,10 @@ class DialogService {
     virtual std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
                                                          const FileDialogRequest& request) = 0;
 
+    // The Open dialog: accepts the name of a file that does not exist.
+    virtual std::optional<FileDialogAnswer> openFileName(QWidget* owner,
+                                                         const FileDialogRequest& request) = 0;
+
     // The colour dialog, starting on `initial`; nothing when cancelled.
     virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) = 0;
 

@@ -4,7 +4,7 @@
 
 #include "editor/VxRichEdit.h"
 #include "editor/wheel_speed.h"
-#include "platform/ansi_codepage.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "settings/VxPosSave.h"
 #include "settings/colour_text.h"
@@ -18,26 +18,10 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
-namespace {
-
-QString FromAnsi(const std::string& bytes) {
-    QString text;
-    for (const char byte : bytes) {
-        text += QChar(nbx::ansi::ToUnicode(static_cast<unsigned char>(byte)));
-    }
-    return text;
-}
-
-std::string ToAnsi(const QString& text) {
-    std::string bytes;
-    for (const QChar ch : text) {
-        bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
-    }
-    return bytes;
-}
-
-}  // namespace
+#include <algorithm>
+#include <array>
 
 void TForm1::CreateDefRegParams() {
     auto key = nbx::OpenSettingsKey(this, true);
@@ -71,10 +55,9 @@ void TForm1::LoadParams(int n) {
     AutoDetectCP = values.Flag("AutoDetectCP");
     ShowCPDlg = values.Flag("ShowCPDlg");
     redit->SetWordWrap(values.Flag("WordWrap"));
-    // The mark of "Перенос по словам", the tool bars and the view actions'
-    // marks follow "WordWrap", "StdBar", "FormatBar", "MenuBar" and "EncBar"
-    // here once the menus and bars exist.
-    NewStatusBar1->setVisible(values.Flag("StatBar"));
+    N35->setChecked(redit->WordWrap());
+    ShowBarsFromSettings(values.Flag("StdBar"), values.Flag("FormatBar"), values.Flag("StatBar"),
+                         values.Flag("MenuBar"), values.Flag("EncBar"));
     FontExample = values.Text("FontExample").left(20);
     FilterIndex = values.Integer("FilterIndex");
     SyntaxFile = values.Text("SyntaxFile");
@@ -136,7 +119,7 @@ void TForm1::ApplyFontParams(nbx::SettingsReader& values) {
         record = nbx::FontRecord{};
     }
     redit->setUpdatesEnabled(false);
-    QFont font(FromAnsi(record->faceName));
+    QFont font(nbx::AnsiToQString(record->faceName));
     font.setPointSize(record->size > 0 ? record->size : nbx::FontRecord{}.size);
     font.setBold(record->style & nbx::FontRecord::kBold);
     font.setItalic(record->style & nbx::FontRecord::kItalic);
@@ -150,7 +133,7 @@ void TForm1::SaveFontParams() {
     const QFont font = redit->EditorFont();
     nbx::FontRecord record;
     record.size = font.pointSize();
-    record.faceName = ToAnsi(font.family()).substr(0, nbx::FontRecord::kMaxNameLength);
+    record.faceName = nbx::QStringToAnsi(font.family()).substr(0, nbx::FontRecord::kMaxNameLength);
     record.style = static_cast<std::uint8_t>((font.bold() ? nbx::FontRecord::kBold : 0) |
                                              (font.italic() ? nbx::FontRecord::kItalic : 0) |
                                              (font.underline() ? nbx::FontRecord::kUnderline : 0) |
@@ -171,4 +154,57 @@ void TForm1::StoreFilterIndex(std::int32_t index) {
 void TForm1::N28Click() {
     TParamForm dialog(this);
     nbx::Dialogs().execModal(dialog);
+}
+
+namespace {
+
+// Slots of the bars in the record of their places.
+constexpr int kBarSlots = 4;
+
+}  // namespace
+
+void TForm1::LoadPanels() {
+    const auto key = nbx::OpenSettingsKey(this, true);
+    if (!key) {
+        return;
+    }
+    const auto bytes = key->ReadBinary("Panels");
+    // Until the window has closed once the bars keep their first places.
+    const auto record = bytes ? nbx::PanelsRecord::Decode(*bytes) : std::nullopt;
+    if (!record) {
+        return;
+    }
+    // The band container is the window's top tool-bar area: the bars keep
+    // their rows and their order within a row; Qt packs them from the left.
+    QToolBar* const bars[kBarSlots] = {MenuBar1, ToolBar1, ToolBar2, ToolBar3};
+    std::array<int, kBarSlots> order{0, 1, 2, 3};
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair(record->tops[a], record->lefts[a]) <
+               std::pair(record->tops[b], record->lefts[b]);
+    });
+    std::array<bool, kBarSlots> shown{};
+    for (int i = 0; i < kBarSlots; ++i) {
+        shown[i] = !bars[i]->isHidden();
+        removeToolBarBreak(bars[i]);
+        removeToolBar(bars[i]);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && record->tops[order[i]] != record->tops[order[i - 1]]) {
+            addToolBarBreak();
+        }
+        addToolBar(Qt::TopToolBarArea, bars[order[i]]);
+        bars[order[i]]->setVisible(shown[order[i]]);
+    }
+}
+
+void TForm1::SavePanels() {
+    nbx::PanelsRecord record;
+    QToolBar* const bars[kBarSlots] = {MenuBar1, ToolBar1, ToolBar2, ToolBar3};
+    for (int i = 0; i < kBarSlots; ++i) {
+        record.tops[i] = bars[i]->y();
+        record.lefts[i] = bars[i]->x();
+    }
+    if (auto key = nbx::OpenSettingsKey(this, true)) {
+        nbx::WriteSetting(this, "Panels", [&] { key->WriteBinary("Panels", record.Encode()); });
+    }
 }

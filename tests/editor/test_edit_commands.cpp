@@ -265,18 +265,23 @@ TEST_F(EditCommandsTest, RightButtonReleaseOpensTheEditorsMenu) {
 
     QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, QPoint(30, 5));
     ASSERT_TRUE(form_->PopupMenu2->isVisible());
+    // "Кодировка", "Синтаксис", then the commands; "Копировать" once.
     const QList<QAction*> items = form_->PopupMenu2->actions();
-    const QList<QAction*> expected = {form_->EUndo,      form_->ERedo,  nullptr,
-                                      form_->ECut,       form_->ECopy,  form_->EPaste,
-                                      form_->ESelectAll, form_->EDelete};
+    const QList<QAction*> expected = {
+        nullptr,           nullptr,        form_->EUndo, form_->ERedo, nullptr,
+        form_->FOpen,      nullptr,        form_->ECut,  form_->ECopy, form_->EPaste,
+        form_->ESelectAll, form_->EDelete, nullptr,      nullptr,      nullptr};
     ASSERT_EQ(items.size(), expected.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (expected[i] == nullptr) {
-            EXPECT_TRUE(items[i]->isSeparator()) << i;
-        } else {
+    EXPECT_EQ(items[0]->menu()->objectName(), QStringLiteral("N53"));
+    EXPECT_EQ(items[1]->menu()->objectName(), QStringLiteral("N54"));
+    for (qsizetype i = 2; i < items.size(); ++i) {
+        if (expected[i] != nullptr) {
             EXPECT_EQ(items[i], expected[i]) << i;
         }
     }
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[13]->objectName(), QStringLiteral("N65"));
+    EXPECT_EQ(items[14]->objectName(), QStringLiteral("N66"));
     EXPECT_EQ(form_->PopupMenu2->geometry().topLeft(), Viewport()->mapToGlobal(QPoint(30, 5)));
     form_->PopupMenu2->close();
 }

@@ -37,6 +37,18 @@ std::optional<FileDialogAnswer> ScriptedDialogs::saveFileName(QWidget*,
     return answer;
 }
 
+std::optional<FileDialogAnswer> ScriptedDialogs::openFileName(QWidget*,
+                                                              const FileDialogRequest& request) {
+    openRequests.push_back(request);
+    if (openAnswers.empty()) {
+        ADD_FAILURE() << "unexpected Open dialog";
+        return std::nullopt;
+    }
+    const std::optional<FileDialogAnswer> answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initial) {
     colorRequests.push_back(initial);
     if (colorAnswers.empty()) {

@@ -24,6 +24,7 @@ class ScriptedDialogs final : public DialogService {
     // queued fails the test and is answered Cancel.
     std::deque<MessageButton> messageAnswers;
     std::deque<std::optional<FileDialogAnswer>> saveAnswers;
+    std::deque<std::optional<FileDialogAnswer>> openAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     // What the user does in a modal window of the program: the window is
     // shown, handed over, and its result code is what the action returns
@@ -32,11 +33,14 @@ class ScriptedDialogs final : public DialogService {
 
     std::vector<ShownMessage> messages;
     std::vector<FileDialogRequest> saveRequests;
+    std::vector<FileDialogRequest> openRequests;
     std::vector<QColor> colorRequests;
 
     MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override;
     std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+                                                 const FileDialogRequest& request) override;
+    std::optional<FileDialogAnswer> openFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override;
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override;
     int execModal(QDialog& dialog) override;

@@ -24,6 +24,7 @@ void WindowTest::TearDown() {
     if (previousDialogs_) {
         EXPECT_TRUE(dialogs->messageAnswers.empty()) << "message answers left unused";
         EXPECT_TRUE(dialogs->saveAnswers.empty()) << "Save dialog answers left unused";
+        EXPECT_TRUE(dialogs->openAnswers.empty()) << "Open dialog answers left unused";
         EXPECT_TRUE(dialogs->colorAnswers.empty()) << "colour dialog answers left unused";
         EXPECT_TRUE(dialogs->modalActions.empty()) << "window actions left unused";
         SetDialogs(std::move(previousDialogs_));

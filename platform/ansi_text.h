@@ -1,0 +1,15 @@
+// Texts of the program's 8-bit code page as Qt strings and back.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+QString AnsiToQString(std::string_view bytes);
+// A character that Windows-1251 lacks becomes "?".
+std::string QStringToAnsi(const QString& text);
+
+}  // namespace nbx

@@ -9,6 +9,10 @@ options=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   options+=(-DNORBIX_SANITIZE=ON)
+  # The browser engine (a system library built without the sanitizer) frees
+  # some of its own objects by a size the checker does not see allocated.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-new_delete_type_mismatch=0}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp}"
 fi
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"

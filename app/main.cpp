@@ -78,7 +78,6 @@ void TForm1::FormCreate(const QStringList& arguments) {
     SetShowProgress(1);
     CreateDefRegParams();
     LoadParams(0);
-    // The Open dialog takes the Save dialog's filters once it exists.
     SetHandle(this, &TForm1::LibraryMessage);
     // The window sees the keys of its controls first (Esc stops a conversion).
     qApp->installEventFilter(this);

@@ -105,6 +105,8 @@ void TForm1::CreateVocabulary() {
     for (const Command& command : commands) {
         this->*command.member = nbx::MakeAction(*this, command.spec);
     }
+    connect(FNew, &QAction::triggered, this, &TForm1::FNewExecute);
+    connect(FOpen, &QAction::triggered, this, &TForm1::FOpenExecute);
     connect(FSave, &QAction::triggered, this, &TForm1::FSaveExecute);
 
     // Declaration order of the list.
@@ -237,8 +239,12 @@ void TForm1::CreateMainMenu() {
     N43->setShortcut(QKeySequence(Qt::Key_F1));  // there is no help file: it does nothing
     N45 = MakeItem(*this, "N45", "О программе...", "", 17);
     connect(N45, &QAction::triggered, this, &TForm1::N45Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    connect(N27, &QAction::triggered, this, &TForm1::N27Click);
+    connect(N39, &QAction::triggered, this, &TForm1::N39Click);
     // Their work is not in the program yet.
-    for (QAction* item : {N8, N5, N25, N36, N38, N39, N27, pascal1, N73}) {
+    for (QAction* item : {N25, N36, N38, pascal1, N73}) {
         item->setEnabled(false);
     }
 
@@ -342,10 +348,10 @@ void TForm1::CreateMainMenu() {
     PopupMenu2->addSeparator();
     QAction* saveSelection = PopupMenu2->addAction(N27->text());
     saveSelection->setObjectName(QStringLiteral("N65"));
-    saveSelection->setEnabled(false);
+    connect(saveSelection, &QAction::triggered, this, &TForm1::N27Click);
     QAction* insertFile = PopupMenu2->addAction(QStringLiteral("Вставить текст из файла..."));
     insertFile->setObjectName(QStringLiteral("N66"));
-    insertFile->setEnabled(false);
+    connect(insertFile, &QAction::triggered, this, &TForm1::N39Click);
 }
 
 QMenu* TForm1::createPopupMenu() {

@@ -36,6 +36,19 @@ QStringList ToQtFilters(const std::vector<FileFilter>& filters) {
     return result;
 }
 
+// The 1-based index of the filter a file dialog closed on. Qt names it as it
+// showed it, which is the program's own text while the details are hidden;
+// a name found nowhere keeps the filter the dialog started on.
+int ChosenFilter(const FileDialogRequest& request, const QStringList& qtFilters,
+                 const QString& chosen) {
+    for (qsizetype i = 0; i < qtFilters.size(); ++i) {
+        if (chosen == qtFilters[i] || chosen == request.filters[static_cast<std::size_t>(i)].text) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return request.filterIndex;
+}
+
 class QtDialogService final : public DialogService {
   public:
     MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -76,7 +89,7 @@ class QtDialogService final : public DialogService {
             return std::nullopt;
         }
         return FileDialogAnswer{dialog.selectedFiles().first(),
-                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+                                ChosenFilter(request, filters, dialog.selectedNameFilter())};
     }
 
     std::optional<FileDialogAnswer> openFileName(QWidget* owner,
@@ -96,7 +109,7 @@ class QtDialogService final : public DialogService {
             return std::nullopt;
         }
         return FileDialogAnswer{dialog.selectedFiles().first(),
-                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+                                ChosenFilter(request, filters, dialog.selectedNameFilter())};
     }
 
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QToolButton>
 #include <QFile>
@@ -89,7 +90,12 @@ void TForm1::FormCreate(const QStringList& arguments) {
     cfonts->addItems(QFontDatabase::families());
     const QFont font = redit->EditorFont();
     csize->setCurrentIndex(csize->findText(QString::number(font.pointSize())));
-    cfonts->setCurrentIndex(cfonts->findText(font.family()));
+    // A name the desktop only has a stand-in for shows as that stand-in.
+    int fontIndex = cfonts->findText(font.family());
+    if (fontIndex < 0) {
+        fontIndex = cfonts->findText(QFontInfo(font).family());
+    }
+    cfonts->setCurrentIndex(fontIndex);
     nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
     if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
         OpenFile(arguments.first());

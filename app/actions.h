@@ -22,6 +22,6 @@ struct ActionSpec {
 
 // An action owned by `form` and added to it, so that its shortcuts work with
 // no menu or bar shown.
-QAction* MakeAction(QWidget& form, const ActionSpec& spec);
+QAction* MakeAction(QWidget& form, const ActionSpec& entry);
 
 }  // namespace nbx

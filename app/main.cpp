@@ -15,14 +15,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
-#include <QToolButton>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <new>
@@ -228,7 +228,9 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::FormShow() { LoadPanels(); }
+void TForm1::FormShow() {
+    LoadPanels();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     CloseAction action = CloseAction::Free;

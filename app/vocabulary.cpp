@@ -49,7 +49,7 @@ void TForm1::CreateVocabulary() {
     using nbx::ActionSpec;
     struct Command {
         QAction* TForm1::*member;
-        ActionSpec spec;
+        ActionSpec entry;
     };
     // The actions that the subsystems did not make themselves.
     const Command commands[] = {
@@ -103,7 +103,7 @@ void TForm1::CreateVocabulary() {
         {&TForm1::VEncodings, {"VEncodings", "View", "Кодировки", ""}},
     };
     for (const Command& command : commands) {
-        this->*command.member = nbx::MakeAction(*this, command.spec);
+        this->*command.member = nbx::MakeAction(*this, command.entry);
     }
     connect(FNew, &QAction::triggered, this, &TForm1::FNewExecute);
     connect(FOpen, &QAction::triggered, this, &TForm1::FOpenExecute);

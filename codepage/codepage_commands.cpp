@@ -284,7 +284,7 @@ void TForm1::CreateCodePageActions() {
     using nbx::ActionSpec;
     struct Command {
         QAction* TForm1::*member;
-        ActionSpec spec;
+        ActionSpec entry;
         void (TForm1::*execute)();
     };
     const Command commands[] = {
@@ -331,7 +331,7 @@ void TForm1::CreateCodePageActions() {
         {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
     };
     for (const Command& command : commands) {
-        QAction* action = nbx::MakeAction(*this, command.spec);
+        QAction* action = nbx::MakeAction(*this, command.entry);
         connect(action, &QAction::triggered, this, command.execute);
         this->*command.member = action;
     }

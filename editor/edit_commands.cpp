@@ -2,6 +2,7 @@
 // and mouse handlers of the editor.
 #include "app/main.h"
 
+#include "app/actions.h"
 #include "editor/VxRichEdit.h"
 #include "editor/wheel_speed.h"
 
@@ -10,65 +11,69 @@
 #include <QKeySequence>
 #include <QMenu>
 
-namespace {
-
-struct EditAction {
-    QAction* TForm1::*member;
-    const char* name;
-    const char* caption;
-    const char* hint;  // tool tip and status text, split at "|"
-    int image;         // -1: none
-    QKeySequence shortcut;
-    QKeySequence alternative;  // empty: none
-    void (TForm1::*execute)();
-};
-
-QAction* MakeAction(TForm1& form, const EditAction& spec) {
-    auto* action = new QAction(QString::fromUtf8(spec.caption), &form);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    const QString hint = QString::fromUtf8(spec.hint);
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    action->setToolTip(bar < 0 ? hint : hint.left(bar));
-    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-    QList<QKeySequence> shortcuts;
-    for (const QKeySequence& key : {spec.shortcut, spec.alternative}) {
-        if (!key.isEmpty()) {
-            shortcuts.append(key);
-        }
-    }
-    action->setShortcuts(shortcuts);
-    action->setProperty("category", QStringLiteral("Edit"));
-    action->setProperty("imageIndex", spec.image);
-    QObject::connect(action, &QAction::triggered, &form, spec.execute);
-    // On the window, so that the shortcuts work with no menu or bar shown.
-    form.addAction(action);
-    return action;
-}
-
-}  // namespace
-
 void TForm1::CreateEditActions() {
-    const EditAction actions[] = {
-        {&TForm1::ECut, "ECut", "Вырезать", "Вырезать|Удалить текст в буфер", 0,
-         QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-         &TForm1::ECutExecute},
-        {&TForm1::ECopy, "ECopy", "Копировать", "Копировать|Копировать выделенный текст в буфер", 1,
-         QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
-         &TForm1::ECopyExecute},
-        {&TForm1::EPaste, "EPaste", "Вставить", "Вставить|Вставить текст из бфера", 2,
-         QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-         &TForm1::EPasteExecute},
-        {&TForm1::ESelectAll, "ESelectAll", "Выделить все", "Выделить все|Выделить весь текст", -1,
-         QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(), &TForm1::ESelectAllExecute},
-        {&TForm1::EDelete, "EDelete", "Удалить", "Удалить|Удалить выделенный фрагмент", 5,
-         QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence(), &TForm1::EDeleteExecute},
-        {&TForm1::EUndo, "EUndo", "Отменить", "Отменить|Отмена последнего действия", 3,
-         QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(), &TForm1::EUndoExecute},
-        {&TForm1::ERedo, "ERedo", "Повторить", "Повтор|Отмена отмены", 4, QKeySequence(),
-         QKeySequence(), &TForm1::ERedoExecute},
+    struct Command {
+        QAction* TForm1::*member;
+        nbx::ActionSpec entry;
+        void (TForm1::*execute)();
     };
-    for (const EditAction& spec : actions) {
-        this->*spec.member = MakeAction(*this, spec);
+    const Command commands[] = {
+        {&TForm1::ECut,
+         {"ECut",
+          "Edit",
+          "Вырезать",
+          "Вырезать|Удалить текст в буфер",
+          0,
+          {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+         &TForm1::ECutExecute},
+        {&TForm1::ECopy,
+         {"ECopy",
+          "Edit",
+          "Копировать",
+          "Копировать|Копировать выделенный текст в буфер",
+          1,
+          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+         &TForm1::ECopyExecute},
+        {&TForm1::EPaste,
+         {"EPaste",
+          "Edit",
+          "Вставить",
+          "Вставить|Вставить текст из бфера",
+          2,
+          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+         &TForm1::EPasteExecute},
+        {&TForm1::ESelectAll,
+         {"ESelectAll",
+          "Edit",
+          "Выделить все",
+          "Выделить все|Выделить весь текст",
+          -1,
+          {QKeySequence(Qt::CTRL | Qt::Key_A)}},
+         &TForm1::ESelectAllExecute},
+        {&TForm1::EDelete,
+         {"EDelete",
+          "Edit",
+          "Удалить",
+          "Удалить|Удалить выделенный фрагмент",
+          5,
+          {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
+         &TForm1::EDeleteExecute},
+        {&TForm1::EUndo,
+         {"EUndo",
+          "Edit",
+          "Отменить",
+          "Отменить|Отмена последнего действия",
+          3,
+          {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+         &TForm1::EUndoExecute},
+        {&TForm1::ERedo,
+         {"ERedo", "Edit", "Повторить", "Повтор|Отмена отмены", 4},
+         &TForm1::ERedoExecute},
+    };
+    for (const Command& command : commands) {
+        QAction* action = nbx::MakeAction(*this, command.entry);
+        connect(action, &QAction::triggered, this, command.execute);
+        this->*command.member = action;
     }
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TForm1::UpdateEditActions);

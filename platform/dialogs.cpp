@@ -49,6 +49,21 @@ int ChosenFilter(const FileDialogRequest& request, const QStringList& qtFilters,
     return request.filterIndex;
 }
 
+// Shows a file dialog on the request's filters; any name may be typed.
+std::optional<FileDialogAnswer> AskFileName(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = ToQtFilters(request.filters);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return FileDialogAnswer{dialog.selectedFiles().first(),
+                            ChosenFilter(request, filters, dialog.selectedNameFilter())};
+}
+
 class QtDialogService final : public DialogService {
   public:
     MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -78,38 +93,18 @@ class QtDialogService final : public DialogService {
                                                  const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
-        const QStringList filters = ToQtFilters(request.filters);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
-        }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return FileDialogAnswer{dialog.selectedFiles().first(),
-                                ChosenFilter(request, filters, dialog.selectedNameFilter())};
+        return AskFileName(dialog, request);
     }
 
     std::optional<FileDialogAnswer> openFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);
         // The desktop's own open dialogs insist on existing files; a typed
         // name of a missing one is reported by the program instead.
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-        const QStringList filters = ToQtFilters(request.filters);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
-        }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return FileDialogAnswer{dialog.selectedFiles().first(),
-                                ChosenFilter(request, filters, dialog.selectedNameFilter())};
+        return AskFileName(dialog, request);
     }
 
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {

@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/posix_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,28 +12,6 @@
 
 namespace nbx {
 namespace {
-
-[[noreturn]] void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
-    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
-}
-
-// Closes the descriptor when the scope ends, whatever path leaves it.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 // Follows symbolic links to the file they finally name, so that replacing
 // writes there and the link itself survives.
@@ -51,6 +31,10 @@ std::filesystem::path ResolveLinks(std::filesystem::path path) {
 }
 
 }  // namespace
+
+void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
+    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
+}
 
 bool FileExists(const std::filesystem::path& path) {
     struct stat info {};

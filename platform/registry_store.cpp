@@ -1,5 +1,7 @@
 #include "platform/registry_store.h"
 
+#include "platform/posix_file.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -25,27 +27,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader = "REGEDIT4";
 // Lines of binary values are wrapped to this width, backslash included.
 constexpr std::size_t kLineWidth = 80;
-
-[[noreturn]] void ThrowSystemError(const char* what, const fs::path& path, int error) {
-    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
-}
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 // ---- UTF-8 and letter case ----
 

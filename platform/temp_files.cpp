@@ -1,6 +1,7 @@
 #include "platform/temp_files.h"
 
 #include "platform/file_io.h"
+#include "platform/posix_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 namespace nbx {
@@ -51,42 +51,37 @@ std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::s
         std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(draw()));
         const std::filesystem::path path =
             folder / (std::string(prefix) + digits + std::string(suffix));
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        FileDescriptor file(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0) {
             if (errno == EEXIST) {
                 continue;  // taken, perhaps by a planted link: other digits
             }
-            throw FileError("Не удалось создать файл \"" + path.string() +
-                            "\": " + std::strerror(errno));
+            ThrowSystemError("Не удалось создать файл", path, errno);
         }
+        const auto fail = [&](int error) {
+            ::unlink(path.c_str());
+            ThrowSystemError("Не удалось записать файл", path, error);
+        };
         const char* data = content.data();
         std::size_t left = content.size();
         while (left > 0) {
-            const ssize_t written = ::write(fd, data, left);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t written = ::write(file.get(), data, left);
             if (written < 0) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(path.c_str());
-                throw FileError("Не удалось записать файл \"" + path.string() +
-                                "\": " + std::strerror(error));
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail(errno);
             }
             data += written;
             left -= static_cast<std::size_t>(written);
         }
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(path.c_str());
-            throw FileError("Не удалось записать файл \"" + path.string() +
-                            "\": " + std::strerror(error));
+        if (::close(file.release()) != 0) {
+            fail(errno);
         }
         return path;
     }
-    throw FileError("Не удалось создать временный файл в \"" + folder.string() +
-                    "\": " + std::strerror(EEXIST));
+    ThrowSystemError("Не удалось создать временный файл в", folder, EEXIST);
 }
 
 }  // namespace nbx

@@ -1,0 +1,35 @@
+// What the file code of platform/ shares: an owned descriptor and the error
+// that carries the system's own text.
+#pragma once
+
+#include "platform/file_io.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <utility>
+
+namespace nbx {
+
+// Throws FileError: `what` "path": the system's text for `error`.
+[[noreturn]] void ThrowSystemError(const char* what, const std::filesystem::path& path, int error);
+
+// Closes the descriptor when the scope ends, whatever path leaves it.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace nbx

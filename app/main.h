@@ -189,6 +189,13 @@ class TForm1 : public QMainWindow {
     // End of file commands
 
   public slots:
+    // Text transformations (tools/)
+    void EnDelRetExecute();
+    void EnUpperExecute();
+    void EnLowerExecute();
+    void N37Click();
+    // End of text transformations
+
     // Command vocabulary
     void VStdExecute();
     void N35Click();
@@ -252,6 +259,7 @@ class TForm1 : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ChangeCase(std::string (*change)(std::string_view));
     void CreateVocabulary();
     void CreateMainMenu();
 

@@ -117,12 +117,14 @@ void TForm1::CreateVocabulary() {
     for (QAction* action : ActionList1) {
         action->setIcon(nbx::ImageListIcon(action->property("imageIndex").toInt()));
     }
-    // Commands whose work is not in the program yet stay greyed out, and
+    // Find and replace are not in the program yet and stay greyed out;
     // "Печать..." has no handler at all.
-    for (QAction* action :
-         {FPrint, EFind, EReplace, EFindNext, IDTime, EnUpper, EnLower, EnDelRet}) {
+    connect(EnDelRet, &QAction::triggered, this, &TForm1::EnDelRetExecute);
+    connect(EnUpper, &QAction::triggered, this, &TForm1::EnUpperExecute);
+    connect(EnLower, &QAction::triggered, this, &TForm1::EnLowerExecute);
+    connect(IDTime, &QAction::triggered, this, &TForm1::N37Click);
+    for (QAction* action : {FPrint, EFind, EReplace, EFindNext}) {
         action->setEnabled(false);
-        action->setProperty("noHandler", true);
     }
 
     // The bars.

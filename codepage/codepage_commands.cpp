@@ -351,9 +351,10 @@ void TForm1::UpdateCodePageActions() {
 // While the library converts, the event loop runs inside the call; nothing
 // that changes the text may start then, or it would interleave with it.
 void TForm1::EnableTextCommands(bool enable) {
-    for (QAction* action : {ECut,    EPaste,  EDelete,   EUndo,   ERedo,   EnWin1,  EnAutoWin,
-                            EnDos,   EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1, WinDos1,
-                            KoiWin1, DosWin1, KoiDos1,   DosKoi1, RusEng1, EngRus1}) {
+    for (QAction* action :
+         {ECut,    EPaste,    EDelete, EUndo,   ERedo,    EnWin1,  EnAutoWin, EnDos,
+          EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1,  WinDos1, KoiWin1,   DosWin1,
+          KoiDos1, DosKoi1,   RusEng1, EngRus1, EnDelRet, EnUpper, EnLower,   IDTime}) {
         action->setEnabled(enable);
     }
     redit->SetReadOnly(!enable);

@@ -1,0 +1,63 @@
+// The text transformations of the main window: line-break removal, upper
+// and lower case, the date and time.
+#include "app/main.h"
+
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_codepage.h"
+#include "tools/date_time_text.h"
+#include "tools/del_ret.h"
+#include "tools/text_lines.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <ctime>
+
+void TForm1::EnDelRetExecute() {
+    CancelPressed = false;
+    SpeedButton1->setText(QStringLiteral("[Преобразование текста] ESC - отмена"));
+    SpeedButton1->show();
+    Gauge1->setValue(0);
+    Gauge1->show();
+    const std::string text = redit->Text();
+    nbx::DelRetHooks hooks;
+    hooks.setProgress = [this](int percent) { Gauge1->setValue(percent); };
+    hooks.cancelPressed = [this] { return CancelPressed; };
+    hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    // The pending events may start other commands: the text stays put.
+    ++ConversionsRunning;
+    EnableTextCommands(false);
+    const nbx::DelRetResult result = nbx::RemoveLineBreaks(nbx::SplitLines(text), hooks);
+    --ConversionsRunning;
+    EnableTextCommands(true);
+    if (!result.cancelled) {
+        redit->SetText(result.text);
+    }
+    SpeedButton1->hide();
+    Gauge1->hide();
+}
+
+void TForm1::ChangeCase(std::string (*change)(std::string_view)) {
+    if (redit->SelLength() > 0) {
+        redit->SetSelText(change(redit->SelText()));
+    } else {
+        redit->SetText(change(redit->Text()));
+    }
+}
+
+void TForm1::EnUpperExecute() {
+    ChangeCase(nbx::ansi::UpperCase);
+}
+
+void TForm1::EnLowerExecute() {
+    ChangeCase(nbx::ansi::LowerCase);
+}
+
+void TForm1::N37Click() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    redit->SetSelText(nbx::DateTimeText(local));
+}

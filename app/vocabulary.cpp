@@ -246,7 +246,8 @@ void TForm1::CreateMainMenu() {
     connect(N27, &QAction::triggered, this, &TForm1::N27Click);
     connect(N39, &QAction::triggered, this, &TForm1::N39Click);
     // Their work is not in the program yet.
-    for (QAction* item : {N25, N36, N38, pascal1, N73}) {
+    connect(N73, &QAction::triggered, this, &TForm1::N73Click);
+    for (QAction* item : {N25, N36, N38, pascal1}) {
         item->setEnabled(false);
     }
 

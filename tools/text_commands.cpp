@@ -1,11 +1,13 @@
-// The text transformations of the main window: line-break removal, upper
-// and lower case, the date and time.
+// The text tools of the main window: line-break removal, upper and lower
+// case, the date and time, the statistics.
 #include "app/main.h"
 
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_codepage.h"
+#include "platform/dialogs.h"
 #include "tools/date_time_text.h"
 #include "tools/del_ret.h"
+#include "tools/stat_wnd.h"
 #include "tools/text_lines.h"
 
 #include <QAction>
@@ -60,4 +62,9 @@ void TForm1::N37Click() {
     std::tm local{};
     localtime_r(&now, &local);
     redit->SetSelText(nbx::DateTimeText(local));
+}
+
+void TForm1::N73Click() {
+    TStatFrm statistics(this);
+    nbx::Dialogs().execModal(statistics);
 }

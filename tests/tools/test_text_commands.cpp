@@ -3,12 +3,19 @@
 #include "editor/VxRichEdit.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
+#include "tools/stat_wnd.h"
+#include "ui_stat_wnd.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace nbx::test {
 namespace {
@@ -72,6 +79,49 @@ TEST_F(TextCommandsTest, DateAndTimeGoWhereTheCaretIs) {
                     .match(text)
                     .hasMatch())
         << text.toStdString();
+}
+
+}  // namespace
+}  // namespace nbx::test
+
+namespace nbx::test {
+namespace {
+
+TEST_F(TextCommandsTest, StatisticsOfTheTextAndOfTheFile) {
+    const QString path = WriteFile("hello.txt", std::string(1536, 'x'));
+    form->OpenFile(path);
+    form->redit->SetText("Hello, world!");
+    dialogs->modalActions.push_back([&](QDialog& dialog) {
+        auto& statistics = dynamic_cast<TStatFrm&>(dialog);
+        EXPECT_EQ(statistics.windowTitle(), QStringLiteral("Статистика"));
+        const auto* list = statistics.ui->ListView1;
+        ASSERT_EQ(list->topLevelItemCount(), 16);
+        const auto value = [&](int row) { return list->topLevelItem(row)->text(1); };
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Символов всего"));
+        EXPECT_EQ(value(0), QStringLiteral("15"));
+        EXPECT_EQ(value(6), QStringLiteral("5 (Hello)"));
+        EXPECT_EQ(value(3), QString());
+        EXPECT_EQ(value(13),
+                  QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("50 KB"));
+        EXPECT_EQ(value(15).toStdString(), QFileInfo(path).absolutePath().toStdString());
+        statistics.ui->Button1->click();
+    });
+    form->N73->trigger();
+}
+
+TEST_F(TextCommandsTest, StatisticsOfAVanishedFileShowOnlyTheCaptions) {
+    const QString path = WriteFile("gone.txt", "text");
+    form->OpenFile(path);
+    QFile::remove(path);
+    dialogs->modalActions.push_back([](QDialog& dialog) {
+        auto& statistics = dynamic_cast<TStatFrm&>(dialog);
+        EXPECT_EQ(statistics.ui->ListView1->topLevelItem(0)->text(1), QString());
+        EXPECT_EQ(statistics.ui->ListView1->topLevelItem(8)->text(0), QStringLiteral("Строк"));
+        dialog.reject();
+    });
+    form->N73->trigger();
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("No such file or directory")));
 }
 
 }  // namespace

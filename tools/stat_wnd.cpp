@@ -1,0 +1,55 @@
+#include "tools/stat_wnd.h"
+
+#include "app/main.h"
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
+#include "platform/dialogs.h"
+#include "platform/file_io.h"
+#include "tools/text_lines.h"
+#include "tools/text_stats.h"
+#include "ui_stat_wnd.h"
+
+#include <QFile>
+#include <QLocale>
+
+TStatFrm::TStatFrm(TForm1* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::TStatFrm>()),
+      owner_(owner) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("StatFrm"));
+    connect(ui->Button1, &QPushButton::clicked, this, &TStatFrm::Button1Click);
+}
+
+TStatFrm::~TStatFrm() = default;
+
+void TStatFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    move(owner_->frameGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TStatFrm::FormShow() {
+    const std::string text = owner_->redit->Text();
+    nbx::StatisticsRows rows;
+    try {
+        rows = nbx::ComputeStatistics(nbx::SplitLines(text),
+                                      QFile::encodeName(owner_->FileName).toStdString(),
+                                      QLocale().decimalPoint().toStdString());
+    } catch (const nbx::FileError& error) {
+        // The window shows its captions without values.
+        nbx::ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    for (const int row : nbx::kStatisticsValueRows) {
+        const std::string& value = rows[static_cast<std::size_t>(row)];
+        // Row 6 holds a word of the text; row 15 the folder as a file name.
+        ui->ListView1->topLevelItem(row)->setText(
+            1, row == 15 ? QFile::decodeName(QByteArray::fromStdString(value))
+                         : nbx::AnsiToQString(value));
+    }
+}
+
+void TStatFrm::Button1Click() {
+    accept();
+}

@@ -45,13 +45,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(NORBIXCORE_BUILDING)
-#    define NBX_API __declspec(dllexport)
-#  else
-#    define NBX_API __declspec(dllimport)
-#  endif
+#if defined(NORBIXCORE_BUILDING)
+#define NBX_API __declspec(dllexport)
 #else
-#  define NBX_API __attribute__((visibility("default")))
+#define NBX_API __declspec(dllimport)
+#endif
+#else
+#define NBX_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -64,31 +64,31 @@ extern "C" {
  * followed by a zero byte, which `size` does not count; the text itself may
  * contain zero bytes. */
 typedef struct NbxText {
-    char *data;
+    char* data;
     size_t size;
 } NbxText;
 
 /* Progress messages, sent synchronously to the sink given to SetHandle. */
 enum {
-    NBX_MSG_PROGRESS = 1124,         /* WM_USER+100: wParam -1 started, -2 finished, else bytes done */
-    NBX_MSG_PROGRESS_PERCENT = 1126  /* WM_USER+102: wParam 0..100; never sent */
+    NBX_MSG_PROGRESS = 1124, /* WM_USER+100: wParam -1 started, -2 finished, else bytes done */
+    NBX_MSG_PROGRESS_PERCENT = 1126 /* WM_USER+102: wParam 0..100; never sent */
 };
 enum { NBX_STARTED = -1, NBX_FINISHED = -2 };
 
 /* The message sink: `context` is what SetHandle was given. On NBX_FINISHED,
  * lParam is nonzero when the call was stopped by SetTerminated. */
-typedef void (*NbxSendMessage)(void *context, unsigned message, intptr_t wParam, intptr_t lParam);
+typedef void (*NbxSendMessage)(void* context, unsigned message, intptr_t wParam, intptr_t lParam);
 
 /* The text functions. `text` may be NULL when `size` is 0. */
-NBX_API NbxText WinTo866(const char *text, size_t size);
-NBX_API NbxText WinToKoi8(const char *text, size_t size);
-NBX_API NbxText Koi8ToWin(const char *text, size_t size);
-NBX_API NbxText DosToWin(const char *text, size_t size, int drawTables);
-NBX_API NbxText english(const char *text, size_t size);
-NBX_API NbxText Russian(const char *text, size_t size);
+NBX_API NbxText WinTo866(const char* text, size_t size);
+NBX_API NbxText WinToKoi8(const char* text, size_t size);
+NBX_API NbxText Koi8ToWin(const char* text, size_t size);
+NBX_API NbxText DosToWin(const char* text, size_t size, int drawTables);
+NBX_API NbxText english(const char* text, size_t size);
+NBX_API NbxText Russian(const char* text, size_t size);
 
 /* `send` NULL: no sink, nothing is sent. */
-NBX_API void SetHandle(void *context, NbxSendMessage send);
+NBX_API void SetHandle(void* context, NbxSendMessage send);
 NBX_API void SetShowProgress(int show);
 NBX_API void SetTerminated(int terminated);
 

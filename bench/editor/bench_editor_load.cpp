@@ -8,77 +8,32 @@
 //
 // Usage: bench_editor_load [MiB]   (default 100)
 // Exit status: 0 goals met, 2 goals missed, 1 the run itself failed.
-#include "editor/VxRichEdit.h"
-#include "platform/ansi_codepage.h"
-#include "platform/file_io.h"
-#include "tests/support/russian_sample.h"
-
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "bench/support/bench_support.h"
+#include "editor/VxRichEdit.h"
+#include "platform/file_io.h"
+#include "tests/support/russian_sample.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using nbx::bench::Clock;
+using nbx::bench::Seconds;
+using nbx::bench::StatusKb;
 
 constexpr double kTimeGoal = 3.0;
 constexpr double kMemoryGoal = 8.0;
 
-// The temporary directory and file, removed on every way out, Ctrl-C included.
-char g_dir[4096];
-char g_file[4096 + 16];
-
-void Remove() {
-    if (g_file[0] != '\0') {
-        unlink(g_file);
-    }
-    if (g_dir[0] != '\0') {
-        rmdir(g_dir);
-    }
-}
-
-void OnSignal(int number) {
-    Remove();
-    _exit(128 + number);
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "bench_editor_load: %s: %s\n", what, std::strerror(errno));
-    Remove();
-    std::exit(1);
-}
-
-// Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, key) == 0) {
-            return std::stol(line.substr(length));
-        }
-    }
-    return -1;
-}
-
-std::string Win1251(const char* utf8) {
-    std::string bytes;
-    for (const QChar ch : QString::fromUtf8(utf8)) {
-        bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
-    }
-    return bytes;
-}
+const char* g_file = nullptr;
 
 // The sample paragraph broken into lines of at most `columns` characters.
 std::string Broken(const std::string& paragraph, std::size_t columns) {
@@ -104,10 +59,8 @@ std::string Broken(const std::string& paragraph, std::size_t columns) {
 
 // Writes about `size` bytes of whole lines; returns how many.
 std::size_t WriteText(const std::string& unit, std::size_t size) {
-    const int fd = open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Fail("creating the text file");
-    }
+    unlink(g_file);  // the previous text's
+    const int fd = nbx::bench::CreateFile(g_file);
     std::string block;
     while (block.size() < (1u << 20)) {
         block += unit;
@@ -118,12 +71,10 @@ std::size_t WriteText(const std::string& unit, std::size_t size) {
             take = block.rfind('\n', take - 1) + 1;  // end on a whole line
             size = written + take;
         }
-        if (write(fd, block.data(), take) != static_cast<ssize_t>(take)) {
-            Fail("writing the text file");
-        }
+        nbx::bench::WriteAll(fd, std::string_view(block).substr(0, take));
         written += take;
     }
-    close(fd);
+    nbx::bench::CloseFile(fd);
     return size;
 }
 
@@ -147,9 +98,9 @@ int Measure(const char* shape, std::size_t size, int argc, char** argv) {
         edit.SetText(bytes);
     }
     QApplication::processEvents();
-    const double loaded = std::chrono::duration<double>(Clock::now() - start).count();
+    const double loaded = Seconds(start);
     const std::string text = edit.Text();
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    const double total = Seconds(start);
     lines = edit.LineCount();
     const long peakKb = StatusKb("VmHWM:");
     if (std::hash<std::string>{}(text) != expected) {
@@ -176,18 +127,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto size = static_cast<std::size_t>(mib) << 20;
-    const char* tmp = std::getenv("TMPDIR");
-    std::snprintf(g_dir, sizeof g_dir, "%s/bench_editor_load.XXXXXX",
-                  tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
-    if (mkdtemp(g_dir) == nullptr) {
-        g_dir[0] = '\0';
-        Fail("creating a temporary directory");
-    }
-    std::snprintf(g_file, sizeof g_file, "%s/text.txt", g_dir);
-    signal(SIGINT, OnSignal);
-    signal(SIGTERM, OnSignal);
+    nbx::bench::SetProgramName("bench_editor_load");
+    nbx::bench::MakeTempDir("bench_editor_load.XXXXXX");
+    g_file = nbx::bench::TempFile("/text.txt");
 
-    const std::string paragraph = Win1251(nbx::test::kRussianParagraph);
+    const std::string paragraph = nbx::bench::Win1251(nbx::test::kRussianParagraph);
     struct Shape {
         const char* name;
         std::string unit;
@@ -201,22 +145,22 @@ int main(int argc, char** argv) {
         const std::size_t written = WriteText(shape.unit, size);
         const pid_t child = fork();
         if (child < 0) {
-            Fail("fork");
+            nbx::bench::Fail("fork");
         }
         if (child == 0) {
             _exit(Measure(shape.name, written, argc, argv));
         }
         int result = 0;
         if (waitpid(child, &result, 0) < 0) {
-            Fail("waitpid");
+            nbx::bench::Fail("waitpid");
         }
         const int code = WIFEXITED(result) ? WEXITSTATUS(result) : 1;
         if (code == 1) {
-            Remove();
+            nbx::bench::RemoveTemp();
             return 1;
         }
         status = std::max(status, code);
     }
-    Remove();
+    nbx::bench::RemoveTemp();
     return status;
 }

@@ -5,50 +5,27 @@
 //
 // Usage: bench_undo_snapshots [MiB]   (default 100)
 // Exit status: 0 goal met, 2 goal missed, 1 the run itself failed.
-#include "editor/VxRichEdit.h"
-#include "platform/ansi_codepage.h"
-#include "tests/support/russian_sample.h"
-
 #include <QApplication>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "bench/support/bench_support.h"
+#include "editor/VxRichEdit.h"
+#include "tests/support/russian_sample.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using nbx::bench::Clock;
+using nbx::bench::Seconds;
+using nbx::bench::StatusKb;
+using nbx::bench::Win1251;
 
 constexpr double kMemoryGoal = 1.5;
 constexpr int kSteps = 50;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, key) == 0) {
-            return std::stol(line.substr(length));
-        }
-    }
-    return -1;
-}
-
-std::string Win1251(const char* utf8) {
-    std::string bytes;
-    for (const QChar ch : QString::fromUtf8(utf8)) {
-        bytes += static_cast<char>(nbx::ansi::FromUnicode(ch.unicode()));
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -93,19 +70,19 @@ int main(int argc, char** argv) {
         edit.SetSelText(word);
         const auto one = Clock::now();
         edit.BeginUndoStep();
-        slowest = std::max(slowest, Since(one));
+        slowest = std::max(slowest, Seconds(one));
     }
-    const double stepTime = Since(steps) / kSteps;
+    const double stepTime = Seconds(steps) / kSteps;
     const double stored = static_cast<double>(edit.History().StoredBytes());
     const int records = edit.History().Count();
     const long rssAfter = StatusKb("VmRSS:");
 
     const auto undo = Clock::now();
     edit.Undo();
-    const double undoTime = Since(undo);
+    const double undoTime = Seconds(undo);
     const auto redo = Clock::now();
     edit.Redo();
-    const double redoTime = Since(redo);
+    const double redoTime = Seconds(redo);
     const double storedAfter = static_cast<double>(edit.History().StoredBytes());
 
     const double ratio = stored / size;

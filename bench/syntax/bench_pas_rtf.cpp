@@ -7,82 +7,21 @@
 //
 // Usage: bench_pas_rtf [MiB [runs of each other program]]   (default 5 1)
 // Exit status: 0 goals met, 2 goals missed, 1 the run itself failed.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "syntax/qevPas.h"
 #include "syntax/rtf_reader.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The temporary directory and file, removed on every way out, Ctrl-C included.
-char g_dir[4096];
-char g_file[4096];
-
-void Remove() {
-    if (g_file[0] != '\0') {
-        unlink(g_file);
-    }
-    if (g_dir[0] != '\0') {
-        rmdir(g_dir);
-    }
-}
-
-void OnSignal(int number) {
-    Remove();  // unlink and rmdir are async-signal-safe
-    _exit(128 + number);
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "bench_pas_rtf: %s: %s\n", what, std::strerror(errno));
-    Remove();
-    std::exit(1);
-}
-
-// Russian words in Windows-1251 for comments and strings; written here in
-// UTF-8 and converted by arithmetic (only the Russian letters occur).
-std::string Win1251(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            continue;
-        }
-        const unsigned code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-        if (code == 0x401) {
-            out += static_cast<char>(0xA8);
-        } else if (code == 0x451) {
-            out += static_cast<char>(0xB8);
-        } else {
-            out += static_cast<char>(code - 0x410 + 0xC0);
-        }
-    }
-    return out;
-}
+using nbx::bench::Clock;
+using nbx::bench::Seconds;
 
 // Object Pascal units of ordinary shape: classes with fields and properties,
 // methods with statements of every kind, comments of all three kinds, strings,
@@ -90,14 +29,10 @@ std::string Win1251(std::string_view utf8) {
 class SourceMaker {
   public:
     SourceMaker() {
-        const std::string words = Win1251(
+        // Russian words in Windows-1251 for comments and strings.
+        russian_ = nbx::bench::SplitWords(nbx::bench::Win1251(
             "файл строка запись ошибка чтение поиск текст окно кнопка список "
-            "значение размер счётчик перевод кодировка символ таблица шрифт цвет");
-        for (std::size_t at = 0; at < words.size();) {
-            const std::size_t space = std::min(words.find(' ', at), words.size());
-            russian_.push_back(words.substr(at, space - at));
-            at = space + 1;
-        }
+            "значение размер счётчик перевод кодировка символ таблица шрифт цвет"));
     }
 
     std::string Make(std::size_t size) {
@@ -199,73 +134,6 @@ class SourceMaker {
     std::mt19937 random_{4242};
 };
 
-void WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("writing the test file");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void WriteFile(std::string_view text) {
-    const int fd = open(g_file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Fail("creating the test file");
-    }
-    WriteAll(fd, text);
-    if (close(fd) != 0) {
-        Fail("closing the test file");
-    }
-}
-
-// Runs argv with standard output to /dev/null, no shell involved; returns the
-// wall time, or a negative value when the command failed.
-double TimeCommand(const std::vector<const char*>& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const char* a : argv) {
-        args.push_back(const_cast<char*>(a));
-    }
-    args.push_back(nullptr);
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    const double seconds = Seconds(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-double BestOf(int runs, const std::vector<const char*>& argv) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        const double t = TimeCommand(argv);
-        if (t < 0) {
-            std::fprintf(stderr, "bench_pas_rtf: `%s` failed (is it installed?)\n", argv[0]);
-            Remove();
-            std::exit(1);
-        }
-        best = best < 0 ? t : std::min(best, t);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,26 +145,13 @@ int main(int argc, char** argv) {
     }
     const std::size_t size = static_cast<std::size_t>(mib) << 20;
 
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norbix-bench-XXXXXX";
-    if (dir.size() + sizeof "/source.pas" > sizeof g_file) {
-        std::fprintf(stderr, "bench_pas_rtf: TMPDIR is too long\n");
-        return 1;
-    }
-    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
-    if (mkdtemp(g_dir) == nullptr) {
-        g_dir[0] = '\0';
-        Fail("creating the temporary directory");
-    }
-    ::signal(SIGINT, OnSignal);
-    ::signal(SIGTERM, OnSignal);
-    std::memcpy(g_file, g_dir, dir.size());
-    std::memcpy(g_file + dir.size(), "/source.pas", sizeof "/source.pas");
+    nbx::bench::SetProgramName("bench_pas_rtf");
+    nbx::bench::MakeTempDir("norbix-bench-XXXXXX");
+    const char* file = nbx::bench::TempFile("/source.pas");
 
     const std::string source = SourceMaker().Make(size);
-    WriteFile(source);
-    std::printf("file:        %s, %zu bytes of Object Pascal (Windows-1251)\n", g_file, size);
+    nbx::bench::WriteNewFile(file, source);
+    std::printf("file:        %s, %zu bytes of Object Pascal (Windows-1251)\n", file, size);
 
     // Ours: the text in memory to the RTF document in memory, as the editor
     // does it.
@@ -321,19 +176,18 @@ int main(int argc, char** argv) {
         const nbx::RtfDocument document = nbx::ReadRtf(rtf);
         const double t = Seconds(start);
         if (document.text != source) {
-            std::fprintf(stderr, "bench_pas_rtf: the RTF did not read back to the source\n");
-            Remove();
-            return 1;
+            nbx::bench::FailPlain("the RTF did not read back to the source");
         }
         reader = reader < 0 ? t : std::min(reader, t);
         runCount = document.runs.size();
     }
 
     const int other = static_cast<int>(runs);
-    const double highlight =
-        BestOf(other, {"highlight", "--out-format=rtf", "--syntax=pas", g_file});
-    const double pygments = BestOf(other, {"pygmentize", "-f", "rtf", "-l", "delphi", g_file});
-    Remove();
+    const double highlight = nbx::bench::BestOfOrFail(
+        other, {{"highlight", "--out-format=rtf", "--syntax=pas", file}}, " (is it installed?)");
+    const double pygments = nbx::bench::BestOfOrFail(
+        other, {{"pygmentize", "-f", "rtf", "-l", "delphi", file}}, " (is it installed?)");
+    nbx::bench::RemoveTemp();
 
     const double vsHighlight = highlight / ours;
     const double vsPygments = pygments / ours;

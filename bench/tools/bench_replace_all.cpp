@@ -4,98 +4,32 @@
 // Usage: bench_replace_all
 // Exit status: 0 goal met, 2 goal missed, 1 the run itself failed.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "tools/text_search.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using nbx::bench::Clock;
+using nbx::bench::Seconds;
 
 constexpr std::size_t kTextSize = 10u << 20;
 constexpr std::size_t kOccurrences = 1'000'000;
 constexpr int kRuns = 5;
 
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The temporary directory and its files, removed on every way out.
-char g_dir[4096];
-char g_input[4096];
-char g_output[4096];
-
-void Remove() {
-    for (const char* file : {g_input, g_output}) {
-        if (file[0] != '\0') {
-            unlink(file);
-        }
-    }
-    if (g_dir[0] != '\0') {
-        rmdir(g_dir);
-    }
-}
-
-void OnSignal(int number) {
-    Remove();  // unlink and rmdir are async-signal-safe
-    _exit(128 + number);
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "bench_replace_all: %s: %s\n", what, std::strerror(errno));
-    Remove();
-    std::exit(1);
-}
-
-[[noreturn]] void FailPlain(const char* what) {
-    std::fprintf(stderr, "bench_replace_all: %s\n", what);
-    Remove();
-    std::exit(1);
-}
-
-// A file in the temporary directory; the length was checked against
-// g_dir's when the directory's name was made.
-void SetPath(char (&path)[4096], std::string_view name) {
-    const std::size_t dirLength = std::strlen(g_dir);
-    std::memcpy(path, g_dir, dirLength);
-    std::memcpy(path + dirLength, name.data(), name.size());
-    path[dirLength + name.size()] = '\0';
-}
-
-// Russian words in Windows-1251 (by arithmetic on their UTF-8 form) and Latin
-// words, none with a Latin "a" or "A": those are placed afterwards, exactly
-// kOccurrences of them, so that the text has no other occurrence of any case.
-std::string Win1251(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            continue;
-        }
-        const unsigned code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-        out += static_cast<char>(code == 0x451 ? 0xB8 : code == 0x401 ? 0xA8 : code - 0x410 + 0xC0);
-    }
-    return out;
-}
-
+// Russian words in Windows-1251 and Latin words, none with a Latin "a" or
+// "A": those are placed afterwards, exactly kOccurrences of them, so that the
+// text has no other occurrence of any case.
 constexpr const char* kWords =
     "в старинном доме на окраине города жила семья каждое утро отец уходил завод "
     "мать готовила завтрак дети спешили школу по вечерам вся собиралась за большим "
@@ -104,13 +38,7 @@ constexpr const char* kWords =
     "text line word Moscow Omsk Peter 1984 2024 - , . ! ?";
 
 std::string MakeText(std::mt19937& random) {
-    std::vector<std::string> words;
-    const std::string all = Win1251(kWords);
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t space = std::min(all.find(' ', at), all.size());
-        words.push_back(all.substr(at, space - at));
-        at = space + 1;
-    }
+    const std::vector<std::string> words = nbx::bench::SplitWords(nbx::bench::Win1251(kWords));
     std::string text;
     text.reserve(kTextSize + 128);
     std::size_t column = 0;
@@ -151,41 +79,6 @@ std::string MakeText(std::mt19937& random) {
     return text;
 }
 
-void WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("writing the test file");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-std::string ReadAll(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        Fail("reading sed's output");
-    }
-    std::string data(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fail("reading sed's output");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    return data;
-}
-
 // sed runs in the C locale: its quickest, and byte for byte like ours.
 std::vector<char*> CLocaleEnvironment() {
     static std::string cLocale = "LC_ALL=C";
@@ -200,31 +93,9 @@ std::vector<char*> CLocaleEnvironment() {
     return env;
 }
 
-// Runs sed on the input with standard output to `output`, no shell
-// involved; the wall time, or a negative value when it failed.
-double TimeSed(const char* output, int flags) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, flags, 0600);
-    const char* argv[] = {"sed", "s/a/b/g", g_input, nullptr};
-    std::vector<char*> env = CLocaleEnvironment();
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    const int rc =
-        posix_spawnp(&pid, "sed", &actions, nullptr, const_cast<char**>(argv), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    const double seconds = Seconds(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+// sed on the input with standard output to `output`, in the C locale.
+nbx::bench::Command Sed(const char* input, const char* output, int flags, std::vector<char*>& env) {
+    return {{"sed", "s/a/b/g", input}, output, flags, env.data()};
 }
 
 // The editor as a plain string, so that the command's own work is timed:
@@ -251,52 +122,28 @@ class StringEditor : public nbx::SearchTarget {
 }  // namespace
 
 int main() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norbix-bench-XXXXXX";
-    if (dir.size() + 16 >= sizeof g_dir) {
-        FailPlain("TMPDIR is too long");
-    }
-    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
-    if (mkdtemp(g_dir) == nullptr) {
-        g_dir[0] = '\0';
-        Fail("creating the temporary directory");
-    }
-    ::signal(SIGINT, OnSignal);
-    ::signal(SIGTERM, OnSignal);
-    SetPath(g_input, "/text.txt");
+    nbx::bench::SetProgramName("bench_replace_all");
+    nbx::bench::MakeTempDir("norbix-bench-XXXXXX");
+    const char* input = nbx::bench::TempFile("/text.txt");
 
     std::mt19937 random(12345);
     const std::string text = MakeText(random);
-    {
-        const int fd = open(g_input, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            Fail("creating the test file");
-        }
-        WriteAll(fd, text);
-        if (close(fd) != 0) {
-            Fail("closing the test file");
-        }
-    }
-    std::printf("text:        %s, %zu bytes, %zu occurrences of \"a\"\n", g_input, text.size(),
+    nbx::bench::WriteNewFile(input, text);
+    std::printf("text:        %s, %zu bytes, %zu occurrences of \"a\"\n", input, text.size(),
                 kOccurrences);
 
     // sed's result once into a file, to check ours against it.
-    SetPath(g_output, "/sed.txt");
-    if (TimeSed(g_output, O_WRONLY | O_CREAT | O_EXCL) < 0) {
-        FailPlain("`sed s/a/b/g` failed");
+    std::vector<char*> env = CLocaleEnvironment();
+    const char* output = nbx::bench::TempFile("/sed.txt");
+    if (nbx::bench::TimeCommand(Sed(input, output, O_WRONLY | O_CREAT | O_EXCL, env)) < 0) {
+        nbx::bench::FailPlain("`sed s/a/b/g` failed");
     }
-    const std::string sedResult = ReadAll(g_output);
-    unlink(g_output);
-    g_output[0] = '\0';
+    const std::string sedResult = nbx::bench::ReadAll(output, "reading sed's output");
+    nbx::bench::RemoveTempFile(output);
 
-    double sed = -1;
-    for (int i = 0; i < kRuns; ++i) {
-        const double t = TimeSed("/dev/null", O_WRONLY);
-        if (t < 0) {
-            FailPlain("`sed s/a/b/g` failed");
-        }
-        sed = sed < 0 ? t : std::min(sed, t);
+    const double sed = nbx::bench::BestOf(kRuns, Sed(input, "/dev/null", O_WRONLY, env));
+    if (sed < 0) {
+        nbx::bench::FailPlain("`sed s/a/b/g` failed");
     }
 
     struct Variant {
@@ -318,7 +165,7 @@ int main() {
                              "difference at %zu\n",
                              result.count, result.text.size(), sedResult.size(),
                              static_cast<std::size_t>(diff.first - result.text.begin()));
-                FailPlain("Replace All gave another text than sed");
+                nbx::bench::FailPlain("Replace All gave another text than sed");
             }
             v.best = v.best < 0 ? t : std::min(v.best, t);
         }
@@ -334,11 +181,11 @@ int main() {
         nbx::SearchSession().Replace(editor, dialog);
         const double t = Seconds(start);
         if (editor.text() != sedResult) {
-            FailPlain("the Replace All command gave another text than sed");
+            nbx::bench::FailPlain("the Replace All command gave another text than sed");
         }
         command = command < 0 ? t : std::min(command, t);
     }
-    Remove();
+    nbx::bench::RemoveTemp();
 
     std::printf("sed:         %.4f s (best of %d, LC_ALL=C, output to /dev/null)\n", sed, kRuns);
     for (const Variant& v : variants) {

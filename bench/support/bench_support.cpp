@@ -1,0 +1,285 @@
+#include "bench/support/bench_support.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/ansi_codepage.h"
+
+extern char** environ;
+
+namespace nbx::bench {
+
+namespace {
+
+const char* g_program = "bench";
+
+// Fixed buffers, so that the signal handler reads them without allocating.
+constexpr std::size_t kPathSize = 4096;
+constexpr int kMaxFiles = 4;
+char g_dir[kPathSize];
+char g_files[kMaxFiles][kPathSize];
+
+void OnSignal(int number) {
+    RemoveTemp();  // unlink and rmdir are async-signal-safe
+    _exit(128 + number);
+}
+
+}  // namespace
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void SetProgramName(const char* name) {
+    g_program = name;
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s: %s: %s\n", g_program, what, std::strerror(errno));
+    RemoveTemp();
+    std::exit(1);
+}
+
+void FailPlain(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", g_program, what);
+    RemoveTemp();
+    std::exit(1);
+}
+
+const char* MakeTempDir(const char* pattern) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + pattern;
+    // Room left for the files' names.
+    if (dir.size() + 64 >= kPathSize) {
+        FailPlain("TMPDIR is too long");
+    }
+    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
+    if (mkdtemp(g_dir) == nullptr) {
+        g_dir[0] = '\0';
+        Fail("creating the temporary directory");
+    }
+    ::signal(SIGINT, OnSignal);
+    ::signal(SIGTERM, OnSignal);
+    return g_dir;
+}
+
+const char* TempFile(std::string_view name) {
+    const std::size_t dirLength = std::strlen(g_dir);
+    if (dirLength == 0 || dirLength + name.size() >= kPathSize) {
+        FailPlain("no room for a temporary file's name");
+    }
+    for (char* path : g_files) {
+        if (path[0] == '\0') {
+            std::memcpy(path, g_dir, dirLength);
+            std::memcpy(path + dirLength, name.data(), name.size());
+            path[dirLength + name.size()] = '\0';
+            return path;
+        }
+    }
+    FailPlain("too many temporary files");
+}
+
+void RemoveTempFile(const char* path) {
+    for (char* file : g_files) {
+        if (file == path && file[0] != '\0') {
+            unlink(file);
+            file[0] = '\0';
+        }
+    }
+}
+
+void RemoveTemp() {
+    for (char* file : g_files) {
+        if (file[0] != '\0') {
+            unlink(file);
+            file[0] = '\0';
+        }
+    }
+    if (g_dir[0] != '\0') {
+        rmdir(g_dir);
+        g_dir[0] = '\0';
+    }
+}
+
+int CreateFile(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Fail("creating the test file");
+    }
+    return fd;
+}
+
+void WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("writing the test file");
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void CloseFile(int fd) {
+    if (close(fd) != 0) {
+        Fail("closing the test file");
+    }
+}
+
+void WriteNewFile(const char* path, std::string_view data) {
+    const int fd = CreateFile(path);
+    WriteAll(fd, data);
+    CloseFile(fd);
+}
+
+std::string ReadAll(const char* path, const char* what) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        Fail(what);
+    }
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Fail(what);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return data;
+}
+
+double TimeCommand(const Command& command) {
+    if (command.argv.empty()) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, command.output, command.outputFlags,
+                                     0600);
+    std::vector<char*> args;
+    for (const char* a : command.argv) {
+        args.push_back(const_cast<char*>(a));
+    }
+    args.push_back(nullptr);
+    char* const* env = command.env != nullptr ? command.env : environ;
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    const double seconds = Seconds(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double BestOf(int runs, const Command& command) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double t = TimeCommand(command);
+        if (t < 0) {
+            return -1;
+        }
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
+}
+
+double BestOfOrFail(int runs, const Command& command, const char* note) {
+    const double best = BestOf(runs, command);
+    if (best < 0) {
+        const std::string what =
+            "`" + std::string(command.argv.empty() ? "" : command.argv[0]) + "` failed" + note;
+        FailPlain(what.c_str());
+    }
+    return best;
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0) {
+            return std::stol(line.substr(length));
+        }
+    }
+    return -1;
+}
+
+std::string Win1251(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int extra = lead < 0x80                   ? 0
+                          : lead >= 0xC2 && lead < 0xE0 ? 1
+                          : lead >= 0xE0 && lead < 0xF0 ? 2
+                          : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                        : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        unsigned code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0u) != 0x80u) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += 1 + static_cast<std::size_t>(extra);
+        // Beyond the 16-bit units the code page has nothing.
+        out += code > 0xFFFF
+                   ? '?'
+                   : static_cast<char>(nbx::ansi::FromUnicode(static_cast<char16_t>(code)));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        words.emplace_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    return words;
+}
+
+}  // namespace nbx::bench

@@ -74,8 +74,7 @@ class TForm1 : public QMainWindow {
     bool ShowFullPath = false;
     QString SyntaxMask;
     std::uint8_t ChosenCodePage = 255;
-    // The detector's verdict on the file opened last (0 when it did not run);
-    // the code-page commands convert the text by it.
+    // The detector's verdict on the file opened last (0 when it did not run).
     int DetectedCodePage = 0;
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;

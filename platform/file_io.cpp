@@ -11,11 +11,13 @@
 #include <utility>
 
 namespace nbx {
-namespace {
+namespace {}  // namespace
 
-// Follows symbolic links to the file they finally name, so that replacing
-// writes there and the link itself survives.
-std::filesystem::path ResolveLinks(std::filesystem::path path) {
+void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
+    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
+}
+
+std::filesystem::path FinalTarget(std::filesystem::path path) {
     for (int depth = 0; depth < 40; ++depth) {
         std::error_code error;
         if (!std::filesystem::is_symlink(path, error)) {
@@ -30,20 +32,17 @@ std::filesystem::path ResolveLinks(std::filesystem::path path) {
     ThrowSystemError("Не удалось записать файл", path, ELOOP);
 }
 
-}  // namespace
-
-void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
-    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
-}
-
 bool FileExists(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
         ThrowSystemError("Не удалось открыть файл", path, errno);
     }
     struct stat info {};
@@ -74,8 +73,17 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
-void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes) {
-    const std::filesystem::path target = ResolveLinks(requested);
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::optional<std::string> content = ReadFileIfExists(path);
+    if (!content) {
+        ThrowSystemError("Не удалось открыть файл", path, ENOENT);
+    }
+    return std::move(*content);
+}
+
+void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes,
+                        FileMode fileMode) {
+    const std::filesystem::path target = FinalTarget(requested);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";
@@ -113,7 +121,9 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
     }
 
     mode_t mode;
-    if (replacing) {
+    if (fileMode == FileMode::OwnerOnly) {
+        mode = 0600;
+    } else if (replacing) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,11 +22,22 @@ bool FileExists(const std::filesystem::path& path);
 // The whole content of the file as raw bytes. Throws FileError.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// The same, or nothing when no file is there.
+std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path);
+
+// The file that `path` finally names, its symbolic links followed.
+std::filesystem::path FinalTarget(std::filesystem::path path);
+
+// Who may read and write a replaced file: as before (a new file as the
+// umask allows), or its owner only.
+enum class FileMode { KeepOrDefault, OwnerOnly };
+
 // Replaces the file at `path` by `bytes` so that a crash, a full disk or any
 // other failure leaves the old file untouched: the bytes go to a new file in
 // the same folder, are flushed, take over the old file's permissions and are
 // renamed over it. A symbolic link keeps pointing where it pointed; the file
 // it points to is the one replaced. Throws FileError.
-void WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes);
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes,
+                        FileMode mode = FileMode::KeepOrDefault);
 
 }  // namespace nbx

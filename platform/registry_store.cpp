@@ -589,55 +589,6 @@ std::string Serialize(const Document& doc) {
 
 // ---- the file itself ----
 
-// The content, or nothing when there is no file.
-std::optional<std::string> ReadIfExists(const fs::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        ThrowSystemError("Не удалось открыть файл", path, errno);
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        ThrowSystemError("Не удалось прочитать файл", path, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ThrowSystemError("Не удалось прочитать файл", path, EISDIR);
-    }
-    std::string content;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowSystemError("Не удалось прочитать файл", path, errno);
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-// Follows symbolic links, so that a linked settings file stays linked.
-fs::path ResolveLinks(fs::path path) {
-    for (int depth = 0; depth < 40; ++depth) {
-        std::error_code error;
-        if (!fs::is_symlink(path, error)) {
-            return path;
-        }
-        fs::path target = fs::read_symlink(path, error);
-        if (error) {
-            return path;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    ThrowSystemError("Не удалось записать файл", path, ELOOP);
-}
-
 fs::path FolderOf(const fs::path& file) {
     fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(".") : folder;
@@ -690,45 +641,6 @@ class WriteLock {
   private:
     int fd_;
 };
-
-// Writes a new file beside the old one, flushes it and renames it over.
-void ReplaceFile(const fs::path& file, std::string_view bytes) {
-    const fs::path folder = FolderOf(file);
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    // mkostemp creates the file exclusively and with mode 0600.
-    FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (temp.get() < 0) {
-        ThrowSystemError("Не удалось записать файл", file, errno);
-    }
-    const fs::path tempPath = pattern;
-    const auto fail = [&](int error) {
-        ::unlink(tempPath.c_str());
-        ThrowSystemError("Не удалось записать файл", file, error);
-    };
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(temp.get(), data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::fsync(temp.get()) != 0) {
-        fail(errno);
-    }
-    if (::close(temp.release()) != 0) {
-        fail(errno);
-    }
-    if (::rename(tempPath.c_str(), file.c_str()) != 0) {
-        fail(errno);
-    }
-    SyncFolder(folder);
-}
 
 // A writer killed between creating its new file and renaming it leaves that
 // file behind; whoever holds the lock next knows it is no one's and removes it.
@@ -804,21 +716,21 @@ struct RegistryStore::Impl {
     fs::path file;
 
     Document Load() const {
-        std::optional<std::string> content = ReadIfExists(file);
+        std::optional<std::string> content = ReadFileIfExists(file);
         return content ? Parse(*content, file) : Document{};
     }
 
     // One locked read, change and replace; the file is written only when the
     // change reports that something changed.
     Document Change(const std::function<bool(Document&)>& change) const {
-        const fs::path target = ResolveLinks(file);
+        const fs::path target = FinalTarget(file);
         MakeFolders(FolderOf(target));
         WriteLock lock(target);
-        std::optional<std::string> content = ReadIfExists(target);
+        std::optional<std::string> content = ReadFileIfExists(target);
         Document doc = content ? Parse(*content, file) : Document{};
         if (change(doc)) {
             RemoveStaleNewFiles(target);
-            ReplaceFile(target, Serialize(doc));
+            WriteFileReplacing(target, Serialize(doc), FileMode::OwnerOnly);
         }
         return doc;
     }
@@ -889,12 +801,12 @@ bool RegistryStore::DeleteKey(std::string_view keyPath) const {
 }
 
 std::filesystem::path RegistryStore::SetAside() const {
-    const fs::path target = ResolveLinks(impl_->file);
-    if (!ReadIfExists(target)) {
+    const fs::path target = FinalTarget(impl_->file);
+    if (!ReadFileIfExists(target)) {
         return {};
     }
     WriteLock lock(target);
-    std::optional<std::string> content = ReadIfExists(target);
+    std::optional<std::string> content = ReadFileIfExists(target);
     if (!content) {
         return {};
     }

@@ -194,6 +194,7 @@ class TForm1 : public QMainWindow {
     void EnLowerExecute();
     void N37Click();
     void N73Click();
+    void N25Click();
     // End of text transformations
 
     // Command vocabulary

@@ -247,7 +247,8 @@ void TForm1::CreateMainMenu() {
     connect(N39, &QAction::triggered, this, &TForm1::N39Click);
     // Their work is not in the program yet.
     connect(N73, &QAction::triggered, this, &TForm1::N73Click);
-    for (QAction* item : {N25, N36, N38, pascal1}) {
+    connect(N25, &QAction::triggered, this, &TForm1::N25Click);
+    for (QAction* item : {N36, N38, pascal1}) {
         item->setEnabled(false);
     }
 

@@ -1,5 +1,5 @@
 // The text tools of the main window: line-break removal, upper and lower
-// case, the date and time, the statistics.
+// case, the date and time, the statistics, going to a line.
 #include "app/main.h"
 
 #include "editor/VxRichEdit.h"
@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "tools/date_time_text.h"
 #include "tools/del_ret.h"
+#include "tools/gstr.h"
 #include "tools/stat_wnd.h"
 #include "tools/text_lines.h"
 
@@ -67,4 +68,9 @@ void TForm1::N37Click() {
 void TForm1::N73Click() {
     TStatFrm statistics(this);
     nbx::Dialogs().execModal(statistics);
+}
+
+void TForm1::N25Click() {
+    TGoStrFrm dialog(this);
+    nbx::Dialogs().execModal(dialog);
 }

@@ -1,0 +1,79 @@
+// The go-to-line dialog.
+#include "app/main.h"
+#include "editor/VxRichEdit.h"
+#include "tests/support/window_test.h"
+#include "tools/gstr.h"
+#include "ui_gstr.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace nbx::test {
+namespace {
+
+class GoToLineTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        form = std::make_unique<TForm1>(QStringList());
+        form->redit->SetText("first\r\nsecond\r\nthird\r\nfourth line\r\nx");
+    }
+    void TearDown() override {
+        form.reset();
+        WindowTest::TearDown();
+    }
+    void InDialog(std::function<void(TGoStrFrm&)> act) {
+        dialogs->modalActions.push_back(
+            [act](QDialog& dialog) { act(dynamic_cast<TGoStrFrm&>(dialog)); });
+        form->N25->trigger();
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(GoToLineTest, OkKeepsTheColumnOnTheChosenLine) {
+    form->redit->SetCaretPos({3, 0});
+    InDialog([](TGoStrFrm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Переход к строке"));
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("0"));
+        dialog.ui->Edit1->setText(QStringLiteral("3"));
+        dialog.ui->UpButton->click();
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("4"));
+        EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("fourth line"));
+        dialog.ui->DownButton->click();
+        EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("third"));
+        dialog.ui->UpButton->click();
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(form->redit->CaretPos(), (CaretPoint{3, 3}));
+}
+
+TEST_F(GoToLineTest, RangeEndsOneLineAfterTheLast) {
+    form->redit->SetText("a\r\nb\r\n");
+    InDialog([](TGoStrFrm& dialog) {
+        dialog.ui->Edit1->setText(QStringLiteral("2"));
+        dialog.ui->UpButton->click();
+        dialog.ui->UpButton->click();
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("3"));  // the empty line after the break
+        EXPECT_EQ(dialog.ui->Label3->text(), QString());
+        dialog.ui->DownButton->click();
+        dialog.ui->DownButton->click();
+        dialog.ui->DownButton->click();
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("1"));
+        dialog.reject();
+    });
+}
+
+TEST_F(GoToLineTest, CancelLeavesTheCaret) {
+    form->redit->SetCaretPos({2, 1});
+    InDialog([](TGoStrFrm& dialog) {
+        dialog.ui->Edit1->setText(QStringLiteral("4"));
+        dialog.ui->Button2->click();
+    });
+    EXPECT_EQ(form->redit->CaretPos(), (CaretPoint{2, 1}));
+}
+
+}  // namespace
+}  // namespace nbx::test

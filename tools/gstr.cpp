@@ -1,0 +1,73 @@
+#include "tools/gstr.h"
+
+#include "app/main.h"
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
+#include "ui_gstr.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The up-down holds 16-bit numbers.
+constexpr std::int32_t kUpDownLimit = 32767;
+
+}  // namespace
+
+TGoStrFrm::TGoStrFrm(TForm1* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::TGoStrFrm>()),
+      owner_(owner) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("GoStrFrm"));
+    maximum_ = std::min(owner_->redit->LineCount() + 1, kUpDownLimit);
+    connect(ui->UpButton, &QToolButton::clicked, this, [this] { UpDown1Changing(+1); });
+    connect(ui->DownButton, &QToolButton::clicked, this, [this] { UpDown1Changing(-1); });
+    connect(ui->Button1, &QPushButton::clicked, this, &TGoStrFrm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TGoStrFrm::Button2Click);
+    ui->Edit1->installEventFilter(this);
+}
+
+TGoStrFrm::~TGoStrFrm() = default;
+
+bool TGoStrFrm::eventFilter(QObject* watched, QEvent* event) {
+    // The arrow keys in the number box step like the arrows.
+    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            UpDown1Changing(key == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::int32_t TGoStrFrm::Position() const {
+    // A typed number counts too; what is not one keeps the lowest number.
+    bool number = false;
+    const int typed = ui->Edit1->text().trimmed().toInt(&number);
+    return std::clamp(number ? typed : minimum_, minimum_, maximum_);
+}
+
+void TGoStrFrm::UpDown1Changing(int step) {
+    const std::int32_t next = std::clamp(Position() + step, minimum_, maximum_);
+    // Line k counted from 1; a number past the last line shows nothing.
+    ui->Label3->setText(next <= owner_->redit->LineCount()
+                            ? nbx::AnsiToQString(owner_->redit->Line(next - 1))
+                            : QString());
+    ui->Edit1->setText(QString::number(next));
+}
+
+void TGoStrFrm::Button1Click() {
+    // The caret keeps its column, whatever the length of the line.
+    nbx::CaretPoint caret = owner_->redit->CaretPos();
+    caret.Line = Position() - 1;
+    owner_->redit->SetCaretPos(caret);
+    accept();
+}
+
+void TGoStrFrm::Button2Click() {
+    reject();
+}

@@ -11,11 +11,13 @@
 #include "platform/file_io.h"
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
+#include "syntax/syntax_mask.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -156,7 +158,12 @@ void TForm1::OpenFile(const QString& path) {
         } else if (ChosenCodePage == 3) {
             EnUnicode->trigger();
         }
-        // The highlighting steps follow here once the highlighter exists.
+        const QString extension = QFileInfo(FileName).suffix();
+        redit->HighlightAllowed =
+            AutoSyntax && !extension.isEmpty() &&
+            nbx::ExtensionInMask((QLatin1Char('.') + extension.toLower()).toStdString(),
+                                 SyntaxMask.toLower().toStdString());
+        ApplyHighlighting();
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;

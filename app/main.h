@@ -188,12 +188,17 @@ class TForm1 : public QMainWindow {
     // End of file commands
 
   public slots:
+    // Highlighting (syntax/)
+    void pascal1Click();
+    // End of highlighting
+
     // Text transformations (tools/)
     void EnDelRetExecute();
     void EnUpperExecute();
     void EnLowerExecute();
     void N37Click();
     void N73Click();
+    void N38Click();
     void N25Click();
     // End of text transformations
 
@@ -261,6 +266,7 @@ class TForm1 : public QMainWindow {
 
   private:
     void ChangeCase(std::string (*change)(std::string_view));
+    void ApplyHighlighting();
     void CreateVocabulary();
     void CreateMainMenu();
 

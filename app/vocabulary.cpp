@@ -247,8 +247,10 @@ void TForm1::CreateMainMenu() {
     connect(N39, &QAction::triggered, this, &TForm1::N39Click);
     // Their work is not in the program yet.
     connect(N73, &QAction::triggered, this, &TForm1::N73Click);
+    connect(N38, &QAction::triggered, this, &TForm1::N38Click);
     connect(N25, &QAction::triggered, this, &TForm1::N25Click);
-    for (QAction* item : {N36, N38, pascal1}) {
+    connect(pascal1, &QAction::triggered, this, &TForm1::pascal1Click);
+    for (QAction* item : {N36}) {
         item->setEnabled(false);
     }
 
@@ -343,7 +345,7 @@ void TForm1::CreateMainMenu() {
     syntax->setObjectName(QStringLiteral("N54"));
     QAction* objectPascal = syntax->addAction(QStringLiteral("ObjectPascal"));
     objectPascal->setObjectName(QStringLiteral("ObjectPascal1"));
-    objectPascal->setEnabled(false);
+    connect(objectPascal, &QAction::triggered, this, &TForm1::pascal1Click);
     PopupMenu2->addActions({EUndo, ERedo});
     PopupMenu2->addSeparator();
     PopupMenu2->addAction(FOpen);

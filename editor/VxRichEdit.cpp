@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -412,6 +413,28 @@ void TVxRichEdit::LoadText(std::string_view bytes) {
 
 void TVxRichEdit::SetText(std::string_view bytes) {
     LoadText(bytes);
+    TextEdited();
+    emit Change();
+}
+
+void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
+    LoadText(formatted.text);
+    QTextCursor cursor(Document());
+    cursor.beginEditBlock();
+    for (const nbx::RtfRun& run : formatted.runs) {
+        QTextCharFormat format;
+        if (!run.defaultColour) {
+            format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour)));
+        }
+        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(run.italic);
+        cursor.setPosition(ToWidget(static_cast<std::int32_t>(run.start)));
+        cursor.setPosition(ToWidget(static_cast<std::int32_t>(run.start + run.length)),
+                           QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+    cursor.endEditBlock();
+    Document()->setModified(false);
     TextEdited();
     emit Change();
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "syntax/rtf_reader.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +52,10 @@ class TVxRichEdit : public QWidget {
     // lone CR and a lone LF each become one line break. Clears the modified
     // flag; the caret goes to the start.
     void SetText(std::string_view bytes);
+    // Replaces the whole text by formatted text (the highlighter's RTF as our
+    // reader gives it): colours, bold and italic stay with the characters
+    // while the user edits.
+    void SetFormattedText(const nbx::RtfDocument& document);
     void Clear();
 
     bool Modified() const;

@@ -8,6 +8,7 @@
 #include "tools/date_time_text.h"
 #include "tools/del_ret.h"
 #include "tools/gstr.h"
+#include "tools/isymb.h"
 #include "tools/stat_wnd.h"
 #include "tools/text_lines.h"
 
@@ -72,5 +73,10 @@ void TForm1::N73Click() {
 
 void TForm1::N25Click() {
     TGoStrFrm dialog(this);
+    nbx::Dialogs().execModal(dialog);
+}
+
+void TForm1::N38Click() {
+    TInsSmb dialog(this);
     nbx::Dialogs().execModal(dialog);
 }

@@ -1,0 +1,53 @@
+// The highlighting command of the main window: the editor's text becomes
+// Object Pascal highlighted in the colours of the syntax profile.
+#include "app/main.h"
+
+#include "editor/VxRichEdit.h"
+#include "settings/system_colours.h"
+#include "syntax/qevPas.h"
+#include "syntax/rtf_reader.h"
+
+#include <QSignalBlocker>
+#include <QTimer>
+
+void TForm1::ApplyHighlighting() {
+    if (!redit->HighlightAllowed) {
+        return;
+    }
+    Timer2->stop();
+    const std::int32_t caret = redit->SelStart();
+    const std::int32_t firstVisible = redit->FirstVisibleLine();
+    {
+        // The change handler stays out while the content is replaced.
+        const QSignalBlocker detached(redit);
+        try {
+            nbx::TqevPasRTF converter(
+                SyntaxColours.Colour(nbx::SyntaxProfile::kPlain),
+                SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword),
+                SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
+                SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), [](int index) {
+                    return static_cast<std::uint32_t>(nbx::SystemColour(index).rgb() & 0xFFFFFF);
+                });
+            const std::string text = redit->Text();
+            converter.SetText(text.c_str());
+            std::string rtf;
+            converter.SaveToStream(rtf);
+            redit->setUpdatesEnabled(false);
+            redit->SetFormattedText(nbx::ReadRtf(rtf));
+            redit->ScrollLines(firstVisible);
+            // The size box applies its font size here once the font picker exists.
+        } catch (const std::exception&) {
+            // A failure leaves the text as it is; it is not reported.
+        }
+        redit->setUpdatesEnabled(true);
+    }
+    redit->SetSelStart(caret);
+    Timer2->start();
+}
+
+void TForm1::pascal1Click() {
+    const bool modified = redit->Modified();
+    redit->HighlightAllowed = true;
+    ApplyHighlighting();
+    redit->SetModified(modified);
+}

@@ -87,18 +87,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     FileName = kUntitled;
     UpdateCaption();
     // Tool tips are on application-wide by default.
-    // The font boxes: every font of the screen, then the editor font's size
-    // and name; the highlighter's documents name that font.
-    cfonts->addItems(QFontDatabase::families());
-    const QFont font = redit->EditorFont();
-    csize->setCurrentIndex(csize->findText(QString::number(font.pointSize())));
-    // A name the desktop only has a stand-in for shows as that stand-in.
-    int fontIndex = cfonts->findText(font.family());
-    if (fontIndex < 0) {
-        fontIndex = cfonts->findText(QFontInfo(font).family());
-    }
-    cfonts->setCurrentIndex(fontIndex);
-    nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
+    FillFontBoxes();
     if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
         OpenFile(arguments.first());
     }

@@ -188,8 +188,11 @@ class TForm1 : public QMainWindow {
     // End of file commands
 
   public slots:
-    // Highlighting (syntax/)
+    // Highlighting and the font picker (syntax/)
     void pascal1Click();
+    void cfontsChange();
+    void csizeChange();
+    void Ihban1Click();
     // End of highlighting
 
     // Text transformations (tools/)
@@ -267,6 +270,11 @@ class TForm1 : public QMainWindow {
   private:
     void ChangeCase(std::string (*change)(std::string_view));
     void ApplyHighlighting();
+    void CreateFontBoxes();
+    void FillFontBoxes();
+    // The size box's number applied to the editor font; false for a text
+    // that is no whole number.
+    bool ApplySizeBox();
     void CreateVocabulary();
     void CreateMainMenu();
 

@@ -21,10 +21,6 @@ namespace {
 // The settings value of each bar, by the bar's tag.
 const char* const kBarValueNames[] = {"", "StatBar", "FormatBar", "StdBar", "MenuBar", "EncBar"};
 
-// Sizes offered by the size box.
-const char* const kFontSizes[] = {"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                  "20", "22", "24", "26", "28", "36", "48", "74"};
-
 QToolBar* MakeBar(TForm1& form, const char* name, const QString& caption, int tag) {
     auto* bar = new QToolBar(caption, &form);
     bar->setObjectName(QString::fromLatin1(name));
@@ -170,19 +166,7 @@ void TForm1::CreateVocabulary() {
     ToolBar3->addAction(EnRtf);
     ToolBar3->addAction(EnHtlm);
 
-    // The font and size boxes; choosing in them comes with the font picker.
-    cfonts = new QComboBox(ToolBar2);
-    cfonts->setObjectName(QStringLiteral("cfonts"));
-    cfonts->setMinimumWidth(150);
-    ToolBar2->addWidget(cfonts);
-    csize = new QComboBox(ToolBar2);
-    csize->setObjectName(QStringLiteral("csize"));
-    csize->setEditable(true);
-    for (const char* size : kFontSizes) {
-        csize->addItem(QString::fromLatin1(size));
-    }
-    csize->setMinimumWidth(48);
-    ToolBar2->addWidget(csize);
+    CreateFontBoxes();
 
     // The view switches, each bound to its bar.
     const std::pair<QAction*, QWidget*> views[] = {{VStd, ToolBar1},
@@ -232,6 +216,7 @@ void TForm1::CreateMainMenu() {
     N35->setCheckable(true);
     connect(N35, &QAction::triggered, this, &TForm1::N35Click);
     N36 = MakeItem(*this, "N36", "Шрифт...");
+    connect(N36, &QAction::triggered, this, &TForm1::Ihban1Click);
     N38 = MakeItem(*this, "N38", "Символ...");
     N39 = MakeItem(*this, "N39", "Текст из файла...");
     N27 = MakeItem(*this, "N27", "Сохранить выделенный фрагмент в файл...");
@@ -245,14 +230,10 @@ void TForm1::CreateMainMenu() {
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N27, &QAction::triggered, this, &TForm1::N27Click);
     connect(N39, &QAction::triggered, this, &TForm1::N39Click);
-    // Their work is not in the program yet.
     connect(N73, &QAction::triggered, this, &TForm1::N73Click);
     connect(N38, &QAction::triggered, this, &TForm1::N38Click);
     connect(N25, &QAction::triggered, this, &TForm1::N25Click);
     connect(pascal1, &QAction::triggered, this, &TForm1::pascal1Click);
-    for (QAction* item : {N36}) {
-        item->setEnabled(false);
-    }
 
     auto menu = [this](const char* name, const QString& caption) {
         auto* top = new QMenu(caption, this);

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 
 namespace nbx {
@@ -113,6 +114,15 @@ class QtDialogService final : public DialogService {
             return std::nullopt;
         }
         return chosen;
+    }
+
+    std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override {
+        bool chosen = false;
+        const QFont font = QFontDialog::getFont(&chosen, initial, owner);
+        if (!chosen) {
+            return std::nullopt;
+        }
+        return font;
     }
 
     int execModal(QDialog& dialog) override { return dialog.exec(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,9 @@ class DialogService {
 
     // The colour dialog, starting on `initial`; nothing when cancelled.
     virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) = 0;
+
+    // The font dialog, starting on `initial`; nothing when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) = 0;
 
     // Shows one of the program's own windows modally; returns its result code.
     virtual int execModal(QDialog& dialog) = 0;

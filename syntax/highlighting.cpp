@@ -35,7 +35,10 @@ void TForm1::ApplyHighlighting() {
             redit->setUpdatesEnabled(false);
             redit->SetFormattedText(nbx::ReadRtf(rtf));
             redit->ScrollLines(firstVisible);
-            // The size box applies its font size here once the font picker exists.
+            // The size box's size, and the font stored; a bad size goes unsaid.
+            if (ApplySizeBox()) {
+                SaveFontParams();
+            }
         } catch (const std::exception&) {
             // A failure leaves the text as it is; it is not reported.
         }

@@ -892,6 +892,7 @@ class ReenteringDialogs final : public DialogService {
         return std::nullopt;
     }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     int execModal(QDialog&) override { return 0; }
 };
 

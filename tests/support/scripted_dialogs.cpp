@@ -60,6 +60,16 @@ std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initi
     return answer;
 }
 
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&) {
+    if (fontAnswers.empty()) {
+        ADD_FAILURE() << "unexpected font dialog";
+        return std::nullopt;
+    }
+    const std::optional<QFont> answer = fontAnswers.front();
+    fontAnswers.pop_front();
+    return answer;
+}
+
 int ScriptedDialogs::execModal(QDialog& dialog) {
     if (modalActions.empty()) {
         ADD_FAILURE() << "unexpected window " << dialog.objectName().toStdString();

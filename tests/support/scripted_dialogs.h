@@ -26,6 +26,7 @@ class ScriptedDialogs final : public DialogService {
     std::deque<std::optional<FileDialogAnswer>> saveAnswers;
     std::deque<std::optional<FileDialogAnswer>> openAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
+    std::deque<std::optional<QFont>> fontAnswers;
     // What the user does in a modal window of the program: the window is
     // shown, handed over, and its result code is what the action returns
     // (through a click on OK, say, or `dialog.reject()`).
@@ -43,6 +44,7 @@ class ScriptedDialogs final : public DialogService {
     std::optional<FileDialogAnswer> openFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override;
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override;
+    std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override;
     int execModal(QDialog& dialog) override;
 };
 

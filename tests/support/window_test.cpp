@@ -26,6 +26,7 @@ void WindowTest::TearDown() {
         EXPECT_TRUE(dialogs->saveAnswers.empty()) << "Save dialog answers left unused";
         EXPECT_TRUE(dialogs->openAnswers.empty()) << "Open dialog answers left unused";
         EXPECT_TRUE(dialogs->colorAnswers.empty()) << "colour dialog answers left unused";
+        EXPECT_TRUE(dialogs->fontAnswers.empty()) << "font dialog answers left unused";
         EXPECT_TRUE(dialogs->modalActions.empty()) << "window actions left unused";
         SetDialogs(std::move(previousDialogs_));
     }

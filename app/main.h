@@ -5,6 +5,7 @@
 
 #include "editor/VxStatusBar.h"
 #include "syntax/syntax_profile.h"
+#include "tools/text_search.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -27,6 +28,7 @@ class QWebEngineView;
 class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
+class FindReplaceDialog;
 class SettingsReader;
 }
 
@@ -187,6 +189,14 @@ class TForm1 : public QMainWindow {
     int SaveDialog1FilterIndex = 1;
     // End of file commands
 
+    // Find and replace (tools/)
+    nbx::FindReplaceDialog* FindDialog1 = nullptr;
+    nbx::FindReplaceDialog* ReplaceDialog1 = nullptr;
+    // Which search Find Next repeats: 0 none, 1 find, 2 replace, 3 find with
+    // the replace dialog.
+    std::uint8_t LastSearchKind = 0;
+    // End of find and replace
+
   public slots:
     // Highlighting and the font picker (syntax/)
     void pascal1Click();
@@ -194,6 +204,14 @@ class TForm1 : public QMainWindow {
     void csizeChange();
     void Ihban1Click();
     // End of highlighting
+
+    // Find and replace (tools/)
+    void N23Click();
+    void EReplace88Click();
+    void EFindNext99Click();
+    void FindDialog1Find(nbx::FindReplaceDialog* dialog);
+    void ReplaceDialog1Replace();
+    // End of find and replace
 
     // Text transformations (tools/)
     void EnDelRetExecute();
@@ -270,6 +288,9 @@ class TForm1 : public QMainWindow {
   private:
     void ChangeCase(std::string (*change)(std::string_view));
     void ApplyHighlighting();
+    void CreateSearchDialogs();
+    void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
+    nbx::SearchSession SearchSession;
     void CreateFontBoxes();
     void FillFontBoxes();
     // The size box's number applied to the editor font; false for a text

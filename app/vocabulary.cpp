@@ -113,15 +113,16 @@ void TForm1::CreateVocabulary() {
     for (QAction* action : ActionList1) {
         action->setIcon(nbx::ImageListIcon(action->property("imageIndex").toInt()));
     }
-    // Find and replace are not in the program yet and stay greyed out;
     // "Печать..." has no handler at all.
     connect(EnDelRet, &QAction::triggered, this, &TForm1::EnDelRetExecute);
     connect(EnUpper, &QAction::triggered, this, &TForm1::EnUpperExecute);
     connect(EnLower, &QAction::triggered, this, &TForm1::EnLowerExecute);
     connect(IDTime, &QAction::triggered, this, &TForm1::N37Click);
-    for (QAction* action : {FPrint, EFind, EReplace, EFindNext}) {
-        action->setEnabled(false);
-    }
+    connect(EFind, &QAction::triggered, this, &TForm1::N23Click);
+    connect(EReplace, &QAction::triggered, this, &TForm1::EReplace88Click);
+    connect(EFindNext, &QAction::triggered, this, &TForm1::EFindNext99Click);
+    FPrint->setEnabled(false);
+    CreateSearchDialogs();
 
     // The bars.
     MenuBar1 = MakeBar(*this, "MenuBar1", QStringLiteral("Меню"), 4);

@@ -125,6 +125,12 @@ class QtDialogService final : public DialogService {
         return font;
     }
 
+    void showModeless(QDialog& dialog) override {
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+    }
+
     int execModal(QDialog& dialog) override { return dialog.exec(); }
 };
 

@@ -65,6 +65,9 @@ class DialogService {
     // The font dialog, starting on `initial`; nothing when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) = 0;
 
+    // Shows a dialog that stays open beside the window (find, replace).
+    virtual void showModeless(QDialog& dialog) = 0;
+
     // Shows one of the program's own windows modally; returns its result code.
     virtual int execModal(QDialog& dialog) = 0;
 };

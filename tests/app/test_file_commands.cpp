@@ -893,6 +893,7 @@ class ReenteringDialogs final : public DialogService {
     }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    void showModeless(QDialog&) override {}
     int execModal(QDialog&) override { return 0; }
 };
 

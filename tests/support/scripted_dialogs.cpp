@@ -70,6 +70,10 @@ std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&) {
     return answer;
 }
 
+void ScriptedDialogs::showModeless(QDialog& dialog) {
+    dialog.show();
+}
+
 int ScriptedDialogs::execModal(QDialog& dialog) {
     if (modalActions.empty()) {
         ADD_FAILURE() << "unexpected window " << dialog.objectName().toStdString();

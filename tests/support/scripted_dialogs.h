@@ -45,6 +45,8 @@ class ScriptedDialogs final : public DialogService {
                                                  const FileDialogRequest& request) override;
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override;
     std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override;
+    // Shown offscreen; the test works the dialog's controls itself.
+    void showModeless(QDialog& dialog) override;
     int execModal(QDialog& dialog) override;
 };
 

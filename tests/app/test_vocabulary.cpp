@@ -21,11 +21,7 @@ namespace {
 
 class VocabularyTest : public WindowTest {
   protected:
-    RegistryKey Key() const {
-        const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
-                          "Quorvane" / "Norbix.reg";
-        return RegistryStore(path).Open(kSettingsKey, true);
-    }
+    RegistryKey Key() const { return SettingsKey(); }
 };
 
 TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrder) {

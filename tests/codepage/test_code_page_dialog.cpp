@@ -21,11 +21,7 @@ namespace {
 
 class CodePageDialogTest : public WindowTest {
   protected:
-    RegistryKey Key() const {
-        const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
-                          "Quorvane" / "Norbix.reg";
-        return RegistryStore(path).Open(kSettingsKey, true);
-    }
+    RegistryKey Key() const { return SettingsKey(); }
     // A main window whose settings show the dialog on opening.
     std::unique_ptr<TForm1> FormShowingTheDialog() {
         { TForm1 first({}); }

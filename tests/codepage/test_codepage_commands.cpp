@@ -30,16 +30,8 @@ std::string Paragraphs(const char* encoding, int times) {
     return text;
 }
 
-class CodePageCommandsTest : public WindowTest {
+class CodePageCommandsTest : public MainWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
-    }
     void Select(std::int32_t start, std::int32_t length) {
         form->redit->SetSelStart(start);
         form->redit->SetSelLength(length);
@@ -47,8 +39,6 @@ class CodePageCommandsTest : public WindowTest {
     QStringList TempFiles(const QString& pattern) const {
         return QDir(PathOf("tmp")).entryList({pattern}, QDir::Files);
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(CodePageCommandsTest, ViewSwitchesFollowOneAnother) {

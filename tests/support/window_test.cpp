@@ -1,5 +1,8 @@
 #include "tests/support/window_test.h"
 
+#include "app/main.h"
+#include "settings/settings_defaults.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -44,6 +47,22 @@ QString WindowTest::WriteFile(const QString& name, std::string_view bytes) const
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return path;
+}
+
+RegistryKey WindowTest::SettingsKey() const {
+    const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
+                      "Quorvane" / "Norbix.reg";
+    return RegistryStore(path).Open(kSettingsKey, true);
+}
+
+void MainWindowTest::SetUp() {
+    WindowTest::SetUp();
+    form = std::make_unique<TForm1>(QStringList());
+}
+
+void MainWindowTest::TearDown() {
+    form.reset();
+    WindowTest::TearDown();
 }
 
 }  // namespace nbx::test

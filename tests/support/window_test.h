@@ -2,6 +2,7 @@
 // temporary files of each test, and the scripted dialog service installed.
 #pragma once
 
+#include "platform/registry_store.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <memory>
 #include <string_view>
+
+class TForm1;
 
 namespace nbx::test {
 
@@ -22,12 +25,23 @@ class WindowTest : public ::testing::Test {
     // A file of the test's folder holding `bytes`; returns its path.
     QString WriteFile(const QString& name, std::string_view bytes) const;
     QString PathOf(const QString& name) const;
+    // The program's settings key in the test's settings file.
+    RegistryKey SettingsKey() const;
 
     ScriptedDialogs* dialogs = nullptr;
 
   private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<DialogService> previousDialogs_;
+};
+
+// A window test on one main window, made with no file to open.
+class MainWindowTest : public WindowTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TForm1> form;
 };
 
 }  // namespace nbx::test

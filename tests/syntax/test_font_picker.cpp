@@ -14,25 +14,13 @@
 namespace nbx::test {
 namespace {
 
-class FontPickerTest : public WindowTest {
+class FontPickerTest : public MainWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
-    }
     FontRecord StoredFont() const {
-        const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
-                          "Quorvane" / "Norbix.reg";
-        const auto bytes = RegistryStore(path).Open(kSettingsKey, true).ReadBinary("Font");
+        const auto bytes = SettingsKey().ReadBinary("Font");
         return FontRecord::Decode(bytes.value_or(std::vector<std::uint8_t>{}))
             .value_or(FontRecord{});
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(FontPickerTest, ChoosingAFontStoresItAndKeepsTheModifiedFlag) {

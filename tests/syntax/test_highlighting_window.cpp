@@ -22,11 +22,7 @@ const char kSource[] =
 
 class HighlightingTest : public WindowTest {
   protected:
-    RegistryKey Key() const {
-        const auto path = std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
-                          "Quorvane" / "Norbix.reg";
-        return RegistryStore(path).Open(kSettingsKey, true);
-    }
+    RegistryKey Key() const { return SettingsKey(); }
     // The format of the character at `position` of the widget's text.
     static QTextCharFormat FormatAt(TForm1& form, const QString& what) {
         QTextDocument* document = form.redit->findChild<QPlainTextEdit*>()->document();

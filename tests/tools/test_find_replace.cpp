@@ -13,16 +13,8 @@
 namespace nbx::test {
 namespace {
 
-class FindReplaceTest : public WindowTest {
+class FindReplaceTest : public MainWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
-    }
     std::pair<int, int> Selection() const {
         return {form->redit->SelStart(), form->redit->SelLength()};
     }
@@ -32,8 +24,6 @@ class FindReplaceTest : public WindowTest {
                dialogs->messages.back().caption == QStringLiteral("Поиск завершен") &&
                dialogs->messages.back().icon == MessageIcon::Information;
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(FindReplaceTest, FindThenFindNextUntilTheEnd) {

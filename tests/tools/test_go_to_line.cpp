@@ -13,24 +13,17 @@
 namespace nbx::test {
 namespace {
 
-class GoToLineTest : public WindowTest {
+class GoToLineTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
+        MainWindowTest::SetUp();
         form->redit->SetText("first\r\nsecond\r\nthird\r\nfourth line\r\nx");
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
     }
     void InDialog(std::function<void(TGoStrFrm&)> act) {
         dialogs->modalActions.push_back(
             [act](QDialog& dialog) { act(dynamic_cast<TGoStrFrm&>(dialog)); });
         form->N25->trigger();
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(GoToLineTest, OkKeepsTheColumnOnTheChosenLine) {

@@ -18,17 +18,8 @@
 namespace nbx::test {
 namespace {
 
-class InsertSymbolTest : public WindowTest {
+class InsertSymbolTest : public MainWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
-    }
-
     // Opens the window through its menu item and hands it to `act`.
     void WithWindow(const std::function<void(TInsSmb&)>& act) {
         bool shown = false;
@@ -44,8 +35,6 @@ class InsertSymbolTest : public WindowTest {
         const QTableWidget* grid = window.ui->StringGrid1;
         return grid->visualRect(grid->model()->index(row, column)).center();
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(InsertSymbolTest, WindowLayout) {

@@ -20,19 +20,9 @@
 namespace nbx::test {
 namespace {
 
-class TextCommandsTest : public WindowTest {
+class TextCommandsTest : public MainWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        form = std::make_unique<TForm1>(QStringList());
-    }
-    void TearDown() override {
-        form.reset();
-        WindowTest::TearDown();
-    }
     static std::string Win(const char* utf8) { return Iconv("UTF-8", "CP1251", utf8); }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TextCommandsTest, LineBreaksInsideAParagraphGo) {

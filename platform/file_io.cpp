@@ -32,6 +32,23 @@ std::filesystem::path FinalTarget(std::filesystem::path path) {
     ThrowSystemError("Не удалось записать файл", path, ELOOP);
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 bool FileExists(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -106,18 +123,8 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         ThrowSystemError("Не удалось записать файл", requested, error);
     };
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(temp.get(), data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    if (const int error = WriteAll(temp.get(), bytes)) {
+        fail(error);
     }
 
     mode_t mode;

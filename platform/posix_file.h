@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 namespace nbx {
 
 // Throws FileError: `what` "path": the system's text for `error`.
 [[noreturn]] void ThrowSystemError(const char* what, const std::filesystem::path& path, int error);
+
+// Writes all of `bytes`, again after an interruption; 0 or the system's
+// error number.
+int WriteAll(int fd, std::string_view bytes);
 
 // Closes the descriptor when the scope ends, whatever path leaves it.
 class FileDescriptor {

@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include "platform/hex_digit.h"
 #include "platform/posix_file.h"
 
 #include <fcntl.h>
@@ -166,19 +167,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // ---- key paths ----
 
 // The canonical spelling of a key path: root abbreviations spelled out,
@@ -321,7 +309,7 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view data) {
         }
         int value = 0;
         for (const char c : token) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(static_cast<unsigned char>(c));
             if (digit < 0) {
                 return std::nullopt;
             }
@@ -345,7 +333,7 @@ std::optional<RegData> ParseData(std::string_view data) {
         }
         std::uint32_t value = 0;
         for (const char c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(static_cast<unsigned char>(c));
             if (digit < 0) {
                 return std::nullopt;
             }

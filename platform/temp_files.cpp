@@ -63,18 +63,8 @@ std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::s
             ::unlink(path.c_str());
             ThrowSystemError("Не удалось записать файл", path, error);
         };
-        const char* data = content.data();
-        std::size_t left = content.size();
-        while (left > 0) {
-            const ssize_t written = ::write(file.get(), data, left);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail(errno);
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
+        if (const int error = WriteAll(file.get(), content)) {
+            fail(error);
         }
         if (::close(file.release()) != 0) {
             fail(errno);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/ansi_codepage.h"
+#include "platform/hex_digit.h"
 
 namespace nbx {
 
@@ -78,19 +79,6 @@ bool IsLetter(unsigned char c) {
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(unsigned char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Windows-1251 bytes of the named special characters.
@@ -210,7 +198,7 @@ class Reader {
             int value = 0;
             int digits = 0;
             while (digits < 2 && pos_ < rtf_.size()) {
-                const int digit = HexValue(static_cast<unsigned char>(rtf_[pos_]));
+                const int digit = HexDigitValue(static_cast<unsigned char>(rtf_[pos_]));
                 if (digit < 0) {
                     break;
                 }

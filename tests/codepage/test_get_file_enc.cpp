@@ -12,6 +12,7 @@
 #include "platform/file_io.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -39,24 +40,17 @@ std::string Utf16Le(std::u16string_view text, bool mark) {
     return bytes;
 }
 
-class GetFileEncTest : public testing::Test {
+class GetFileEncTest : public nbx::test::TempFolderTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norbix-detector-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
     void TearDown() override {
         if (!previousDir_.empty()) {
             fs::current_path(previousDir_);
         }
-        std::error_code ignored;
-        fs::permissions(dir_ / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
+        TempFolderTest::TearDown();
     }
 
     std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / fs::path(std::u8string(name.begin(), name.end()));
+        const fs::path path = folder_ / fs::path(std::u8string(name.begin(), name.end()));
         std::ofstream out(path, std::ios::binary);
         out << bytes;
         out.close();
@@ -66,10 +60,9 @@ class GetFileEncTest : public testing::Test {
 
     void EnterDir() {
         previousDir_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(folder_);
     }
 
-    fs::path dir_;
     fs::path previousDir_;
 };
 
@@ -139,7 +132,7 @@ TEST_F(GetFileEncTest, ZeroByteEndsTheCountedText) {
 }
 
 TEST_F(GetFileEncTest, NoFileNoCounts) {
-    EXPECT_EQ(GetFileEnc((dir_ / "missing.txt").string(), kStep, kLength), nbx::kWin1251);
+    EXPECT_EQ(GetFileEnc((folder_ / "missing.txt").string(), kStep, kLength), nbx::kWin1251);
     EXPECT_EQ(GetFileEnc("", kStep, kLength), nbx::kWin1251);
     EXPECT_EQ(GetFileEnc(Write("empty.txt", ""), kStep, kLength), nbx::kWin1251);
     EXPECT_EQ(GetFileEnc(Write("ascii.txt", "plain ASCII text\r\n"), kStep, kLength),
@@ -167,10 +160,10 @@ TEST_F(GetFileEncTest, Utf8FileName) {
 }
 
 TEST_F(GetFileEncTest, UnreadablePathThrows) {
-    fs::create_directory(dir_ / "folder");
-    EXPECT_THROW(GetFileEnc((dir_ / "folder").string(), kStep, kLength), nbx::FileError);
+    fs::create_directory(folder_ / "folder");
+    EXPECT_THROW(GetFileEnc((folder_ / "folder").string(), kStep, kLength), nbx::FileError);
     try {
-        GetFileEnc((dir_ / "folder").string(), kStep, kLength);
+        GetFileEnc((folder_ / "folder").string(), kStep, kLength);
     } catch (const nbx::FileError& error) {
         EXPECT_NE(std::string(error.what()).find("folder"), std::string::npos) << error.what();
     }

@@ -1,5 +1,6 @@
 // Reading whole files and replacing them safely.
 #include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileIoTest : public ::testing::Test {
+class FileIoTest : public nbx::test::TempFolderTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norbix-file-io-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     fs::path Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return folder_ / name;
+        return WriteFile(name, bytes);
     }
     std::size_t EntryCount() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
-
-    fs::path folder_;
 };
 
 TEST_F(FileIoTest, ReadsEveryByte) {

@@ -1,6 +1,7 @@
 // Temporary files that cannot be prepared by someone else.
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFilesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norbix-temp-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
-};
+class TempFilesTest : public nbx::test::TempFolderTest {};
 
 TEST_F(TempFilesTest, FolderEndsInOneSeparator) {
     EXPECT_EQ(nbx::WithOneTrailingSeparator("/tmp"), "/tmp/");

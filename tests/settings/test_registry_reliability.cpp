@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/registry_store.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/settings/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using nbx::RegistryKey;

@@ -3,6 +3,7 @@
 
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,11 @@ std::string Sample(const char* encoding) {
     return text;
 }
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public nbx::test::TempFolderTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norbix-tool-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return (folder_ / name).string();
+        return WriteFile(name, bytes).string();
     }
-
-    fs::path folder_;
 };
 
 TEST_F(ToolTest, DetectNamesEachCodePage) {

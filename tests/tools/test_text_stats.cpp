@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
 #include "tests/tools/cp1251.h"
 #include "tools/text_lines.h"
 #include "tools/text_stats.h"
@@ -140,26 +141,13 @@ TEST(StatisticsFileTest, FolderKeepsTheRoot) {
     }
 }
 
-// A fresh folder per test, removed afterwards.
-class StatisticsDiskTest : public ::testing::Test {
+class StatisticsDiskTest : public nbx::test::TempFolderTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norbix-stats-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
     fs::path Write(const std::string& name, std::size_t size) {
-        const fs::path path = dir_ / name;
+        const fs::path path = folder_ / name;
         std::ofstream(path, std::ios::binary) << std::string(size, 'x');
         return path;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(StatisticsDiskTest, SizeIsThatOnDiskAndTheFolderIsTheFiles) {
@@ -167,14 +155,14 @@ TEST_F(StatisticsDiskTest, SizeIsThatOnDiskAndTheFolderIsTheFiles) {
     const nbx::StatisticsRows rows = RowsOf("changed in the editor", path.string(), ",");
     EXPECT_EQ(rows[13], "1,50 KB");
     EXPECT_EQ(rows[14], "");
-    EXPECT_EQ(rows[15], dir_.string());
+    EXPECT_EQ(rows[15], folder_.string());
     EXPECT_EQ(rows[1], "21");
 }
 
 TEST_F(StatisticsDiskTest, HiddenAndLinkedFiles) {
     const fs::path hidden = Write(".profile", 10);
     EXPECT_EQ(RowsOf("", hidden.string())[14], "Hidden");
-    const fs::path link = dir_ / "link.txt";
+    const fs::path link = folder_ / "link.txt";
     fs::create_symlink(hidden, link);
     const nbx::FileFacts facts = nbx::ReadFileFacts(link);
     EXPECT_EQ(facts.size, 10u);
@@ -191,7 +179,7 @@ TEST_F(StatisticsDiskTest, ReadOnlyWhenTheUserMayNotWrite) {
 }
 
 TEST_F(StatisticsDiskTest, AFileThatIsGoneGivesTheSystemsErrorAndNoValues) {
-    const fs::path path = dir_ / "gone.txt";
+    const fs::path path = folder_ / "gone.txt";
     try {
         RowsOf("text", path.string());
         FAIL() << "no error";

@@ -16,11 +16,23 @@ class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "norbix-settings-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "norbix-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    // Whatever a test locked is opened again first, so that it can go.
+    void TearDown() override {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (fs::recursive_directory_iterator it(folder_, ignored), end; !ignored && it != end;
+             it.increment(ignored)) {
+            if (!it->is_symlink(ignored)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+        fs::remove_all(folder_, ignored);
+    }
 
     std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;

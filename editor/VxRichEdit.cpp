@@ -1,11 +1,14 @@
 #include "editor/VxRichEdit.h"
 
 #include "codepage/view_encoding.h"
+#include "editor/line_map.h"
 #include "editor/step_keys.h"
 #include "platform/ansi_codepage.h"
 #include "platform/tick_count.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -19,9 +22,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace nbx::detail {
 namespace {
@@ -50,32 +55,76 @@ const CodePageTables& Tables() {
     return tables;
 }
 
+bool IsLineBreak(QChar ch) {
+    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
+}
+
+// A line break going into the widget ends a paragraph once the paragraph
+// holds this many characters, and is a line separator inside it otherwise.
+// Qt spends a layout object and a few microseconds on each paragraph, which
+// for a file of short lines costs more than the text; an edit lays out again
+// only the paragraph it is in.
+constexpr qsizetype kParagraphCharacters = 4096;
+
+QChar LineBreakAfter(qsizetype paragraphLength) {
+    return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
+                                                   : QChar(QChar::LineSeparator);
+}
+
 // The document's text as the widget takes it: each byte its Windows-1251
-// character, each line break one '\n'.
-QString ToWidgetText(std::string_view bytes) {
+// character, each line break a line separator or a paragraph break ('\n').
+// `paragraphLength` carries the length of the open paragraph from one piece
+// of a text to the next.
+QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
     const char16_t* toUnicode = Tables().toUnicode;
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
+    QChar* const begin = text.data();
+    QChar* out = begin;
+    qsizetype paragraphStart = -paragraphLength;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r') {
-            *out++ = QLatin1Char('\n');
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        if (byte == '\r' || byte == '\n') {
+            *out = LineBreakAfter((out - begin) - paragraphStart);
+            if (*out++ == QLatin1Char('\n')) {
+                paragraphStart = out - begin;
+            }
+            if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
                 ++i;
             }
         } else {
             *out++ = QChar(toUnicode[byte]);
         }
     }
-    text.truncate(out - text.data());
+    text.truncate(out - begin);
+    paragraphLength = text.size() - paragraphStart;
     return text;
 }
 
-// Appends the bytes of widget text, in which U+2029 separates the lines.
+QString ToWidgetText(std::string_view bytes) {
+    qsizetype paragraphLength = 0;
+    return ToWidgetText(bytes, paragraphLength);
+}
+
+// Turns the '\n' line breaks of text going into the widget into line
+// separators and paragraph breaks, as ToWidgetText does.
+QString GroupLines(QString text) {
+    qsizetype paragraphStart = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0;
+         i = text.indexOf(QLatin1Char('\n'), i + 1)) {
+        text[i] = LineBreakAfter(i - paragraphStart);
+        if (text[i] == QLatin1Char('\n')) {
+            paragraphStart = i + 1;
+        }
+    }
+    return text;
+}
+
+// Appends the bytes of widget text, in which U+2029 and U+2028 end lines.
 void AppendBytes(QStringView text, std::string& bytes) {
     const unsigned char* fromCyrillic = Tables().fromCyrillic;
     const std::size_t start = bytes.size();
-    const auto breaks = std::count(text.begin(), text.end(), QChar(QChar::ParagraphSeparator));
+    const auto breaks =
+        std::count_if(text.begin(), text.end(), [](QChar ch) { return IsLineBreak(ch); });
     bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
     char* out = bytes.data() + start;
     for (const QChar ch : text) {
@@ -84,7 +133,7 @@ void AppendBytes(QStringView text, std::string& bytes) {
             *out++ = static_cast<char>(unit);
         } else if (unit >= 0x410 && unit < 0x450) {
             *out++ = static_cast<char>(fromCyrillic[unit - 0x410]);
-        } else if (unit == QChar::ParagraphSeparator) {
+        } else if (IsLineBreak(ch)) {
             *out++ = '\r';
             *out++ = '\n';
         } else {
@@ -195,6 +244,62 @@ int VirtualKeyOf(const QKeyEvent& event) {
 
 }  // namespace
 
+// The document's layout, which also keeps the map of its lines. Each
+// paragraph holds the number of its line separators as its user state,
+// counted again whenever its text changes.
+class LineLayout : public QPlainTextDocumentLayout {
+  public:
+    explicit LineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+
+    const LineMap& Lines() const {
+        if (stale_) {
+            map_.Clear();
+            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+                map_.AddParagraph(block.position(), std::max(block.userState(), 0) + 1);
+            }
+            stale_ = false;
+        }
+        return map_;
+    }
+
+    // Qt counts a paragraph it has not laid out as one line of the scroll
+    // bar; it is given its lines instead, which without word wrap is exact.
+    void CountLinesNotLaidOut() {
+        CountLines(document()->begin(), std::numeric_limits<int>::max());
+    }
+
+  protected:
+    void documentChanged(int from, int removed, int added) override {
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+        const int end = from + added;
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= end; block = block.next()) {
+            const QString text = block.text();
+            block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
+        }
+        stale_ = true;
+        CountLines(document()->findBlock(from), end);
+    }
+
+  private:
+    void CountLines(QTextBlock block, int end) {
+        bool changed = false;
+        for (; block.isValid() && block.position() <= end; block = block.next()) {
+            const int lines = std::max(block.userState(), 0) + 1;
+            if (block.layout()->lineCount() == 0 && block.lineCount() != lines) {
+                block.setLineCount(lines);
+                changed = true;
+            }
+        }
+        if (changed) {
+            emit documentSizeChanged(documentSize());
+        }
+    }
+
+    mutable LineMap map_;
+    mutable bool stale_ = true;
+};
+
 // The Qt widget underneath. It keeps every character it takes in within
 // Windows-1251, reports keys, mouse and wheel to its owner, and leaves the
 // window's shortcuts to the window.
@@ -202,7 +307,23 @@ class EditView : public QPlainTextEdit {
   public:
     explicit EditView(TVxRichEdit* owner) : QPlainTextEdit(owner), owner_(owner) {}
 
-    using QPlainTextEdit::firstVisibleBlock;
+    // The first character on show, and scrolling its line to the top. The
+    // scroll bar counts the lines of the paragraphs before, and the one
+    // holding the character is laid out to find its line.
+    int TopPosition() const {
+        const int value = verticalScrollBar()->value();
+        const QTextBlock block = document()->findBlockByLineNumber(value);
+        const QTextLine line = block.layout()->lineAt(value - block.firstLineNumber());
+        return block.position() + (line.isValid() ? line.textStart() : 0);
+    }
+
+    void ScrollToPosition(int position) {
+        const QTextBlock block = document()->findBlock(position);
+        document()->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+        verticalScrollBar()->setValue(block.firstLineNumber() +
+                                      (line.isValid() ? line.lineNumber() : 0));
+    }
 
   protected:
     bool event(QEvent* event) override {
@@ -266,8 +387,49 @@ class EditView : public QPlainTextEdit {
         QPlainTextEdit::inputMethodEvent(&mapped);
     }
 
+    void resizeEvent(QResizeEvent* event) override {
+        // A new width has Qt lay the document out afresh and lose its place.
+        const int top = TopPosition();
+        QPlainTextEdit::resizeEvent(event);
+        owner_->Layout()->CountLinesNotLaidOut();
+        ScrollToPosition(top);
+    }
+
+    // A third click selects the line under the mouse, and dragging on
+    // selects whole lines; Qt's own would take the whole paragraph, which
+    // here holds many lines.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton) {
+            doubleClick_.start();
+            doubleClickPoint_ = event->position().toPoint();
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mousePressEvent(event);
+        const bool thirdClick =
+            event->button() == Qt::LeftButton && doubleClick_.isValid() &&
+            doubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+            (event->position().toPoint() - doubleClickPoint_).manhattanLength() <
+                QApplication::startDragDistance();
+        doubleClick_.invalidate();
+        lineSelected_ = thirdClick ? LineAt(event->position()) : -1;
+        if (thirdClick) {
+            owner_->SelectLines(lineSelected_, lineSelected_);
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mouseMoveEvent(event);
+        if (lineSelected_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+            owner_->SelectLines(lineSelected_, LineAt(event->position()));
+        }
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         QPlainTextEdit::mouseReleaseEvent(event);
+        lineSelected_ = -1;
         emit owner_->MouseUp(event->button(), event->globalPosition().toPoint());
     }
 
@@ -295,7 +457,7 @@ class EditView : public QPlainTextEdit {
 
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText()) {
-            textCursor().insertText(ToDocumentCharacters(source->text()));
+            textCursor().insertText(GroupLines(ToDocumentCharacters(source->text())));
             ensureCursorVisible();
         }
     }
@@ -307,13 +469,22 @@ class EditView : public QPlainTextEdit {
     }
 
   private:
+    int LineAt(QPointF point) const {
+        return owner_->LineOfWidget(cursorForPosition(point.toPoint()).position());
+    }
+
     TVxRichEdit* owner_;
     int wheelRest_ = 0;
+    QElapsedTimer doubleClick_;
+    QPoint doubleClickPoint_;
+    // The line of a third click while its button is held, else -1.
+    int lineSelected_ = -1;
 };
 
 }  // namespace nbx::detail
 
 using nbx::detail::AppendBytes;
+using nbx::detail::GroupLines;
 using nbx::detail::kChunk;
 using nbx::detail::ToDocumentCharacters;
 using nbx::detail::ToWidgetText;
@@ -337,7 +508,7 @@ TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail
     view_->setPalette(palette);
     // The history of snapshots is our own; the widget keeps none.
     view_->setUndoRedoEnabled(false);
-    Watch(view_->document());
+    LoadText({});
 }
 
 TVxRichEdit::~TVxRichEdit() {
@@ -365,7 +536,7 @@ std::string TVxRichEdit::Text() const {
     QTextDocument* document = Document();
     const int end = document->characterCount() - 1;
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(end) + static_cast<std::size_t>(document->blockCount()));
+    bytes.reserve(static_cast<std::size_t>(ByteLength()));
     // Read in pieces: unlike toPlainText, selectedText keeps no-break spaces
     // as they are and marks line breaks by U+2029, which no byte stands for.
     QTextCursor cursor(document);
@@ -382,7 +553,7 @@ void TVxRichEdit::LoadText(std::string_view bytes) {
     // (The widget itself deletes only the document it was created with.)
     const QPointer<QTextDocument> old = Document();
     auto* placeholder = new QTextDocument(view_);
-    placeholder->setDocumentLayout(new QPlainTextDocumentLayout(placeholder));
+    placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder));
     view_->setDocument(placeholder);
     if (old && old->parent() == view_) {
         delete old;
@@ -404,9 +575,10 @@ void TVxRichEdit::LoadText(std::string_view bytes) {
         start = end;
     }
     cursor.endEditBlock();
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentLayout(new nbx::detail::LineLayout(document));
     document->setModified(false);
     view_->setDocument(document);
+    Layout()->CountLinesNotLaidOut();
     delete placeholder;
     Watch(document);
 }
@@ -475,35 +647,51 @@ void TVxRichEdit::SetBackgroundColour(const QColor& colour) {
 
 // ---- Positions ---------------------------------------------------------
 
+namespace {
+
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+nbx::detail::LineLayout* TVxRichEdit::Layout() const {
+    return static_cast<nbx::detail::LineLayout*>(Document()->documentLayout());
+}
+
 std::int32_t TVxRichEdit::ByteLength() const {
-    const QTextDocument* document = Document();
-    return document->characterCount() - 1 + document->blockCount() - 1;
+    return Document()->characterCount() - 1 + Layout()->Lines().TotalLines() - 1;
+}
+
+int TVxRichEdit::LineOfWidget(int widgetPosition) const {
+    const nbx::LineMap& lines = Layout()->Lines();
+    const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    return lines.FirstLine(paragraph) +
+           nbx::SeparatorsBefore(Utf16(text), widgetPosition - lines.Position(paragraph));
+}
+
+int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
+    const nbx::LineMap& lines = Layout()->Lines();
+    const std::int32_t paragraph = lines.ParagraphOfLine(line);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    return lines.Position(paragraph) +
+           nbx::LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
 }
 
 int TVxRichEdit::ToByte(int widgetPosition) const {
-    return widgetPosition + Document()->findBlock(widgetPosition).blockNumber();
+    return widgetPosition + LineOfWidget(widgetPosition);
 }
 
 int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
-    const QTextDocument* document = Document();
     if (bytePosition <= 0) {
         return 0;
     }
-    // The line of a byte position is the last one whose first byte (widget
-    // position plus the breaks before it) is not past it.
-    int low = 0;
-    int high = std::min(document->blockCount() - 1, bytePosition);
-    while (low < high) {
-        const int middle = low + (high - low + 1) / 2;
-        if (document->findBlockByNumber(middle).position() + middle <= bytePosition) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    const QTextBlock block = document->findBlockByNumber(low);
-    const int column = bytePosition - (block.position() + low);
-    return block.position() + std::min(column, block.length() - 1);
+    const nbx::LineMap& lines = Layout()->Lines();
+    const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    return lines.Position(paragraph) +
+           nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph));
 }
 
 std::int32_t TVxRichEdit::SelStart() const {
@@ -544,6 +732,17 @@ void TVxRichEdit::SetSelText(std::string_view bytes) {
     view_->setTextCursor(cursor);
 }
 
+void TVxRichEdit::SelectLines(std::int32_t line, std::int32_t otherLine) {
+    const std::int32_t first = std::min(line, otherLine);
+    const std::int32_t after = std::max(line, otherLine) + 1;
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(LineStartOfWidget(first));
+    cursor.setPosition(after < Layout()->Lines().TotalLines() ? LineStartOfWidget(after)
+                                                              : Document()->characterCount() - 1,
+                       QTextCursor::KeepAnchor);
+    view_->setTextCursor(cursor);
+}
+
 void TVxRichEdit::SelectAll() {
     view_->selectAll();
 }
@@ -552,40 +751,45 @@ void TVxRichEdit::SelectAll() {
 
 std::int32_t TVxRichEdit::LineCount() const {
     const QTextDocument* document = Document();
-    return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
+    const int length = document->characterCount() - 1;
+    const bool endsEmpty =
+        length == 0 || nbx::detail::IsLineBreak(document->characterAt(length - 1));
+    return Layout()->Lines().TotalLines() - (endsEmpty ? 1 : 0);
 }
 
 std::string TVxRichEdit::Line(std::int32_t line) const {
     std::string bytes;
-    const QTextBlock block = Document()->findBlockByNumber(line);
-    if (line >= 0 && block.isValid()) {
-        AppendBytes(block.text(), bytes);
+    const nbx::LineMap& lines = Layout()->Lines();
+    if (line < 0 || line >= lines.TotalLines()) {
+        return bytes;
     }
+    const std::int32_t paragraph = lines.ParagraphOfLine(line);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    const std::int32_t start = nbx::LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
+    AppendBytes(QStringView(text).sliced(start, nbx::LineEnd(Utf16(text), start) - start), bytes);
     return bytes;
 }
 
 std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
-    const QTextBlock block = Document()->findBlockByNumber(line);
-    if (line < 0 || !block.isValid()) {
+    if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    return block.position() + line;
+    return LineStartOfWidget(line) + line;
 }
 
 std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
-    return Document()->findBlock(ToWidget(std::min(position, ByteLength()))).blockNumber();
+    return LineOfWidget(ToWidget(std::min(position, ByteLength())));
 }
 
 nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
-    const QTextBlock block = Document()->findBlock(end);
-    return {end - block.position(), block.blockNumber()};
+    const int line = LineOfWidget(end);
+    return {end - LineStartOfWidget(line), line};
 }
 
 void TVxRichEdit::SetCaretPos(nbx::CaretPoint caret) {
-    const QTextDocument* document = Document();
     std::int64_t position = 0;
-    if (caret.Line >= document->blockCount()) {
+    if (caret.Line >= Layout()->Lines().TotalLines()) {
         position = ByteLength();
     } else if (caret.Line >= 0) {
         position = static_cast<std::int64_t>(LineIndex(caret.Line)) + caret.Column;
@@ -597,7 +801,8 @@ void TVxRichEdit::SetCaretPos(nbx::CaretPoint caret) {
 }
 
 std::int32_t TVxRichEdit::FirstVisibleLine() const {
-    return view_->firstVisibleBlock().blockNumber();
+    // The scroll bar counts lines, each wrapped piece of a line with word wrap.
+    return view_->verticalScrollBar()->value();
 }
 
 void TVxRichEdit::ScrollLines(std::int32_t lines) {
@@ -611,7 +816,10 @@ bool TVxRichEdit::WordWrap() const {
 }
 
 void TVxRichEdit::SetWordWrap(bool wrap) {
+    const int top = view_->TopPosition();
     view_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    Layout()->CountLinesNotLaidOut();
+    view_->ScrollToPosition(top);
 }
 
 // ---- Clipboard ---------------------------------------------------------
@@ -633,7 +841,7 @@ void TVxRichEdit::CutToClipboard() {
 void TVxRichEdit::PasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(ToDocumentCharacters(text));
+    cursor.insertText(GroupLines(ToDocumentCharacters(text)));
     view_->setTextCursor(cursor);
 }
 

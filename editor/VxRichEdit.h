@@ -35,7 +35,8 @@ inline constexpr std::uint8_t kMaxUndoSteps = 50;
 
 namespace detail {
 class EditView;
-}
+class LineLayout;
+}  // namespace detail
 
 }  // namespace nbx
 
@@ -98,8 +99,9 @@ class TVxRichEdit : public QWidget {
     // may run past the end of the line into the following ones.
     void SetCaretPos(nbx::CaretPoint caret);
 
+    // The top line of the view, and scrolling by lines (down for positive
+    // numbers); with word wrap both count each wrapped piece of a line.
     std::int32_t FirstVisibleLine() const;
-    // Scrolls the view by `lines` lines, down for positive numbers.
     void ScrollLines(std::int32_t lines);
 
     // Length of the whole text in bytes, without building it.
@@ -153,7 +155,14 @@ class TVxRichEdit : public QWidget {
     friend class nbx::detail::EditView;
 
     QTextDocument* Document() const;
+    nbx::detail::LineLayout* Layout() const;
     std::int32_t ByteLength() const;
+    // The line holding a widget position, and the widget position where a
+    // line begins.
+    int LineOfWidget(int widgetPosition) const;
+    int LineStartOfWidget(std::int32_t line) const;
+    // Selects the lines from one to the other, the break after the last included.
+    void SelectLines(std::int32_t line, std::int32_t otherLine);
     int ToByte(int widgetPosition) const;
     int ToWidget(std::int32_t bytePosition) const;
     void LoadText(std::string_view bytes);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -330,6 +333,190 @@ TEST(VxRichEditTest, ScrollingIsByLines) {
     EXPECT_EQ(edit.FirstVisibleLine(), 7);
     edit.ScrollLines(-100);
     EXPECT_EQ(edit.FirstVisibleLine(), 0);
+}
+
+// A text of lines of many lengths, long enough that the widget holds it in
+// several paragraphs: empty lines, short ones and one longer than a paragraph.
+std::string ManyLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t length = i == count / 2 ? 5000 : (i * 37) % 90;
+        text += std::string(length, static_cast<char>('a' + i % 26)) + "\r\n";
+    }
+    return text + "end";
+}
+
+// Every position, line and caret the control reports agrees with `text`,
+// a text of CR LF breaks.
+void ExpectPositionsAgree(TVxRichEdit& edit, const std::string& text) {
+    const std::string read = edit.Text();
+    ASSERT_EQ(read.size(), text.size());
+    const auto differs = std::mismatch(read.begin(), read.end(), text.begin()).first;
+    ASSERT_EQ(differs, read.end()) << "the text differs from byte " << differs - read.begin();
+    std::vector<std::int32_t> starts{0};
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2)) {
+        starts.push_back(static_cast<std::int32_t>(at + 2));
+    }
+    const auto lines = static_cast<std::int32_t>(starts.size());
+    ASSERT_EQ(edit.LineCount(), starts.back() == std::ssize(text) ? lines - 1 : lines);
+    for (std::int32_t line = 0; line < lines; ++line) {
+        const std::int32_t end =
+            line + 1 < lines ? starts[line + 1] - 2 : static_cast<std::int32_t>(text.size());
+        ASSERT_EQ(edit.LineIndex(line), starts[line]) << line;
+        ASSERT_EQ(edit.Line(line), text.substr(starts[line], end - starts[line])) << line;
+    }
+    ASSERT_EQ(edit.LineIndex(lines), -1);
+    for (std::int32_t position = 0; position <= std::ssize(text); ++position) {
+        // The LF of a break is taken as the end of its line.
+        const bool insideBreak = position > 0 && text[position - 1] == '\r';
+        const std::int32_t at = insideBreak ? position - 1 : position;
+        const auto line = static_cast<std::int32_t>(
+            std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+        edit.SetSelStart(position);
+        ASSERT_EQ(edit.SelStart(), at) << position;
+        ASSERT_EQ(edit.CaretPos(), (nbx::CaretPoint{at - starts[line], line})) << position;
+        ASSERT_EQ(edit.LineFromPosition(position), line) << position;
+        edit.SetCaretPos(edit.CaretPos());
+        ASSERT_EQ(edit.SelStart(), at) << position;
+    }
+}
+
+TEST(VxRichEditTest, PositionsAgreeInTextsOfManyParagraphsAfterEdits) {
+    TVxRichEdit edit;
+    std::string text = ManyLines(400);
+    edit.SetText(text);
+    ExpectPositionsAgree(edit, text);
+
+    // Lines inserted by a call, by the clipboard (with a line longer than a
+    // paragraph) and by the Enter key; a deletion across several lines.
+    const std::int32_t middle = edit.LineIndex(150) + 3;
+    edit.SetSelStart(middle);
+    edit.SetSelText("x\r\n\r\ny");
+    text.insert(middle, "x\r\n\r\ny");
+    ExpectPositionsAgree(edit, text);
+
+    const std::string pasted = "p\n" + std::string(4500, 'q') + "\nr\ns";
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+    const std::int32_t pasteAt = edit.LineIndex(300);
+    edit.SetSelStart(pasteAt);
+    edit.PasteFromClipboard();
+    std::string pastedCrLf = pasted;
+    for (std::size_t at = pastedCrLf.find('\n'); at != std::string::npos;
+         at = pastedCrLf.find('\n', at + 2)) {
+        pastedCrLf.insert(at, "\r");
+    }
+    text.insert(pasteAt, pastedCrLf);
+    ExpectPositionsAgree(edit, text);
+
+    const std::int32_t enter = edit.LineIndex(20) + 1;
+    edit.SetSelStart(enter);
+    QTest::keyClick(ViewOf(edit), Qt::Key_Return);
+    text.insert(enter, "\r\n");
+    ExpectPositionsAgree(edit, text);
+
+    const std::int32_t from = edit.LineIndex(100) + 2;
+    const std::int32_t to = edit.LineIndex(260) + 1;
+    edit.SetSelStart(from);
+    edit.SetSelLength(to - from);
+    edit.SetSelText({});
+    text.erase(from, to - from);
+    ExpectPositionsAgree(edit, text);
+}
+
+TEST(VxRichEditTest, KeysMoveAndEditAcrossLineBreaks) {
+    TVxRichEdit edit;
+    edit.SetText(kLines);  // "ab", "cde", "", "f"
+    QPlainTextEdit* view = ViewOf(edit);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        nbx::CaretPoint caret;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, {0, 1}},      {Qt::Key_End, Qt::NoModifier, {3, 1}},
+        {Qt::Key_Right, Qt::NoModifier, {0, 2}},     {Qt::Key_Down, Qt::NoModifier, {0, 3}},
+        {Qt::Key_Up, Qt::NoModifier, {0, 2}},        {Qt::Key_Left, Qt::NoModifier, {3, 1}},
+        {Qt::Key_Home, Qt::NoModifier, {0, 1}},      {Qt::Key_End, Qt::ControlModifier, {1, 3}},
+        {Qt::Key_Home, Qt::ControlModifier, {0, 0}},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(view, step.key, step.modifiers);
+        EXPECT_EQ(edit.CaretPos(), step.caret) << step.key;
+    }
+    edit.SetCaretPos({0, 1});
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(edit.SelText(), "cde\r\n");
+    edit.SetCaretPos({0, 1});
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(edit.Text(), "abcde\r\n\r\nf");
+    edit.SetCaretPos({5, 0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(edit.Text(), "abcde\r\nf");
+    EXPECT_EQ(edit.LineCount(), 2);
+}
+
+TEST(VxRichEditTest, ThirdClickSelectsTheLineAndDraggingWholeLines) {
+    TVxRichEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    edit.SetText("first line\r\nsecond line\r\nthird");
+    QApplication::processEvents();
+    QPlainTextEdit* view = ViewOf(edit);
+    const int lineHeight = view->fontMetrics().lineSpacing();
+    const QPoint second = view->cursorRect(view->textCursor()).center() + QPoint(20, lineHeight);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(edit.SelText(), "second line\r\n");
+    QMouseEvent drag(QEvent::MouseMove, second + QPoint(0, lineHeight),
+                     view->viewport()->mapToGlobal(second + QPoint(0, lineHeight)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drag);
+    EXPECT_EQ(edit.SelText(), "second line\r\nthird");
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, second + QPoint(0, lineHeight));
+
+    // A single click later is a single click again.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(edit.SelLength(), 0);
+}
+
+TEST(VxRichEditTest, ScrollBarCountsEveryLineOfALargeText) {
+    TVxRichEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    edit.SetText(text);
+    QApplication::processEvents();
+    QPlainTextEdit* view = ViewOf(edit);
+    // Before the lines far down were ever laid out.
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 2950);
+    const auto topLine = [&] {
+        QTextCursor cursor = view->cursorForPosition(QPoint(2, view->fontMetrics().height() / 2));
+        cursor.select(QTextCursor::LineUnderCursor);
+        return cursor.selectedText().toStdString();
+    };
+    edit.ScrollLines(2500);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.FirstVisibleLine(), 2500);
+    EXPECT_EQ(topLine(), "line 2500");
+    edit.resize(500, 250);  // a new width lays everything out again
+    QApplication::processEvents();
+    EXPECT_EQ(edit.FirstVisibleLine(), 2500);
+    EXPECT_EQ(topLine(), "line 2500");
+    edit.ScrollLines(-1000);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.FirstVisibleLine(), 1500);
+    EXPECT_EQ(topLine(), "line 1500");
+    edit.SetWordWrap(true);
+    QApplication::processEvents();
+    EXPECT_EQ(topLine(), "line 1500");
+    edit.SetWordWrap(false);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.FirstVisibleLine(), 1500);
+    EXPECT_EQ(topLine(), "line 1500");
 }
 
 }  // namespace

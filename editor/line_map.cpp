@@ -1,0 +1,83 @@
+#include "editor/line_map.h"
+
+#include <algorithm>
+
+namespace nbx {
+
+namespace {
+
+// Index of the last entry not above `value` in an ascending list that starts
+// with 0.
+std::int32_t LastNotAbove(const std::vector<std::int32_t>& list, std::int32_t value) {
+    if (list.empty()) {
+        return 0;
+    }
+    const auto after = std::upper_bound(list.begin(), list.end(), value);
+    return static_cast<std::int32_t>(std::max<std::ptrdiff_t>(after - list.begin() - 1, 0));
+}
+
+}  // namespace
+
+void LineMap::Clear() {
+    firstChar_.clear();
+    firstLine_.clear();
+    firstByte_.clear();
+    totalLines_ = 0;
+}
+
+void LineMap::AddParagraph(std::int32_t position, std::int32_t lines) {
+    firstChar_.push_back(position);
+    firstLine_.push_back(totalLines_);
+    firstByte_.push_back(position + totalLines_);
+    totalLines_ += lines;
+}
+
+std::int32_t LineMap::ParagraphOfLine(std::int32_t line) const {
+    return LastNotAbove(firstLine_, line);
+}
+
+std::int32_t LineMap::ParagraphOfPosition(std::int32_t position) const {
+    return LastNotAbove(firstChar_, position);
+}
+
+std::int32_t LineMap::ParagraphOfByte(std::int32_t byte) const {
+    return LastNotAbove(firstByte_, byte);
+}
+
+std::int32_t SeparatorsBefore(std::u16string_view text, std::int32_t offset) {
+    const auto end = text.begin() + std::clamp<std::ptrdiff_t>(offset, 0, std::ssize(text));
+    return static_cast<std::int32_t>(std::count(text.begin(), end, kLineSeparator));
+}
+
+std::int32_t LineOffset(std::u16string_view text, std::int32_t line) {
+    std::size_t offset = 0;
+    for (std::int32_t found = 0; found < line; ++found) {
+        const std::size_t separator = text.find(kLineSeparator, offset);
+        if (separator == std::u16string_view::npos) {
+            return static_cast<std::int32_t>(text.size());
+        }
+        offset = separator + 1;
+    }
+    return static_cast<std::int32_t>(offset);
+}
+
+std::int32_t LineEnd(std::u16string_view text, std::int32_t offset) {
+    const std::size_t separator =
+        text.find(kLineSeparator, static_cast<std::size_t>(std::max(offset, 0)));
+    return static_cast<std::int32_t>(separator == std::u16string_view::npos ? text.size()
+                                                                            : separator);
+}
+
+std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte) {
+    std::int32_t rest = std::max(byte, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::int32_t width = text[i] == kLineSeparator ? 2 : 1;
+        if (rest < width) {
+            return static_cast<std::int32_t>(i);
+        }
+        rest -= width;
+    }
+    return static_cast<std::int32_t>(text.size());
+}
+
+}  // namespace nbx

@@ -1,0 +1,63 @@
+// Where the lines of the editor's text lie. The widget keeps the text in
+// paragraphs of one or more lines: inside a paragraph a line separator ends a
+// line, and a paragraph break ends the last line of each paragraph but the
+// last. Both are one character of the widget's text and two bytes (CR LF) of
+// the 8-bit text, so a byte position is the widget position plus the line
+// breaks before it.
+//
+// The map knows each paragraph's first character and how many lines it
+// holds; what lies inside one paragraph is read from its text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace nbx {
+
+inline constexpr char16_t kLineSeparator = 0x2028;
+
+class LineMap {
+  public:
+    // Starts again with no paragraphs; then each is added in order.
+    void Clear();
+    void AddParagraph(std::int32_t position, std::int32_t lines);
+
+    std::int32_t ParagraphCount() const { return static_cast<std::int32_t>(firstChar_.size()); }
+    // Lines of the whole text, an empty last line included.
+    std::int32_t TotalLines() const { return totalLines_; }
+    std::int32_t Position(std::int32_t paragraph) const { return firstChar_[paragraph]; }
+    std::int32_t FirstLine(std::int32_t paragraph) const { return firstLine_[paragraph]; }
+    // The byte position of the paragraph's first character.
+    std::int32_t FirstByte(std::int32_t paragraph) const {
+        return firstChar_[paragraph] + firstLine_[paragraph];
+    }
+
+    // The paragraph holding a line, a widget position or a byte position;
+    // values past the end give the last paragraph, below 0 the first.
+    std::int32_t ParagraphOfLine(std::int32_t line) const;
+    std::int32_t ParagraphOfPosition(std::int32_t position) const;
+    std::int32_t ParagraphOfByte(std::int32_t byte) const;
+
+  private:
+    std::vector<std::int32_t> firstChar_;
+    std::vector<std::int32_t> firstLine_;
+    std::vector<std::int32_t> firstByte_;
+    std::int32_t totalLines_ = 0;
+};
+
+// Inside the text of one paragraph.
+// Line separators among its first `offset` characters.
+std::int32_t SeparatorsBefore(std::u16string_view text, std::int32_t offset);
+// Offset of the first character of its line number `line` (0 is the first);
+// the text's length when it has fewer lines.
+std::int32_t LineOffset(std::u16string_view text, std::int32_t line);
+// Offset of the end of the line holding `offset`: its separator, or the
+// text's end.
+std::int32_t LineEnd(std::u16string_view text, std::int32_t offset);
+// Offset of the character at byte `byte` counted from the paragraph's start;
+// a byte inside a line break (its LF) or past the end is taken as the end of
+// that line.
+std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte);
+
+}  // namespace nbx

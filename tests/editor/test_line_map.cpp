@@ -1,0 +1,65 @@
+// Finding lines, widget positions and bytes in text held in paragraphs.
+#include "editor/line_map.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nbx::LineMap;
+
+// "ab|cd" + paragraph break + "e" + paragraph break + "" : lines "ab", "cd",
+// "e", "" (| a line separator). Widget positions: a0 b1 |2 c3 d4 break5 e6
+// break7, end 8. Bytes: a0 b1 CR2 LF3 c4 d5 CR6 LF7 e8 CR9 LF10, end 11.
+LineMap Sample() {
+    LineMap map;
+    map.AddParagraph(0, 2);
+    map.AddParagraph(6, 1);
+    map.AddParagraph(8, 1);
+    return map;
+}
+
+TEST(LineMapTest, FindsTheParagraphOfLinesPositionsAndBytes) {
+    const LineMap map = Sample();
+    EXPECT_EQ(map.TotalLines(), 4);
+    struct Case {
+        std::int32_t value;
+        std::int32_t ofLine;
+        std::int32_t ofPosition;
+        std::int32_t ofByte;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0},  {3, 2, 0, 0},  {4, 2, 0, 0},
+        {6, 2, 1, 0},  {7, 2, 1, 0}, {8, 2, 2, 1}, {10, 2, 2, 1}, {11, 2, 2, 2}, {99, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map.ParagraphOfLine(c.value), c.ofLine) << c.value;
+        EXPECT_EQ(map.ParagraphOfPosition(c.value), c.ofPosition) << c.value;
+        EXPECT_EQ(map.ParagraphOfByte(c.value), c.ofByte) << c.value;
+    }
+    EXPECT_EQ(map.FirstLine(1), 2);
+    EXPECT_EQ(map.FirstByte(1), 8);
+    EXPECT_EQ(map.FirstByte(2), 11);
+}
+
+TEST(LineMapTest, ReadsInsideOneParagraph) {
+    const std::u16string text = u"ab\u2028\u2028cd";  // "ab", "", "cd"
+    EXPECT_EQ(nbx::SeparatorsBefore(text, 2), 0);
+    EXPECT_EQ(nbx::SeparatorsBefore(text, 4), 2);
+    EXPECT_EQ(nbx::SeparatorsBefore(text, 99), 2);
+    EXPECT_EQ(nbx::LineOffset(text, 0), 0);
+    EXPECT_EQ(nbx::LineOffset(text, 1), 3);
+    EXPECT_EQ(nbx::LineOffset(text, 2), 4);
+    EXPECT_EQ(nbx::LineOffset(text, 3), 6);  // no such line: the end
+    EXPECT_EQ(nbx::LineEnd(text, 0), 2);
+    EXPECT_EQ(nbx::LineEnd(text, 3), 3);
+    EXPECT_EQ(nbx::LineEnd(text, 5), 6);
+
+    // Bytes: a0 b1 CR2 LF3 CR4 LF5 c6 d7, end 8.
+    const std::int32_t offsets[] = {0, 1, 2, 2, 3, 3, 4, 5, 6, 6};
+    for (std::int32_t byte = 0; byte < 10; ++byte) {
+        EXPECT_EQ(nbx::OffsetOfByte(text, byte), offsets[byte]) << byte;
+    }
+    EXPECT_EQ(nbx::OffsetOfByte(text, -3), 0);
+}
+
+}  // namespace

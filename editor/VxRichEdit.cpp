@@ -35,17 +35,17 @@ namespace {
 // characters, so that no second whole copy of a large text is ever made.
 constexpr int kChunk = 1 << 20;
 
-// Windows-1251 both ways, as tables: the loops below run once per byte of
-// files of any size.
+// Windows-1251 both ways, as tables here: the loops below run once per
+// character of files of any size.
 struct CodePageTables {
     char16_t toUnicode[256];
-    unsigned char fromCyrillic[0x40];  // U+0410..U+044F
+    unsigned char fromUnicode[0x10000];
     CodePageTables() {
         for (int byte = 0; byte < 256; ++byte) {
             toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
         }
-        for (int i = 0; i < 0x40; ++i) {
-            fromCyrillic[i] = ansi::FromUnicode(static_cast<char16_t>(0x410 + i));
+        for (int unit = 0; unit < 0x10000; ++unit) {
+            fromUnicode[unit] = ansi::FromUnicode(static_cast<char16_t>(unit));
         }
     }
 };
@@ -121,23 +121,18 @@ QString GroupLines(QString text) {
 
 // Appends the bytes of widget text, in which U+2029 and U+2028 end lines.
 void AppendBytes(QStringView text, std::string& bytes) {
-    const unsigned char* fromCyrillic = Tables().fromCyrillic;
+    const unsigned char* fromUnicode = Tables().fromUnicode;
     const std::size_t start = bytes.size();
     const auto breaks =
         std::count_if(text.begin(), text.end(), [](QChar ch) { return IsLineBreak(ch); });
     bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
     char* out = bytes.data() + start;
     for (const QChar ch : text) {
-        const char16_t unit = ch.unicode();
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit >= 0x410 && unit < 0x450) {
-            *out++ = static_cast<char>(fromCyrillic[unit - 0x410]);
-        } else if (IsLineBreak(ch)) {
+        if (IsLineBreak(ch)) {
             *out++ = '\r';
             *out++ = '\n';
         } else {
-            *out++ = static_cast<char>(ansi::FromUnicode(unit));
+            *out++ = static_cast<char>(fromUnicode[ch.unicode()]);
         }
     }
 }
@@ -861,10 +856,39 @@ nbx::TUndoItem TVxRichEdit::Snapshot() const {
     return item;
 }
 
+void TVxRichEdit::ReplaceChangedPart(const std::string& bytes) {
+    const std::string present = Text();
+    const std::size_t shorter = std::min(present.size(), bytes.size());
+    const std::size_t prefix = static_cast<std::size_t>(
+        std::mismatch(present.begin(), present.begin() + static_cast<std::ptrdiff_t>(shorter),
+                      bytes.begin())
+            .first -
+        present.begin());
+    const std::size_t suffix = static_cast<std::size_t>(
+        std::mismatch(present.rbegin(),
+                      present.rbegin() + static_cast<std::ptrdiff_t>(shorter - prefix),
+                      bytes.rbegin())
+            .first -
+        present.rbegin());
+    // Both texts break lines only by CR LF, so neither end of the changed part
+    // falls inside a break.
+    const std::string_view changed =
+        std::string_view(bytes).substr(prefix, bytes.size() - suffix - prefix);
+    if (changed.size() > static_cast<std::size_t>(kChunk)) {
+        LoadText(bytes);
+        return;
+    }
+    QTextCursor cursor(Document());
+    cursor.setPosition(ToWidget(static_cast<std::int32_t>(prefix)));
+    cursor.setPosition(ToWidget(static_cast<std::int32_t>(present.size() - suffix)),
+                       QTextCursor::KeepAnchor);
+    cursor.insertText(ToWidgetText(changed));
+}
+
 void TVxRichEdit::Restore(std::int32_t record) {
     const nbx::TUndoItem item = history_.Get(record);
     restoring_ = true;
-    LoadText(item.Text.str());
+    ReplaceChangedPart(item.Text.str());
     SetSelStart(item.SelStart);
     SetSelLength(item.SelLength);
     restoring_ = false;

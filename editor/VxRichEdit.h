@@ -168,6 +168,10 @@ class TVxRichEdit : public QWidget {
     void LoadText(std::string_view bytes);
     void Watch(QTextDocument* document);
     nbx::TUndoItem Snapshot() const;
+    // Puts `bytes` in place of the text by changing only what lies between
+    // their common start and end: a small step back costs little and keeps
+    // the formats of the rest. A large change loads the text anew.
+    void ReplaceChangedPart(const std::string& bytes);
     void Restore(std::int32_t record);
     void TextEdited();
     void KeyDownDone(int virtualKey);

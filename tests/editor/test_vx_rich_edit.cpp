@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -517,6 +518,27 @@ TEST(VxRichEditTest, ScrollBarCountsEveryLineOfALargeText) {
     QApplication::processEvents();
     EXPECT_EQ(edit.FirstVisibleLine(), 1500);
     EXPECT_EQ(topLine(), "line 1500");
+}
+
+TEST(VxRichEditTest, UndoOfASmallEditKeepsTheFormatsOfTheRest) {
+    TVxRichEdit edit;
+    nbx::RtfDocument formatted;
+    formatted.text = "begin\r\n  x := 1;\r\nend.";
+    formatted.runs = {{0, 5, 0, true, true, false},
+                      {5, formatted.text.size() - 5, 0, true, false, false}};
+    edit.SetFormattedText(formatted);
+    edit.SetSelStart(14);
+    edit.BeginUndoStep();
+    edit.SetSelText("22");
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), formatted.text);
+    EXPECT_EQ(edit.SelStart(), 14);
+    const QTextBlock first = ViewOf(edit)->document()->firstBlock();
+    EXPECT_EQ(first.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    edit.Redo();
+    EXPECT_EQ(edit.Text(), "begin\r\n  x := 221;\r\nend.");
+    EXPECT_EQ(ViewOf(edit)->document()->firstBlock().begin().fragment().charFormat().fontWeight(),
+              QFont::Bold);
 }
 
 }  // namespace

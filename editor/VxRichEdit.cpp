@@ -858,18 +858,9 @@ nbx::TUndoItem TVxRichEdit::Snapshot() const {
 
 void TVxRichEdit::ReplaceChangedPart(const std::string& bytes) {
     const std::string present = Text();
-    const std::size_t shorter = std::min(present.size(), bytes.size());
-    const std::size_t prefix = static_cast<std::size_t>(
-        std::mismatch(present.begin(), present.begin() + static_cast<std::ptrdiff_t>(shorter),
-                      bytes.begin())
-            .first -
-        present.begin());
-    const std::size_t suffix = static_cast<std::size_t>(
-        std::mismatch(present.rbegin(),
-                      present.rbegin() + static_cast<std::ptrdiff_t>(shorter - prefix),
-                      bytes.rbegin())
-            .first -
-        present.rbegin());
+    const std::size_t prefix = nbx::CommonPrefix(present, bytes);
+    const std::size_t suffix =
+        nbx::CommonSuffix(present, bytes, std::min(present.size(), bytes.size()) - prefix);
     // Both texts break lines only by CR LF, so neither end of the changed part
     // falls inside a break.
     const std::string_view changed =

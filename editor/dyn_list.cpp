@@ -49,7 +49,8 @@ void AppendRange(const PieceT& piece, std::size_t from, std::size_t count, std::
     }
 }
 
-// Length of the common start of a and b.
+}  // namespace
+
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
     const std::size_t limit = std::min(a.size(), b.size());
     constexpr std::size_t kBlock = 4096;
@@ -63,7 +64,6 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
     return i;
 }
 
-// Length of the common end of a and b, at most `limit`.
 std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
     constexpr std::size_t kBlock = 4096;
     std::size_t n = 0;
@@ -76,8 +76,6 @@ std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t lim
     }
     return n;
 }
-
-}  // namespace
 
 SnapshotText::SnapshotText(std::string text) : piece_(std::make_shared<Piece>()) {
     piece_->size = text.size();

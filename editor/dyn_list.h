@@ -10,6 +10,11 @@
 
 namespace nbx {
 
+// Lengths of the common start of two texts, and of their common end, the
+// latter at most `limit` (so that it need not overlap the start).
+std::size_t CommonPrefix(std::string_view a, std::string_view b);
+std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit);
+
 // The whole text of one snapshot, an immutable value. Copies share storage,
 // and a text may be held as the bytes in which it differs from a neighbouring
 // snapshot (the rest is taken from that neighbour), so that fifty snapshots

@@ -351,8 +351,8 @@ class EditView : public QPlainTextEdit {
             static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
         Qt::KeyboardModifiers modifiers = event->modifiers();
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // Shift+Enter would break the line inside the paragraph; here
-            // every line break is one.
+            // Shift+Enter would put a line separator; a typed break ends the
+            // paragraph, as Enter does.
             modifiers &= ~Qt::ShiftModifier;
         }
         if (typed == text && modifiers == event->modifiers()) {
@@ -533,7 +533,8 @@ std::string TVxRichEdit::Text() const {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(ByteLength()));
     // Read in pieces: unlike toPlainText, selectedText keeps no-break spaces
-    // as they are and marks line breaks by U+2029, which no byte stands for.
+    // as they are, and paragraph breaks and line separators as U+2029 and
+    // U+2028, which no byte stands for.
     QTextCursor cursor(document);
     for (int position = 0; position < end; position += kChunk) {
         cursor.setPosition(position);
@@ -865,13 +866,14 @@ void TVxRichEdit::ReplaceChangedPart(const std::string& bytes) {
     // falls inside a break.
     const std::string_view changed =
         std::string_view(bytes).substr(prefix, bytes.size() - suffix - prefix);
-    if (changed.size() > static_cast<std::size_t>(kChunk)) {
+    const std::size_t replaced = present.size() - suffix - prefix;
+    if (std::max(changed.size(), replaced) > static_cast<std::size_t>(kChunk)) {
         LoadText(bytes);
         return;
     }
     QTextCursor cursor(Document());
     cursor.setPosition(ToWidget(static_cast<std::int32_t>(prefix)));
-    cursor.setPosition(ToWidget(static_cast<std::int32_t>(present.size() - suffix)),
+    cursor.setPosition(ToWidget(static_cast<std::int32_t>(prefix + replaced)),
                        QTextCursor::KeepAnchor);
     cursor.insertText(ToWidgetText(changed));
 }

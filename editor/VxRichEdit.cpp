@@ -341,7 +341,9 @@ class EditView : public QPlainTextEdit {
         // such as Delete act at key-down, before the step.
         const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
         if (!typesCharacter) {
-            QPlainTextEdit::keyPressEvent(event);
+            if (!MoveByWordWithinLines(event)) {
+                QPlainTextEdit::keyPressEvent(event);
+            }
             owner_->KeyDownDone(virtualKey);
             return;
         }
@@ -464,6 +466,49 @@ class EditView : public QPlainTextEdit {
     }
 
   private:
+    // Ctrl+Right and Ctrl+Left stop at the end of a line, as Qt's own do at
+    // the end of a paragraph; they would pass a line separator as a space.
+    bool MoveByWordWithinLines(QKeyEvent* event) {
+        const bool forward = event->matches(QKeySequence::MoveToNextWord) ||
+                             event->matches(QKeySequence::SelectNextWord);
+        const bool backward = event->matches(QKeySequence::MoveToPreviousWord) ||
+                              event->matches(QKeySequence::SelectPreviousWord);
+        if (!forward && !backward) {
+            return false;
+        }
+        const int from = textCursor().position();
+        QPlainTextEdit::keyPressEvent(event);
+        QTextCursor cursor = textCursor();
+        const int to = cursor.position();
+        const QTextDocument* text = document();
+        const auto isSeparator = [text](int at) {
+            return text->characterAt(at) == QChar(QChar::LineSeparator);
+        };
+        int stop = to;
+        if (forward) {
+            for (int at = from; at < to; ++at) {
+                if (isSeparator(at)) {
+                    stop = at == from ? at + 1 : at;
+                    break;
+                }
+            }
+        } else {
+            for (int at = from - 1; at >= to; --at) {
+                if (isSeparator(at)) {
+                    stop = at == from - 1 ? at : at + 1;
+                    break;
+                }
+            }
+        }
+        if (stop != to) {
+            const bool selecting = event->matches(QKeySequence::SelectNextWord) ||
+                                   event->matches(QKeySequence::SelectPreviousWord);
+            cursor.setPosition(stop, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            setTextCursor(cursor);
+        }
+        return true;
+    }
+
     int LineAt(QPointF point) const {
         return owner_->LineOfWidget(cursorForPosition(point.toPoint()).position());
     }

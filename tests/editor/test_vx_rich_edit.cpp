@@ -457,6 +457,30 @@ TEST(VxRichEditTest, KeysMoveAndEditAcrossLineBreaks) {
     EXPECT_EQ(edit.LineCount(), 2);
 }
 
+TEST(VxRichEditTest, WordKeysStopAtTheEndsOfLines) {
+    TVxRichEdit edit;
+    edit.SetText("first line\r\n  second line\r\n\r\nthird");
+    QPlainTextEdit* view = ViewOf(edit);
+    const nbx::CaretPoint forward[] = {{6, 0}, {10, 0}, {0, 1}, {2, 1},
+                                       {9, 1}, {13, 1}, {0, 2}, {0, 3}};
+    for (const nbx::CaretPoint& caret : forward) {
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(edit.CaretPos(), caret) << caret.Column << "," << caret.Line;
+    }
+    edit.SetSelStart(edit.TextLength());
+    const nbx::CaretPoint backward[] = {{0, 3}, {0, 2},  {13, 1}, {9, 1}, {2, 1},
+                                        {0, 1}, {10, 0}, {6, 0},  {0, 0}};
+    for (const nbx::CaretPoint& caret : backward) {
+        QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(edit.CaretPos(), caret) << caret.Column << "," << caret.Line;
+    }
+    edit.SetCaretPos({4, 1});
+    for (const char* selected : {"se", "  se", "\r\n  se"}) {
+        QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(edit.SelText(), selected);
+    }
+}
+
 TEST(VxRichEditTest, ThirdClickSelectsTheLineAndDraggingWholeLines) {
     TVxRichEdit edit;
     edit.resize(400, 300);

@@ -707,6 +707,9 @@ std::int32_t TVxRichEdit::ByteLength() const {
 int TVxRichEdit::LineOfWidget(int widgetPosition) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    if (lines.LinesIn(paragraph) == 1) {
+        return lines.FirstLine(paragraph);  // no need to read a long line
+    }
     const QString text = Document()->findBlockByNumber(paragraph).text();
     return lines.FirstLine(paragraph) +
            nbx::SeparatorsBefore(Utf16(text), widgetPosition - lines.Position(paragraph));
@@ -715,6 +718,9 @@ int TVxRichEdit::LineOfWidget(int widgetPosition) const {
 int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfLine(line);
+    if (line == lines.FirstLine(paragraph)) {
+        return lines.Position(paragraph);
+    }
     const QString text = Document()->findBlockByNumber(paragraph).text();
     return lines.Position(paragraph) +
            nbx::LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
@@ -730,7 +736,12 @@ int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
     }
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
-    const QString text = Document()->findBlockByNumber(paragraph).text();
+    const QTextBlock block = Document()->findBlockByNumber(paragraph);
+    if (lines.LinesIn(paragraph) == 1) {
+        return lines.Position(paragraph) +
+               std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
+    }
+    const QString text = block.text();
     return lines.Position(paragraph) +
            nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph));
 }

@@ -28,6 +28,10 @@ class LineMap {
     std::int32_t TotalLines() const { return totalLines_; }
     std::int32_t Position(std::int32_t paragraph) const { return firstChar_[paragraph]; }
     std::int32_t FirstLine(std::int32_t paragraph) const { return firstLine_[paragraph]; }
+    std::int32_t LinesIn(std::int32_t paragraph) const {
+        return (paragraph + 1 < ParagraphCount() ? firstLine_[paragraph + 1] : totalLines_) -
+               firstLine_[paragraph];
+    }
     // The byte position of the paragraph's first character.
     std::int32_t FirstByte(std::int32_t paragraph) const {
         return firstChar_[paragraph] + firstLine_[paragraph];

@@ -385,6 +385,11 @@ void ExpectPositionsAgree(TVxRichEdit& edit, const std::string& text) {
 
 TEST(VxRichEditTest, PositionsAgreeInTextsOfManyParagraphsAfterEdits) {
     TVxRichEdit edit;
+    // A line longer than a paragraph is a paragraph of its own.
+    const std::string longLine = std::string(4500, 'x') + "\r\nab\r\n";
+    edit.SetText(longLine);
+    ExpectPositionsAgree(edit, longLine);
+
     std::string text = ManyLines(400);
     edit.SetText(text);
     ExpectPositionsAgree(edit, text);

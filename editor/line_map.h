@@ -33,9 +33,7 @@ class LineMap {
                firstLine_[paragraph];
     }
     // The byte position of the paragraph's first character.
-    std::int32_t FirstByte(std::int32_t paragraph) const {
-        return firstChar_[paragraph] + firstLine_[paragraph];
-    }
+    std::int32_t FirstByte(std::int32_t paragraph) const { return firstByte_[paragraph]; }
 
     // The paragraph holding a line, a widget position or a byte position;
     // values past the end give the last paragraph, below 0 the first.
@@ -50,11 +48,12 @@ class LineMap {
     std::int32_t totalLines_ = 0;
 };
 
-// Inside the text of one paragraph.
-// Line separators among its first `offset` characters.
+// Reading inside the text of one paragraph.
+
+// Line separators among the first `offset` characters.
 std::int32_t SeparatorsBefore(std::u16string_view text, std::int32_t offset);
-// Offset of the first character of its line number `line` (0 is the first);
-// the text's length when it has fewer lines.
+// Offset of the first character of line number `line` (0 is the first); the
+// text's length when the paragraph has fewer lines.
 std::int32_t LineOffset(std::u16string_view text, std::int32_t line);
 // Offset of the end of the line holding `offset`: its separator, or the
 // text's end.

@@ -605,6 +605,9 @@ void TVxRichEdit::LoadText(std::string_view bytes) {
     auto* document = new QTextDocument(view_);
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(view_->font());
+    // The widget's options from the start, or taking the document would
+    // count its lines once more.
+    document->setDefaultTextOption(placeholder->defaultTextOption());
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     for (std::size_t start = 0; start < bytes.size();) {

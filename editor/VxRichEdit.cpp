@@ -907,17 +907,16 @@ bool TVxRichEdit::ClipboardHasText() {
 
 // ---- Undo history ------------------------------------------------------
 
-nbx::TUndoItem TVxRichEdit::Snapshot() const {
+nbx::TUndoItem TVxRichEdit::Snapshot(std::string text) const {
     nbx::TUndoItem item;
-    item.Text = nbx::SnapshotText(Text());
+    item.Text = nbx::SnapshotText(std::move(text));
     item.SelStart = SelStart();
     item.SelLength = SelLength();
     item.Encoding = nbx::ViewEncoding;
     return item;
 }
 
-void TVxRichEdit::ReplaceChangedPart(const std::string& bytes) {
-    const std::string present = Text();
+void TVxRichEdit::ReplaceChangedPart(const std::string& bytes, const std::string& present) {
     const std::size_t prefix = nbx::CommonPrefix(present, bytes);
     const std::size_t suffix =
         nbx::CommonSuffix(present, bytes, std::min(present.size(), bytes.size()) - prefix);
@@ -937,10 +936,10 @@ void TVxRichEdit::ReplaceChangedPart(const std::string& bytes) {
     cursor.insertText(ToWidgetText(changed));
 }
 
-void TVxRichEdit::Restore(std::int32_t record) {
+void TVxRichEdit::Restore(std::int32_t record, const std::string& present) {
     const nbx::TUndoItem item = history_.Get(record);
     restoring_ = true;
-    ReplaceChangedPart(item.Text.str());
+    ReplaceChangedPart(item.Text.str(), present);
     SetSelStart(item.SelStart);
     SetSelLength(item.SelLength);
     restoring_ = false;
@@ -962,7 +961,7 @@ void TVxRichEdit::BeginUndoStep() {
     while (history_.Count() >= undoPos_) {
         history_.Delete(history_.Count());
     }
-    history_.Add(Snapshot());
+    history_.Add(Snapshot(Text()));
     lastStepTime_ = nbx::GetTickCount();
     stepPending_ = true;
 }
@@ -971,12 +970,13 @@ void TVxRichEdit::Undo() {
     if (!CanUndo()) {
         return;
     }
+    const std::string present = Text();
     if (stepPending_) {
         // The present state, so that Redo can come back to it.
-        history_.Add(Snapshot());
+        history_.Add(Snapshot(present));
         stepPending_ = false;
     }
-    Restore(undoPos_);
+    Restore(undoPos_, present);
     --undoPos_;
 }
 
@@ -985,7 +985,7 @@ void TVxRichEdit::Redo() {
         return;
     }
     ++undoPos_;
-    Restore(undoPos_ + 1);
+    Restore(undoPos_ + 1, Text());
 }
 
 bool TVxRichEdit::CanUndo() const {

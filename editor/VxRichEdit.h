@@ -167,12 +167,14 @@ class TVxRichEdit : public QWidget {
     int ToWidget(std::int32_t bytePosition) const;
     void LoadText(std::string_view bytes);
     void Watch(QTextDocument* document);
-    nbx::TUndoItem Snapshot() const;
-    // Puts `bytes` in place of the text by changing only what lies between
-    // their common start and end: a small step back costs little and keeps
-    // the formats of the rest. A large change loads the text anew.
-    void ReplaceChangedPart(const std::string& bytes);
-    void Restore(std::int32_t record);
+    // The state on show, its text given as `text`.
+    nbx::TUndoItem Snapshot(std::string text) const;
+    // Puts `bytes` in place of the text on show, `present`, by changing only
+    // what lies between their common start and end: a small step back costs
+    // little and keeps the formats of the rest. A large change loads the text
+    // anew.
+    void ReplaceChangedPart(const std::string& bytes, const std::string& present);
+    void Restore(std::int32_t record, const std::string& present);
     void TextEdited();
     void KeyDownDone(int virtualKey);
 

@@ -187,8 +187,10 @@ bool TForm1::CheckModified() {
                                       QStringLiteral("Сохранение"), nbx::MessageIcon::Question,
                                       nbx::kButtonYes | nbx::kButtonNo | nbx::kButtonCancel)) {
         case nbx::kButtonYes:
+            // Only a document really written may go: a cancelled Save dialog
+            // or a failed write keeps it, as Cancel would.
             FSaveExecute();
-            return true;
+            return !redit->Modified();
         case nbx::kButtonNo:
             return true;
         default:

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -342,8 +343,20 @@ void TForm1::CreateMainMenu() {
     connect(insertFile, &QAction::triggered, this, &TForm1::N39Click);
 }
 
-QMenu* TForm1::createPopupMenu() {
-    return PopupMenu1;
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    // The bars' menu over the bar area and the bars themselves, never over
+    // the editor. (Qt's own handler deletes the menu it shows, and this one
+    // lives with the window.)
+    for (QWidget* under = childAt(event->pos()); under; under = under->parentWidget()) {
+        if (under == centralWidget()) {
+            return;
+        }
+        if (qobject_cast<QToolBar*>(under)) {
+            break;
+        }
+    }
+    PopupMenu1->popup(event->globalPos());
+    event->accept();
 }
 
 void TForm1::VStdExecute() {

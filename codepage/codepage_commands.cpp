@@ -164,7 +164,7 @@ void TForm1::EnKoiExecute() {
         for (const nbx::Conversion conversion : plan.conversions) {
             text = Convert(conversion, text, DrawDosTables);
         }
-        redit->SetText(text);
+        redit->ReplaceText(text);
     }
     if (!plan.setFirst) {
         nbx::ViewEncoding = plan.newEncoding;
@@ -236,10 +236,12 @@ void TForm1::Transliterate(std::string (*transliterate)(std::string_view)) {
     Gauge1->show();
     SpeedButton1->setText(kCancelCaption);
     SpeedButton1->show();
-    if (AskSelectionOnly()) {
+    const bool selectionOnly = AskSelectionOnly();
+    redit->BeginUndoStep();
+    if (selectionOnly) {
         redit->SetSelText(transliterate(redit->SelText()));
     } else {
-        redit->SetText(transliterate(redit->Text()));
+        redit->ReplaceText(transliterate(redit->Text()));
     }
 }
 
@@ -272,7 +274,7 @@ void TForm1::EnUnicodeExecute() {
             source = nbx::CreateTempFile(ToPath(TempFolder()),
                                          QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
         }
-        redit->SetText(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(source)));
+        redit->ReplaceText(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(source)));
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;

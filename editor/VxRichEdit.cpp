@@ -633,6 +633,13 @@ void TVxRichEdit::SetText(std::string_view bytes) {
     emit Change();
 }
 
+void TVxRichEdit::ReplaceText(std::string_view bytes) {
+    LoadText(bytes);
+    SetModified(true);
+    TextEdited();
+    emit Change();
+}
+
 void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     LoadText(formatted.text);
     QTextCursor cursor(Document());

@@ -57,6 +57,9 @@ class TVxRichEdit : public QWidget {
     // reader gives it): colours, bold and italic stay with the characters
     // while the user edits.
     void SetFormattedText(const nbx::RtfDocument& document);
+    // Replaces the whole text by `bytes` as an edit of the document's: as
+    // SetText, but the modified flag is set.
+    void ReplaceText(std::string_view bytes);
     void Clear();
 
     bool Modified() const;

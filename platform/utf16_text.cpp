@@ -79,7 +79,9 @@ bool LooksLikeUtf16Text(std::string_view bytes) {
 std::string Utf16LeToAnsi(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const bool marked = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                        static_cast<unsigned char>(bytes[1]) == 0xFE;
+    for (std::size_t i = marked ? 2 : 0; i + 1 < bytes.size(); i += 2) {
         const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (unit == 0) {

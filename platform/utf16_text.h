@@ -20,8 +20,8 @@ namespace nbx {
 bool LooksLikeUtf16Text(std::string_view bytes);
 
 // `bytes` read as UTF-16LE code units up to the first unit 0000h (an odd
-// last byte ignored, a byte-order mark converted like any unit), in the
-// program's 8-bit code page; what it lacks becomes "?".
+// last byte ignored, a leading byte-order mark FF FE skipped: it is no
+// text), in the program's 8-bit code page; what it lacks becomes "?".
 std::string Utf16LeToAnsi(std::string_view bytes);
 
 }  // namespace nbx

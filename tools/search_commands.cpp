@@ -19,12 +19,16 @@ class EditorTarget final : public nbx::SearchTarget {
     std::size_t SelectionStart() const override {
         return static_cast<std::size_t>(editor_.SelStart());
     }
+    std::size_t SelectionLength() const override {
+        return static_cast<std::size_t>(editor_.SelLength());
+    }
     void SetSelection(nbx::Selection selection) override {
         editor_.SetSelStart(static_cast<std::int32_t>(selection.start));
         editor_.SetSelLength(static_cast<std::int32_t>(selection.length));
     }
     void ReplaceSelection(std::string_view bytes) override { editor_.SetSelText(bytes); }
-    void SetText(std::string_view bytes) override { editor_.SetText(bytes); }
+    void SetText(std::string_view bytes) override { editor_.ReplaceText(bytes); }
+    void BeginUndoStep() override { editor_.BeginUndoStep(); }
     void ShowEndOfDocument() override {
         nbx::Dialogs().messageBox(&editor_, QString::fromUtf8(nbx::kEndOfDocumentText),
                                   QString::fromUtf8(nbx::kEndOfDocumentCaption),

@@ -37,17 +37,19 @@ void TForm1::EnDelRetExecute() {
     --ConversionsRunning;
     EnableTextCommands(true);
     if (!result.cancelled) {
-        redit->SetText(result.text);
+        redit->BeginUndoStep();
+        redit->ReplaceText(result.text);
     }
     SpeedButton1->hide();
     Gauge1->hide();
 }
 
 void TForm1::ChangeCase(std::string (*change)(std::string_view)) {
+    redit->BeginUndoStep();
     if (redit->SelLength() > 0) {
         redit->SetSelText(change(redit->SelText()));
     } else {
-        redit->SetText(change(redit->Text()));
+        redit->ReplaceText(change(redit->Text()));
     }
 }
 

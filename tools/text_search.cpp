@@ -122,12 +122,13 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
     return std::nullopt;
 }
 
-std::optional<Selection> FindNextOccurrence(std::string_view text, std::size_t selectionStart,
+std::optional<Selection> FindNextOccurrence(std::string_view text, Selection selection,
                                             std::string_view what, SearchOptions options) {
-    if (selectionStart >= text.size()) {
+    const std::size_t from = selection.start + (selection.length > 0 ? 1 : 0);
+    if (from >= text.size()) {
         return std::nullopt;
     }
-    const auto p = FindText(text, what, selectionStart + 1, text.size() - selectionStart, options);
+    const auto p = FindText(text, what, from, text.size() - from, options);
     if (!p) {
         return std::nullopt;
     }
@@ -217,7 +218,8 @@ void SearchSession::Find(SearchTarget& target, const SearchDialogState& dialog,
     last_ = replaceDialog ? SearchKind::kFindWithReplaceDialog : SearchKind::kFind;
     const std::string text = target.Text();
     const auto found =
-        FindNextOccurrence(text, target.SelectionStart(), dialog.findText, dialog.options);
+        FindNextOccurrence(text, {target.SelectionStart(), target.SelectionLength()},
+                           dialog.findText, dialog.options);
     if (found) {
         target.SetSelection(*found);
     } else {
@@ -246,6 +248,9 @@ void SearchSession::Replace(SearchTarget& target, SearchDialogState& replaceDial
     }
 
     const ReplaceAllResult result = ReplaceAll(text, start, what, with, replaceDialog.options);
+    if (result.count > 0) {
+        target.BeginUndoStep();
+    }
     if (result.count > ReplaceAllResult::kRecordedStarts) {
         // Many edits of the widget one by one would be quadratic.
         target.SetText(result.text);

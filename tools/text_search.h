@@ -34,9 +34,11 @@ bool IsWordCharacter(unsigned char byte);
 std::optional<std::size_t> FindText(std::string_view text, std::string_view what, std::size_t from,
                                     std::size_t count, SearchOptions options);
 
-// Find: the next occurrence after the selection's start (from start + 1 to
-// the end), as the selection to set; nothing when the end is reached.
-std::optional<Selection> FindNextOccurrence(std::string_view text, std::size_t selectionStart,
+// Find: the next occurrence, as the selection to set; nothing when the end is
+// reached. With nothing selected the search starts at the caret, so a word
+// right there is found; with a selection one byte after its start, so that
+// Find Next moves on.
+std::optional<Selection> FindNextOccurrence(std::string_view text, Selection selection,
                                             std::string_view what, SearchOptions options);
 
 // One step of Replace: the occurrence found from the selection start itself,
@@ -96,11 +98,14 @@ class SearchTarget {
     virtual ~SearchTarget() = default;
     virtual std::string Text() const = 0;  // CR LF
     virtual std::size_t SelectionStart() const = 0;
+    virtual std::size_t SelectionLength() const = 0;
     virtual void SetSelection(Selection selection) = 0;
     // Replaces the selection; the caret ends right after the inserted bytes.
     virtual void ReplaceSelection(std::string_view bytes) = 0;
     // Replaces the whole text at once.
     virtual void SetText(std::string_view bytes) = 0;
+    // Records the state on show, so that one Undo takes back a Replace All.
+    virtual void BeginUndoStep() = 0;
     // The information box kEndOfDocumentText, kEndOfDocumentCaption, OK.
     virtual void ShowEndOfDocument() = 0;
 };

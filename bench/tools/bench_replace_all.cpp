@@ -105,6 +105,7 @@ class StringEditor : public nbx::SearchTarget {
     explicit StringEditor(std::string text) : text_(std::move(text)) {}
     std::string Text() const override { return text_; }
     std::size_t SelectionStart() const override { return selection_.start; }
+    std::size_t SelectionLength() const override { return selection_.length; }
     void SetSelection(nbx::Selection selection) override { selection_ = selection; }
     void ReplaceSelection(std::string_view bytes) override {
         text_.replace(selection_.start, selection_.length, bytes);
@@ -112,6 +113,7 @@ class StringEditor : public nbx::SearchTarget {
     }
     void SetText(std::string_view bytes) override { text_ = bytes; }
     void ShowEndOfDocument() override {}
+    void BeginUndoStep() override {}
     const std::string& text() const { return text_; }
 
   private:

@@ -69,16 +69,50 @@ TEST_F(CloseTest, YesSavesANamedDocumentAndCloses) {
     EXPECT_EQ(ReadBack(path), "new\r\nline");
 }
 
-TEST_F(CloseTest, YesOnAnUntitledDocumentGoesOnWhenTheSaveDialogIsCancelled) {
-    TForm1 form({});
-    form.redit->SetText("unsaved");
+// "Да" to the question goes on only when the document was really written: a
+// cancelled Save dialog or a failed write keeps the document, for closing,
+// New, Open and Reload alike.
+struct UnsavedCase {
+    const char* name;
+    bool untitled;  // untitled: the Save dialog is cancelled; named: the write fails
+    void (*command)(TForm1&);
+};
+
+class UnsavedYesTest : public CloseTest, public ::testing::WithParamInterface<UnsavedCase> {};
+
+TEST_P(UnsavedYesTest, KeepsTheDocument) {
+    const UnsavedCase& c = GetParam();
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other");
+    TForm1 form(c.untitled ? QStringList() : QStringList{WriteFile(QStringLiteral("doc.txt"), "old")});
+    form.show();
+    form.redit->SetText("unsaved work");
     form.redit->SetModified(true);
     dialogs->messageAnswers.push_back(kButtonYes);
-    dialogs->saveAnswers.push_back(std::nullopt);
-    EXPECT_TRUE(form.CheckModified());
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    if (c.untitled) {
+        dialogs->saveAnswers.push_back(std::nullopt);
+    } else {
+        // The folder is gone, so the write fails and says why.
+        form.FileName = PathOf(QStringLiteral("missing folder/doc.txt"));
+    }
+    dialogs->openAnswers.push_back(FileDialogAnswer{other, 1});  // asked only if it went on
+    c.command(form);
+    dialogs->openAnswers.clear();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.redit->Text(), "unsaved work");
     EXPECT_TRUE(form.redit->Modified());
+    EXPECT_EQ(dialogs->messages.size(), c.untitled ? 1u : 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UnsavedYesTest,
+    ::testing::Values(UnsavedCase{"CloseUntitled", true, [](TForm1& f) { f.N7Click(); }},
+                      UnsavedCase{"CloseFailedWrite", false, [](TForm1& f) { f.N7Click(); }},
+                      UnsavedCase{"NewUntitled", true, [](TForm1& f) { f.FNewExecute(); }},
+                      UnsavedCase{"NewFailedWrite", false, [](TForm1& f) { f.FNewExecute(); }},
+                      UnsavedCase{"OpenUntitled", true, [](TForm1& f) { f.FOpenExecute(); }},
+                      UnsavedCase{"OpenFailedWrite", false, [](TForm1& f) { f.FOpenExecute(); }},
+                      UnsavedCase{"ReloadFailedWrite", false, [](TForm1& f) { f.N8Click(); }}),
+    [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CloseTest, SavingAnUntitledDocumentNamesIt) {
     TForm1 form({});

@@ -788,6 +788,7 @@ TEST_P(PageViewTest, CommandBringsTheEditorBack) {
     TForm1 form({Work("a.txt")});
     form.show();
     form.EnDos->trigger();
+    form.redit->SetModified(false);  // as if saved; the question is tested elsewhere
     form.EnHtlm->trigger();
     ASSERT_EQ(ViewEncoding, kViewHtml);
     ASSERT_NE(form.WebBrowser1, nullptr);

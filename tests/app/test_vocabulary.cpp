@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -219,6 +221,40 @@ TEST_F(VocabularyTest, MenusHoldTheirItems) {
     }
     EXPECT_EQ(buttons, 7);
     EXPECT_EQ(form.menuWidget(), nullptr);
+}
+
+TEST_F(VocabularyTest, TheBarsMenuOpensEveryTimeFromTheBarsAndTheStatusLine) {
+    TForm1 form({});
+    form.show();
+    const QPointer<QMenu> menu = form.PopupMenu1;
+    // The empty end of the first bar row, then a bar, then the status line.
+    const QPoint places[] = {
+        QPoint(form.width() - 5, form.MenuBar1->geometry().center().y()),
+        form.ToolBar1->geometry().center(),
+        QPoint(form.width() - 5, form.MenuBar1->geometry().center().y()),
+    };
+    for (const QPoint& at : places) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.mapToGlobal(at));
+        QApplication::sendEvent(&form, &event);
+        ASSERT_FALSE(menu.isNull());
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(menu.isNull());
+    }
+    for (int i = 0; i < 2; ++i) {
+        emit form.NewStatusBar1->customContextMenuRequested(QPoint(5, 5));
+        ASSERT_FALSE(menu.isNull());
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Over the editor the bars' menu stays shut.
+    const QPoint inEditor = form.ClientArea->geometry().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inEditor, form.mapToGlobal(inEditor));
+    QApplication::sendEvent(&form, &event);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST_F(VocabularyTest, HidingTheMenuIsStoredAndTheBarsMenuStillReachesIt) {

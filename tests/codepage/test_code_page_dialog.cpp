@@ -49,8 +49,8 @@ TEST_F(CodePageDialogTest, Utf16FileIsPreselectedAndDecoded) {
     InDialog([](TEncFrm& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выбор кодировки"));
         EXPECT_TRUE(dialog.ui->RadioButton4->isChecked());
-        // The mark is converted like any unit: U+FEFF has no byte, so "?".
-        EXPECT_EQ(dialog.ui->RichEdit1->Text(), "?" + Paragraphs("CP1251", 1));
+        // The byte-order mark is no text.
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), Paragraphs("CP1251", 1));
         dialog.ui->Button2->click();
     });
     form->OpenFile(path);

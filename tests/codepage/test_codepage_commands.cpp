@@ -210,10 +210,16 @@ TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
 TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
     const std::string utf16 =
         "\xFF\xFE" + Iconv("UTF-8", "UTF-16LE", "Привет") + "\x00\x00xx" + "z";
-    form->OpenFile(WriteFile("u.txt", std::string(utf16.data(), utf16.size())));
+    const QString path = WriteFile("u.txt", std::string(utf16.data(), utf16.size()));
+    form->OpenFile(path);
     form->EnUnicode->trigger();
-    EXPECT_EQ(form->redit->Text(), "?" + Iconv("UTF-8", "CP1251", "Привет"));
+    // The byte-order mark is no text: nothing of it is shown or saved.
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Привет"));
     EXPECT_EQ(ViewEncoding, kViewUni);
+    form->FSaveExecute();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), Iconv("UTF-8", "CP1251", "Привет"));
     form->EUndo->trigger();
     EXPECT_EQ(ViewEncoding, kViewWin);
 }

@@ -12,6 +12,7 @@
 namespace {
 
 using nbx::LooksLikeUtf16Text;
+using nbx::Utf16LeToAnsi;
 
 std::string Utf16Le(std::u16string_view text, bool mark) {
     std::string bytes = mark ? "\xFF\xFE" : "";
@@ -124,6 +125,17 @@ TEST(LooksLikeUtf16Text, RandomPlainEightBitTextIsNever) {
         }
         ASSERT_FALSE(LooksLikeUtf16Text(text)) << testing::PrintToString(text);
     }
+}
+
+TEST(Utf16LeToAnsi, OnlyALeadingByteOrderMarkIsSkipped) {
+    using namespace std::string_literals;
+    // "Да" in UTF-16LE; U+FEFF anywhere but at the start has no byte: "?".
+    const std::string da = "\x14\x04\x30\x04"s;
+    EXPECT_EQ(Utf16LeToAnsi("\xFF\xFE"s + da), "\xC4\xE0");
+    EXPECT_EQ(Utf16LeToAnsi(da), "\xC4\xE0");
+    EXPECT_EQ(Utf16LeToAnsi(da + "\xFF\xFE"s), "\xC4\xE0?");
+    EXPECT_EQ(Utf16LeToAnsi("\xFF\xFE"s), "");
+    EXPECT_EQ(Utf16LeToAnsi("\xFF\xFE\xFF\xFE"s), "?");
 }
 
 }  // namespace

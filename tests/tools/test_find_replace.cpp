@@ -67,7 +67,14 @@ TEST_F(FindReplaceTest, ReplaceAllThenFindNextReplacesOne) {
     EXPECT_EQ(form->redit->Text(), "bbbb bbbb");
     EXPECT_TRUE(EndOfDocumentShown());
     EXPECT_FALSE(form->ReplaceDialog1->replaceAll());
+    EXPECT_TRUE(form->redit->Modified());
+    // One Undo takes the whole Replace All back; Redo repeats it.
+    form->EUndo->trigger();
+    EXPECT_EQ(form->redit->Text(), "aaaa aaaa");
+    form->ERedo->trigger();
+    EXPECT_EQ(form->redit->Text(), "bbbb bbbb");
 
+    form->redit->ClearHistory();
     form->redit->SetText("a a a");
     form->redit->SetSelStart(0);
     form->ReplaceDialog1->FindEdit->setText(QStringLiteral("a"));

@@ -97,6 +97,7 @@ class FakeEditor : public nbx::SearchTarget {
 
     std::string Text() const override { return text; }
     std::size_t SelectionStart() const override { return selection.start; }
+    std::size_t SelectionLength() const override { return selection.length; }
     void SetSelection(Selection s) override {
         s.start = std::min(s.start, text.size());
         s.length = std::min(s.length, text.size() - s.start);
@@ -112,6 +113,8 @@ class FakeEditor : public nbx::SearchTarget {
         ++wholeTextSets;
     }
     void ShowEndOfDocument() override { ++endMessages; }
+    void BeginUndoStep() override { ++undoSteps; }
+    int undoSteps = 0;
 };
 
 enum class Act { kFindDialog, kReplaceDialogFind, kReplace, kReplaceAll, kF3 };
@@ -216,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0},
                  Dialog(Cp1251("ПРИВЕТ")),
                  {},
-                 {{Act::kFindDialog, Cp1251("Привет, привет"), {8, 6}, false}}},
+                 {{Act::kFindDialog, Cp1251("Привет, привет"), {0, 6}, false},
+                  {Act::kF3, Cp1251("Привет, привет"), {8, 6}, false}}},
         // The direction is not part of the options: the search always runs on
         // towards the end, never back to the earlier occurrence.
         Scenario{"AlwaysTowardsTheEnd",
@@ -226,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {{Act::kFindDialog, "abc x abc", {6, 3}, false},
                   {Act::kFindDialog, "abc x abc", {6, 3}, true}}},
+        // With nothing selected a word right at the caret is found; a
+        // selection makes the search move on past its start.
+        Scenario{"FindAtTheCaretThenMovesOn",
+                 "abc x abc",
+                 {0, 0},
+                 Dialog("abc"),
+                 {},
+                 {{Act::kFindDialog, "abc x abc", {0, 3}, false},
+                  {Act::kF3, "abc x abc", {6, 3}, false},
+                  {Act::kF3, "abc x abc", {6, 3}, true}}},
+        Scenario{"FindWithASelectionStartsAfterItsStart",
+                 "abc x abc",
+                 {0, 1},
+                 Dialog("abc"),
+                 {},
+                 {{Act::kFindDialog, "abc x abc", {6, 3}, false}}},
         Scenario{"ReplaceAllEveryByte",
                  "aaaa",
                  {0, 0},
@@ -307,6 +327,21 @@ INSTANTIATE_TEST_SUITE_P(
                  Dialog(".", "\n"),
                  {{Act::kReplaceAll, "a\r\nb", {3, 1}, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchSessionTest, ReplaceAllRecordsOneUndoStepWhenItChangesTheText) {
+    for (const std::size_t occurrences : {std::size_t{0}, std::size_t{3},
+                                          nbx::ReplaceAllResult::kRecordedStarts + 1}) {
+        FakeEditor editor;
+        editor.text = std::string(occurrences, 'a') + "x";
+        nbx::SearchDialogState find;
+        nbx::SearchDialogState replace = Dialog("a", "b");
+        replace.replaceAll = true;
+        nbx::SearchSession session;
+        session.Replace(editor, replace);
+        EXPECT_EQ(editor.text, std::string(occurrences, 'b') + "x");
+        EXPECT_EQ(editor.undoSteps, occurrences > 0 ? 1 : 0) << occurrences;
+    }
+}
 
 TEST(SearchSessionTest, F3AfterReplaceAllReplacesOneOccurrenceOnly) {
     FakeEditor editor;

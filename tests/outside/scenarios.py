@@ -1,0 +1,287 @@
+"""What a user does to the built editor, on paths where text could be lost or
+the program could die.
+
+    scenarios.py PROGRAM SCENARIO
+
+runs one scenario against the editor PROGRAM and exits non-zero when it fails.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import driver
+from driver import Atspi, Deadline, wait_until
+
+# The whole scenario, start-up and shut-down included; ctest's own limit is
+# above it, so the scenario fails with a reason rather than being killed.
+BUDGET_SECONDS = 75
+
+SAVE_QUESTION = "Файл был изменен. Сохранить изменения?"
+SAVE_CAPTION = "Сохранение"
+SAVE_AS_CAPTION = "Сохранить как"
+BARS_MENU = ["Стандартная", "Форматирование", "Кодировки", "Строка состояния", "Меню",
+             "Параметры..."]
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def cp1251(text):
+    return text.replace("\n", "\r\n").encode("cp1251")
+
+
+class Run:
+    """One scenario's desktop, folder and editor."""
+
+    def __init__(self, program, folder):
+        self.program = program
+        self.folder = folder
+        self.desktop = driver.Desktop(folder)
+        self.editor = None
+
+    def write_file(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as file:
+            file.write(data)
+        return path
+
+    def start(self, *arguments):
+        self.desktop.start()
+        self.editor = driver.Editor(self.program, self.desktop, self.folder, arguments)
+        self.editor.start()
+        title = wait_until(
+            "main window", lambda: (self.editor.title() or "").startswith("Norbix - ")
+            and self.editor.title())
+        self.editor.focus()
+        return title
+
+    def keep_evidence(self, name):
+        """A screenshot in the working folder and the editor's output, for
+        the failure report."""
+        shot = os.path.abspath(f"{name}.png")
+        if self.desktop.display:
+            try:
+                driver.run(["import", "-display", self.desktop.display, "-window",
+                            "root", shot])
+                print(f"screenshot: {shot}", file=sys.stderr)
+            except (OSError, subprocess.SubprocessError) as error:
+                print(f"no screenshot: {error}", file=sys.stderr)
+        if self.editor and self.editor.process:
+            print(f"the editor {self.editor.exit_description()}; its output:\n"
+                  f"{self.editor.log_text()}", file=sys.stderr)
+
+    def stop(self):
+        if self.editor:
+            self.editor.stop()
+        self.desktop.stop()
+
+    def wait_text(self, expected, when):
+        try:
+            return wait_until(f"editor text {expected!r} {when}",
+                              lambda: self.editor.editor_text() == expected)
+        except Deadline:
+            self.editor.assert_alive(when)
+            raise AssertionError(f"{when} the editor holds "
+                                 f"{self.editor.editor_text()!r}, not {expected!r}")
+
+    def wait_dialog(self, caption, when):
+        """The dialog captioned `caption`; a program that exits instead fails."""
+        def showing():
+            self.editor.assert_alive(f"{when}, before the dialog {caption!r} showed")
+            return self.editor.dialog(caption)
+        return wait_until(f"dialog {caption!r} {when}", showing)
+
+    def wait_dialogs_closed(self, when):
+        wait_until(f"all dialogs closed {when}", lambda: not self.editor.dialogs()
+                   or self.editor.assert_alive(when))
+
+    def press_button(self, dialog, name):
+        button = self.editor.find(dialog, Atspi.Role.PUSH_BUTTON, name)
+        check(button is not None, f"no button {name!r} in the dialog")
+        x, y, width, height = self.editor.extents(button)
+        self.editor.click(x + width // 2, y + height // 2)
+
+    def menu_command(self, menu, item):
+        """Chooses `item` of the menu bar's `menu` with the mouse."""
+        window = self.editor.main_window()
+        button = self.editor.find(window, Atspi.Role.PUSH_BUTTON, menu)
+        check(button is not None, f"no menu {menu!r} on the menu bar")
+        x, y, width, height = self.editor.extents(button)
+        self.editor.click(x + width // 2, y + height // 2)
+        # The bar's menus hang under their buttons in the tree.
+        entry = wait_until(f"item {item!r} of the menu {menu!r}",
+                           lambda: self.editor.find(button, Atspi.Role.MENU_ITEM, item))
+        x, y, width, height = self.editor.extents(entry)
+        self.editor.click(x + width // 2, y + height // 2)
+
+    def stays_alive(self, seconds, when):
+        """Fails if the program ends within `seconds`."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.editor.assert_alive(when)
+            time.sleep(0.1)
+
+
+def bars_menu(run):
+    """The bars' menu shows each time it is asked for, and the program lives."""
+    run.start()
+    window = run.editor.main_window()
+    bar = run.editor.find(window, Atspi.Role.TOOL_BAR, "Меню")
+    check(bar is not None, "no menu bar")
+    left, top, width, height = run.editor.extents(bar)
+    buttons_end = max(run.editor.extents(child)[0] + run.editor.extents(child)[2]
+                      for child in driver.children(bar))
+    status = run.editor.find(window, Atspi.Role.STATUS_BAR, "")
+    check(status is not None, "no status line")
+    status_left, status_top, _, status_height = run.editor.extents(status)
+    places = [
+        ("the tool-bar area", ((buttons_end + left + width) // 2, top + height // 2)),
+        ("the tool-bar area again", ((buttons_end + left + width) // 2, top + height // 2)),
+        ("the status line", (status_left + 20, status_top + status_height // 2)),
+    ]
+    for place, (x, y) in places:
+        run.editor.focus()
+        run.editor.click(x, y, button=3)
+        when = f"after a right click on {place}"
+        menus = wait_until(f"menu {when}", lambda: run.editor.menus()
+                           or run.editor.assert_alive(when))
+        names = run.editor.item_names(menus[0])
+        check(names == BARS_MENU, f"{when} the menu shows {names}, not {BARS_MENU}")
+        run.editor.keys("Escape")
+        wait_until(f"menu closed by Esc {when}", lambda: not run.editor.menus()
+                   or run.editor.assert_alive(when))
+    run.stays_alive(1, "after the last menu closed")
+
+
+def cancelled_save_on_exit(run):
+    """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
+    run.start()
+    text = "Черновик письма"
+    run.editor.type(text)
+    run.wait_text(text, "after typing")
+    run.editor.keys("alt+x")
+    question = run.wait_dialog(SAVE_CAPTION, "after Alt+X")
+    check(run.editor.find(question, Atspi.Role.LABEL, SAVE_QUESTION) is not None,
+          f"the dialog {SAVE_CAPTION!r} does not ask {SAVE_QUESTION!r}")
+    run.press_button(question, "Да")
+    run.wait_dialog(SAVE_AS_CAPTION, "after answering Да")
+    run.editor.focus(SAVE_AS_CAPTION)
+    run.editor.keys("Escape")
+    run.stays_alive(2, "after Esc in the Save As dialog")
+    run.wait_dialogs_closed("after Esc in the Save As dialog")
+    run.wait_text(text, "after the cancelled save")
+    check(run.editor.title() == "Norbix - noname",
+          f"the title is {run.editor.title()!r} after the cancelled save")
+
+
+def whole_text_command_then_exit(run):
+    """A command that changes the whole text makes Exit ask about saving."""
+    original = "привет, мир\nвторая строка\n"
+    path = run.write_file("letter.txt", cp1251(original))
+    title = run.start(path)
+    check(title == "Norbix - letter.txt", f"the title is {title!r}")
+    run.wait_text(original, "after opening the file")
+    run.menu_command("Текст", "К верхнему регистру")
+    run.wait_text(original.upper(), "after К верхнему регистру")
+    run.editor.focus()
+    run.editor.keys("alt+x")
+    run.wait_dialog(SAVE_CAPTION, "after Alt+X on the changed text")
+    with open(path, "rb") as file:
+        check(file.read() == cp1251(original), "the file changed without being saved")
+
+
+def html_view_keeps_text(run):
+    """Select All and Cut in the HTML view leave the document alone."""
+    original = "<p>Текст страницы</p>\nвторая строка\n"
+    path = run.write_file("page.htm", cp1251(original))
+    run.start(path)
+    run.wait_text(original, "after opening the file")
+    run.editor.keys("ctrl+F9")
+    wait_until("the HTML view", lambda: run.editor.editor_text() is None
+               or run.editor.assert_alive("in the HTML view"), timeout=30)
+    run.editor.assert_alive("in the HTML view")
+    run.editor.focus()
+    run.editor.keys("ctrl+a", "ctrl+x")
+    # F9, the plain view, is the way back: Ctrl+F9 is off inside the HTML view.
+    run.editor.keys("F9")
+    run.wait_text(original, "after Ctrl+A, Ctrl+X in the HTML view and back")
+    before = os.stat(path)
+    run.editor.keys("ctrl+s")
+    wait_until("the file saved", lambda: _changed(path, before))
+    with open(path, "rb") as file:
+        saved = file.read()
+    check(saved == cp1251(original), f"the saved file holds {saved!r}")
+
+
+def typed_russian_saved(run):
+    """Typed Russian text reaches the file as Windows-1251 with CR LF."""
+    path = run.write_file("note.txt", cp1251("Первая строка\n"))
+    run.start(path)
+    run.wait_text("Первая строка\n", "after opening the file")
+    run.editor.keys("ctrl+End")
+    run.editor.type("Привет")
+    run.editor.keys("Return")
+    run.editor.type("мир")
+    run.wait_text("Первая строка\nПривет\nмир", "after typing")
+    before = os.stat(path)
+    run.editor.keys("ctrl+s")
+    wait_until("the file saved", lambda: _changed(path, before))
+    with open(path, "rb") as file:
+        saved = file.read()
+    expected = b"\xcf\xe5\xf0\xe2\xe0\xff \xf1\xf2\xf0\xee\xea\xe0\r\n" \
+               b"\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xec\xe8\xf0"
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def _changed(path, before):
+    after = os.stat(path)
+    return (after.st_ino, after.st_mtime_ns, after.st_size) != (
+        before.st_ino, before.st_mtime_ns, before.st_size)
+
+
+SCENARIOS = {
+    "bars_menu": bars_menu,
+    "cancelled_save_on_exit": cancelled_save_on_exit,
+    "whole_text_command_then_exit": whole_text_command_then_exit,
+    "html_view_keeps_text": html_view_keeps_text,
+    "typed_russian_saved": typed_russian_saved,
+}
+
+
+def _out_of_time(signum, frame):
+    raise Deadline(f"the scenario took over {BUDGET_SECONDS} s")
+
+
+def main(argv):
+    if len(argv) != 3 or argv[2] not in SCENARIOS:
+        print(f"usage: {argv[0]} PROGRAM {{{','.join(SCENARIOS)}}}", file=sys.stderr)
+        return 2
+    program, name = argv[1], argv[2]
+    signal.signal(signal.SIGALRM, _out_of_time)
+    signal.signal(signal.SIGTERM, _out_of_time)
+    signal.alarm(BUDGET_SECONDS)
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix=f"norbix-{name}-") as folder:
+        run = Run(program, folder)
+        try:
+            SCENARIOS[name](run)
+            print(f"{name}: passed in {time.monotonic() - started:.1f} s")
+            return 0
+        except Exception:
+            traceback.print_exc()
+            run.keep_evidence(name)
+            return 1
+        finally:
+            signal.alarm(0)
+            run.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

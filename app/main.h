@@ -180,6 +180,8 @@ class TForm1 : public QMainWindow {
     bool AskSelectionOnly();
     void ShowEditor(bool show);
     void SetHtmlView(bool show);
+    // The HTML view's page is in the editor's place.
+    bool PageShown() const;
     static QString TempFolder();
     // End of code pages
 
@@ -202,6 +204,7 @@ class TForm1 : public QMainWindow {
     void pascal1Click();
     void cfontsChange();
     void csizeChange();
+    void csizeConfirmed();
     void Ihban1Click();
     // End of highlighting
 
@@ -296,6 +299,9 @@ class TForm1 : public QMainWindow {
     // The size box's number applied to the editor font; false for a text
     // that is no whole number.
     bool ApplySizeBox();
+    // The editor font's size when the user began typing into the size box;
+    // 0 while no typed entry is open.
+    int SizeBeforeTyping = 0;
     void CreateVocabulary();
     void CreateMainMenu();
 
@@ -306,6 +312,7 @@ class TForm1 : public QMainWindow {
     void WMUser102(intptr_t wParam);
     void SetGauge(double percent);
     void EnableTextCommands(bool enable);
+    void EnableEditorCommands(bool enable);
     void UpdateCodePageActions();
     void Transliterate(std::string (*transliterate)(std::string_view));
     // End of code pages

@@ -22,20 +22,44 @@ QString TForm1::TempFolder() {
 
 void TForm1::ShowEditor(bool show) {
     redit->setVisible(show);
-    if (WebBrowser1) {
+    if (PageShown()) {
         WebBrowser1->hide();
+        EnableEditorCommands(true);
     }
     if (show) {
         redit->setFocus();
     }
 }
 
+bool TForm1::PageShown() const {
+    return WebBrowser1 && !WebBrowser1->isHidden();
+}
+
+// While the page is shown the editor is hidden, and nothing may change or
+// select its text unseen. Without these shortcuts, the page's own keys (copy,
+// select all) reach the page.
+void TForm1::EnableEditorCommands(bool enable) {
+    for (QAction* action : {ECut,    ECopy,   EPaste,  ESelectAll, EDelete, EUndo,    ERedo,
+                            EFind,   EReplace, EFindNext, IDTime,  EnUpper, EnLower,  EnDelRet,
+                            WinKoi1, WinDos1, KoiWin1, DosWin1,    KoiDos1, DosKoi1,  RusEng1,
+                            EngRus1, N25,     N38,     N39}) {
+        action->setEnabled(enable);
+    }
+    if (enable) {
+        UpdateEditActions();
+    }
+}
+
 void TForm1::SetHtmlView(bool show) {
     redit->setVisible(!show);
     if (!show) {
+        const bool wasShown = PageShown();
         if (WebBrowser1) {
             WebBrowser1->setVisible(false);
             WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+        }
+        if (wasShown) {
+            EnableEditorCommands(true);
         }
         if (!HtmlTempName.isEmpty()) {
             QFile::remove(HtmlTempName);
@@ -49,6 +73,8 @@ void TForm1::SetHtmlView(bool show) {
         static_cast<QGridLayout*>(ClientArea->layout())->addWidget(WebBrowser1, 0, 0);
     }
     WebBrowser1->show();
+    WebBrowser1->setFocus();
+    EnableEditorCommands(false);
     nbx::SeedRandom();
     try {
         const std::filesystem::path file = nbx::CreateTempFile(

@@ -142,8 +142,8 @@ void TForm1::ERedoUpdate(QAction* action) {
 }
 
 void TForm1::UpdateEditActions() {
-    if (ConversionsRunning > 0) {
-        return;  // they stay disabled until the conversion ends
+    if (ConversionsRunning > 0 || PageShown()) {
+        return;  // they stay disabled until the conversion ends or the page goes
     }
     ECutUpdate(ECut);
     ECutUpdate(ECopy);

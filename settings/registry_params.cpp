@@ -114,13 +114,13 @@ void TForm1::LoadFontParams() {
 // values it replaced once.
 void TForm1::ApplyFontParams(nbx::SettingsReader& values) {
     auto record = nbx::FontRecord::Decode(values.Binary("Font"));
-    if (!record) {
+    if (!record || record->size < nbx::kMinFontSize || record->size > nbx::kMaxFontSize) {
         values.MarkReplaced("Font");
         record = nbx::FontRecord{};
     }
     redit->setUpdatesEnabled(false);
     QFont font(nbx::AnsiToQString(record->faceName));
-    font.setPointSize(record->size > 0 ? record->size : nbx::FontRecord{}.size);
+    font.setPointSize(record->size);
     font.setBold(record->style & nbx::FontRecord::kBold);
     font.setItalic(record->style & nbx::FontRecord::kItalic);
     font.setUnderline(record->style & nbx::FontRecord::kUnderline);

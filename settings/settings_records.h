@@ -11,6 +11,11 @@
 
 namespace nbx {
 
+// Sizes in points the editor can draw; far larger ones draw every glyph as
+// an empty box.
+inline constexpr std::int32_t kMinFontSize = 1;
+inline constexpr std::int32_t kMaxFontSize = 4096;
+
 // "Font": 52 bytes.
 struct FontRecord {
     static constexpr std::size_t kSize = 52;

@@ -6,8 +6,10 @@
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
+#include "settings/settings_records.h"
 #include "syntax/qevSyntax.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -16,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+
+#include <utility>
 
 namespace {
 
@@ -33,10 +37,13 @@ class FontItemDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // The item's background only: the name is drawn below, once.
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
         background.text.clear();
-        QStyledItemDelegate::paint(painter, background, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
         const QString name = index.data().toString();
         painter->save();
         painter->setPen(option.palette.color(
@@ -61,6 +68,44 @@ class FontItemDelegate : public QStyledItemDelegate {
     const QString* sample_;
 };
 
+// The font as the font database lists it: the family really drawn and the
+// style name of its face, so that the font dialog can find both.
+QFont AsInstalled(const QFont& font) {
+    QFont installed = font;
+    const QFontInfo info(font);
+    installed.setFamily(info.family());
+    installed.setStyleName(info.styleName());
+    // (The database's own italic() does not count an oblique face.)
+    for (const QString& style : QFontDatabase::styles(info.family())) {
+        const QFont face = QFontDatabase::font(info.family(), style, font.pointSize());
+        if (face.italic() == font.italic() && face.weight() == font.weight()) {
+            installed.setStyleName(style);
+            break;
+        }
+    }
+    return installed;
+}
+
+// The same font in everything the settings keep of it.
+bool SameFont(const QFont& a, const QFont& b) {
+    return a.family() == b.family() && a.pointSize() == b.pointSize() && a.bold() == b.bold() &&
+           a.italic() == b.italic() && a.underline() == b.underline() &&
+           a.strikeOut() == b.strikeOut();
+}
+
+// A size the editor can draw, or why the text is none.
+enum class SizeText { kSize, kNoNumber, kOutOfRange };
+
+SizeText ReadSize(const QString& text, int& size) {
+    bool number = false;
+    size = text.trimmed().toInt(&number);
+    if (!number) {
+        return SizeText::kNoNumber;
+    }
+    return size < nbx::kMinFontSize || size > nbx::kMaxFontSize ? SizeText::kOutOfRange
+                                                                 : SizeText::kSize;
+}
+
 }  // namespace
 
 void TForm1::CreateFontBoxes() {
@@ -73,6 +118,8 @@ void TForm1::CreateFontBoxes() {
     csize = new QComboBox(ToolBar2);
     csize->setObjectName(QStringLiteral("csize"));
     csize->setEditable(true);
+    // A typed size is applied, not added to the list.
+    csize->setInsertPolicy(QComboBox::NoInsert);
     csize->setFixedSize(52, 24);
     csize->setMaxVisibleItems(12);
     for (const char* size : kFontSizes) {
@@ -97,8 +144,17 @@ void TForm1::FillFontBoxes() {
     nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
     // Only the user's choices count as changes.
     connect(cfonts, &QComboBox::activated, this, &TForm1::cfontsChange);
-    connect(csize, &QComboBox::activated, this, &TForm1::csizeChange);
-    connect(csize->lineEdit(), &QLineEdit::textEdited, this, &TForm1::csizeChange);
+    connect(csize, &QComboBox::activated, this, [this] {
+        SizeBeforeTyping = 0;
+        csizeChange();
+    });
+    connect(csize->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (SizeBeforeTyping == 0) {
+            SizeBeforeTyping = redit->EditorFont().pointSize();
+        }
+        csizeChange();
+    });
+    connect(csize->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::csizeConfirmed);
 }
 
 void TForm1::cfontsChange() {
@@ -112,9 +168,8 @@ void TForm1::cfontsChange() {
 }
 
 bool TForm1::ApplySizeBox() {
-    bool number = false;
-    const int size = csize->currentText().trimmed().toInt(&number);
-    if (!number || size <= 0) {
+    int size = 0;
+    if (ReadSize(csize->currentText(), size) != SizeText::kSize) {
         return false;
     }
     QFont font = redit->EditorFont();
@@ -123,21 +178,52 @@ bool TForm1::ApplySizeBox() {
     return true;
 }
 
+// Every keystroke and every choice from the list; a text that is no size
+// yet (an empty box while the user retypes) waits for the confirmation.
 void TForm1::csizeChange() {
     const bool modified = redit->Modified();
     if (!ApplySizeBox()) {
-        nbx::ShowError(this,
-                       QStringLiteral("\"%1\" не является целым числом").arg(csize->currentText()));
         return;
     }
     SaveFontParams();
     redit->SetModified(modified);
 }
 
-void TForm1::Ihban1Click() {
-    const auto chosen = nbx::Dialogs().chooseFont(this, redit->EditorFont());
-    if (!chosen) {
+// Enter, or the focus leaving the box: a text that is no size is said once,
+// and the font goes back to the size it had before the typing began (the
+// sizes typed on the way, 999 of 99999, say, were only a preview).
+void TForm1::csizeConfirmed() {
+    int size = 0;
+    const QString text = csize->currentText();
+    const SizeText read = ReadSize(text, size);
+    const int before = std::exchange(SizeBeforeTyping, 0);
+    if (read == SizeText::kSize) {
         return;
+    }
+    if (before != 0 && before != redit->EditorFont().pointSize()) {
+        const bool modified = redit->Modified();
+        QFont font = redit->EditorFont();
+        font.setPointSize(before);
+        redit->SetEditorFont(font, redit->FontColour());
+        SaveFontParams();
+        redit->SetModified(modified);
+    }
+    {
+        const QSignalBlocker sizes(csize);
+        csize->setEditText(QString::number(redit->EditorFont().pointSize()));
+    }
+    nbx::ShowError(this, read == SizeText::kNoNumber
+                             ? QStringLiteral("\"%1\" не является целым числом").arg(text)
+                             : QStringLiteral("Размер шрифта должен быть от %1 до %2.")
+                                   .arg(nbx::kMinFontSize)
+                                   .arg(nbx::kMaxFontSize));
+}
+
+void TForm1::Ihban1Click() {
+    const QFont shown = AsInstalled(redit->EditorFont());
+    const auto chosen = nbx::Dialogs().chooseFont(this, shown);
+    if (!chosen || SameFont(*chosen, shown)) {
+        return;  // OK without a change changes nothing, not even the name stored
     }
     redit->SetEditorFont(*chosen, redit->FontColour());
     {

@@ -9,20 +9,13 @@
 
 #include <algorithm>
 
-namespace {
-
-// The up-down holds 16-bit numbers.
-constexpr std::int32_t kUpDownLimit = 32767;
-
-}  // namespace
-
 TGoStrFrm::TGoStrFrm(TForm1* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::TGoStrFrm>()),
       owner_(owner) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("GoStrFrm"));
-    maximum_ = std::min(owner_->redit->LineCount() + 1, kUpDownLimit);
+    maximum_ = owner_->redit->LineCount() + 1;
     connect(ui->UpButton, &QToolButton::clicked, this, [this] { UpDown1Changing(+1); });
     connect(ui->DownButton, &QToolButton::clicked, this, [this] { UpDown1Changing(-1); });
     connect(ui->Button1, &QPushButton::clicked, this, &TGoStrFrm::Button1Click);

@@ -9,6 +9,7 @@
 #include "tests/support/window_test.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -300,6 +301,42 @@ TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(form->redit->isVisible());
     EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+TEST_F(CodePageCommandsTest, ThePageViewLeavesTheHiddenTextAlone) {
+    form->show();
+    form->activateWindow();
+    form->redit->SetText("the whole text");
+    form->redit->SetModified(false);
+    form->EnHtlm->trigger();
+    QApplication::processEvents();
+    form->UpdateEditActions();
+    // The keys a user presses: select all, then cut.
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X,
+                                      Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z}) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QKeyEvent shortcut(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(target, &shortcut);
+        QApplication::sendEvent(target, &press);
+    }
+    for (QAction* action : {form->ECut, form->ESelectAll, form->EPaste, form->EUndo,
+                            form->EnUpper, form->RusEng1, form->EnDelRet, form->EReplace}) {
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    }
+    form->ESelectAll->trigger();
+    form->ECut->trigger();
+    EXPECT_EQ(form->redit->Text(), "the whole text");
+    EXPECT_EQ(form->redit->SelLength(), 0);
+    EXPECT_FALSE(form->redit->Modified());
+
+    // Back in the editor, the commands work again.
+    form->EnRtf->trigger();
+    EXPECT_TRUE(form->ESelectAll->isEnabled());
+    EXPECT_TRUE(form->EnUpper->isEnabled());
+    form->ESelectAll->trigger();
+    form->UpdateEditActions();
+    EXPECT_TRUE(form->ECut->isEnabled());
 }
 
 }  // namespace

@@ -75,24 +75,25 @@ def start_process(argv, log_path, env=None, **options):
 
 
 def end_process(process, grace=3.0):
-    """Ends the process and everything in its group: politely, then not."""
+    """Ends the process and what else runs in its group: politely, then not."""
     if process is None:
         return
-    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            pass
-        try:
-            process.wait(timeout=wait)
-            # Helpers of the group (the browser engine's, the bus's) may
-            # outlive the leader by a moment; they go with the group.
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            return
-        except subprocess.TimeoutExpired:
-            continue
-        return
+    _signal_group(process, signal.SIGTERM)
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        pass
+    # Helpers in the group (the browser engine's, the bus's) may outlive the
+    # leader; they go too.
+    _signal_group(process, signal.SIGKILL)
+    process.wait(timeout=grace)
+
+
+def _signal_group(process, sig):
+    try:
+        os.killpg(process.pid, sig)
+    except ProcessLookupError:
+        pass
 
 
 def read_line(stream, timeout, what):
@@ -140,7 +141,8 @@ class Desktop:
         self._start_x_server()
         self._start_session_bus()
         self._start_accessibility_bus()
-        # This process is the reader: its AT-SPI client finds the same buses.
+        # This process is the reader: its AT-SPI client, which connects on
+        # its first call, finds the same buses.
         os.environ.update(self.environment())
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
 
@@ -173,6 +175,10 @@ class Desktop:
             with os.fdopen(read_end, "rb", buffering=0) as numbers:
                 read_end = None
                 self.display = ":" + read_line(numbers, 20, "X display number")
+            # A second layout holds the Cyrillic letters, so xdotool types
+            # them by switching the group instead of rebinding a key for
+            # each, which the toolkit sometimes reads before the binding.
+            run(["setxkbmap", "-display", self.display, "-layout", "us,ru"])
         finally:
             for fd in (read_end, write_end):
                 if fd is not None:
@@ -351,9 +357,7 @@ class Editor:
 
     def assert_alive(self, when):
         if not self.alive():
-            raise AssertionError(
-                f"the editor is gone {when}: {self.exit_description()}\n"
-                f"its output:\n{self.log_text()}")
+            raise AssertionError(f"the editor is gone {when}: {self.exit_description()}")
 
     # The windows, through AT-SPI.
 
@@ -411,6 +415,12 @@ class Editor:
         # The editor keeps its lines apart with line separators.
         return shown.replace("\u2028", "\n").replace("\u2029", "\n")
 
+    def page_showing(self):
+        """Whether the main window shows a web page."""
+        window = self.main_window()
+        return window is not None and bool(find_all(
+            window, lambda a: _role(a) == Atspi.Role.DOCUMENT_WEB and _showing(a)))
+
     def _watch_menus(self):
         # The toolkit leaves pop-up menus out of the application's windows;
         # they are seen through the events of their showing and hiding.
@@ -447,8 +457,7 @@ class Editor:
     # keys go to the focused window: Qt ignores events sent to a window.
 
     def x_windows(self):
-        """(id, title, (x, y, width, height), override-redirect) of each X
-        window of the editor's that is mapped."""
+        """(id, title) of each mapped X window of the editor's, pop-ups left out."""
         ids = subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
              "--name", ""],
@@ -459,23 +468,16 @@ class Editor:
                 info = run(["xwininfo", "-id", window])
             except subprocess.CalledProcessError:
                 continue  # gone since the search
-            fields = dict(line.strip().split(": ", 1) for line in info.splitlines()
-                          if ": " in line)
+            if "Override Redirect State: yes" in info:
+                continue  # a menu or a tool tip
             title = info.split('"')[1] if info.count('"') >= 2 else ""
-            box = tuple(int(fields[key]) for key in (
-                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-            windows.append((window, title, box,
-                            fields.get("Override Redirect State") == "yes"))
+            windows.append((window, title))
         return windows
 
     def focus(self, title="Norbix - "):
         """Gives the focus to the window whose title starts with `title`."""
-        def found():
-            for window, name, _, popup in self.x_windows():
-                if name.startswith(title) and not popup:
-                    return window
-            return None
-        window = wait_until(f"X window titled {title!r}", found)
+        window = wait_until(f"X window titled {title!r}", lambda: next(
+            (window for window, name in self.x_windows() if name.startswith(title)), None))
         run(["xdotool", "windowfocus", "--sync", window])
         return window
 
@@ -486,6 +488,10 @@ class Editor:
         # A slow pace gives the toolkit time to take in each keymap change
         # xdotool makes for a letter missing from the keyboard.
         run(["xdotool", "type", "--delay", "80", text], timeout=COMMAND_TIMEOUT + len(text))
+
+    def click_on(self, accessible, button=1):
+        x, y, width, height = self.extents(accessible)
+        self.click(x + width // 2, y + height // 2, button)
 
     def click(self, x, y, button=1):
         # No --sync: xdotool then waits forever when the pointer is already

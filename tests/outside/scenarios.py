@@ -19,7 +19,7 @@ from driver import Atspi, Deadline, wait_until
 
 # The whole scenario, start-up and shut-down included; ctest's own limit is
 # above it, so the scenario fails with a reason rather than being killed.
-BUDGET_SECONDS = 75
+BUDGET_SECONDS = 60
 
 SAVE_QUESTION = "Файл был изменен. Сохранить изменения?"
 SAVE_CAPTION = "Сохранение"
@@ -89,7 +89,7 @@ class Run:
         except Deadline:
             self.editor.assert_alive(when)
             raise AssertionError(f"{when} the editor holds "
-                                 f"{self.editor.editor_text()!r}, not {expected!r}")
+                                 f"{self.editor.editor_text()!r}, not {expected!r}") from None
 
     def wait_dialog(self, caption, when):
         """The dialog captioned `caption`; a program that exits instead fails."""
@@ -105,21 +105,18 @@ class Run:
     def press_button(self, dialog, name):
         button = self.editor.find(dialog, Atspi.Role.PUSH_BUTTON, name)
         check(button is not None, f"no button {name!r} in the dialog")
-        x, y, width, height = self.editor.extents(button)
-        self.editor.click(x + width // 2, y + height // 2)
+        self.editor.click_on(button)
 
     def menu_command(self, menu, item):
         """Chooses `item` of the menu bar's `menu` with the mouse."""
         window = self.editor.main_window()
         button = self.editor.find(window, Atspi.Role.PUSH_BUTTON, menu)
         check(button is not None, f"no menu {menu!r} on the menu bar")
-        x, y, width, height = self.editor.extents(button)
-        self.editor.click(x + width // 2, y + height // 2)
-        # The bar's menus hang under their buttons in the tree.
-        entry = wait_until(f"item {item!r} of the menu {menu!r}",
-                           lambda: self.editor.find(button, Atspi.Role.MENU_ITEM, item))
-        x, y, width, height = self.editor.extents(entry)
-        self.editor.click(x + width // 2, y + height // 2)
+        self.editor.click_on(button)
+        shown = wait_until(f"menu {menu!r}", self.editor.menus)
+        entry = self.editor.find(shown[0], Atspi.Role.MENU_ITEM, item)
+        check(entry is not None, f"no item {item!r} in the menu {menu!r}")
+        self.editor.click_on(entry)
 
     def stays_alive(self, seconds, when):
         """Fails if the program ends within `seconds`."""
@@ -129,8 +126,9 @@ class Run:
             time.sleep(0.1)
 
 
-def bars_menu(run):
-    """The bars' menu shows each time it is asked for, and the program lives."""
+def bars_menu_twice(run):
+    """The bars' menu shows each time it is asked for, on the tool-bar area
+    and on the status line, and the program lives."""
     run.start()
     window = run.editor.main_window()
     bar = run.editor.find(window, Atspi.Role.TOOL_BAR, "Меню")
@@ -160,9 +158,10 @@ def bars_menu(run):
     run.stays_alive(1, "after the last menu closed")
 
 
-def cancelled_save_on_exit(run):
+def cancelled_save_keeps_text(run):
     """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
-    run.start()
+    title = run.start()
+    check(title == "Norbix - noname", f"the title is {title!r}")
     text = "Черновик письма"
     run.editor.type(text)
     run.wait_text(text, "after typing")
@@ -181,7 +180,7 @@ def cancelled_save_on_exit(run):
           f"the title is {run.editor.title()!r} after the cancelled save")
 
 
-def whole_text_command_then_exit(run):
+def upper_case_then_exit_asks(run):
     """A command that changes the whole text makes Exit ask about saving."""
     original = "привет, мир\nвторая строка\n"
     path = run.write_file("letter.txt", cp1251(original))
@@ -197,16 +196,16 @@ def whole_text_command_then_exit(run):
         check(file.read() == cp1251(original), "the file changed without being saved")
 
 
-def html_view_keeps_text(run):
+def html_view_cut_keeps_text(run):
     """Select All and Cut in the HTML view leave the document alone."""
     original = "<p>Текст страницы</p>\nвторая строка\n"
     path = run.write_file("page.htm", cp1251(original))
     run.start(path)
     run.wait_text(original, "after opening the file")
     run.editor.keys("ctrl+F9")
-    wait_until("the HTML view", lambda: run.editor.editor_text() is None
+    # The browser engine starts on first use, which takes a while.
+    wait_until("page of the HTML view", lambda: run.editor.page_showing()
                or run.editor.assert_alive("in the HTML view"), timeout=30)
-    run.editor.assert_alive("in the HTML view")
     run.editor.focus()
     run.editor.keys("ctrl+a", "ctrl+x")
     # F9, the plain view, is the way back: Ctrl+F9 is off inside the HTML view.
@@ -220,7 +219,7 @@ def html_view_keeps_text(run):
     check(saved == cp1251(original), f"the saved file holds {saved!r}")
 
 
-def typed_russian_saved(run):
+def typed_russian_saved_cp1251(run):
     """Typed Russian text reaches the file as Windows-1251 with CR LF."""
     path = run.write_file("note.txt", cp1251("Первая строка\n"))
     run.start(path)
@@ -235,6 +234,7 @@ def typed_russian_saved(run):
     wait_until("the file saved", lambda: _changed(path, before))
     with open(path, "rb") as file:
         saved = file.read()
+    # "Первая строка", "Привет" and "мир" in Windows-1251.
     expected = b"\xcf\xe5\xf0\xe2\xe0\xff \xf1\xf2\xf0\xee\xea\xe0\r\n" \
                b"\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xec\xe8\xf0"
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
@@ -247,16 +247,19 @@ def _changed(path, before):
 
 
 SCENARIOS = {
-    "bars_menu": bars_menu,
-    "cancelled_save_on_exit": cancelled_save_on_exit,
-    "whole_text_command_then_exit": whole_text_command_then_exit,
-    "html_view_keeps_text": html_view_keeps_text,
-    "typed_russian_saved": typed_russian_saved,
+    "bars_menu_twice": bars_menu_twice,
+    "cancelled_save_keeps_text": cancelled_save_keeps_text,
+    "upper_case_then_exit_asks": upper_case_then_exit_asks,
+    "html_view_cut_keeps_text": html_view_cut_keeps_text,
+    "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
 }
 
 
-def _out_of_time(signum, frame):
-    raise Deadline(f"the scenario took over {BUDGET_SECONDS} s")
+def _stop_on(signum, frame):
+    # Raised where the scenario stands, so its processes still get ended.
+    if signum == signal.SIGALRM:
+        raise Deadline(f"the scenario took over {BUDGET_SECONDS} s")
+    raise AssertionError(f"stopped by {signal.Signals(signum).name}")
 
 
 def main(argv):
@@ -264,8 +267,8 @@ def main(argv):
         print(f"usage: {argv[0]} PROGRAM {{{','.join(SCENARIOS)}}}", file=sys.stderr)
         return 2
     program, name = argv[1], argv[2]
-    signal.signal(signal.SIGALRM, _out_of_time)
-    signal.signal(signal.SIGTERM, _out_of_time)
+    signal.signal(signal.SIGALRM, _stop_on)
+    signal.signal(signal.SIGTERM, _stop_on)
     signal.alarm(BUDGET_SECONDS)
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix=f"norbix-{name}-") as folder:
@@ -275,6 +278,7 @@ def main(argv):
             print(f"{name}: passed in {time.monotonic() - started:.1f} s")
             return 0
         except Exception:
+            signal.alarm(0)
             traceback.print_exc()
             run.keep_evidence(name)
             return 1

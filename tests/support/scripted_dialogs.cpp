@@ -60,7 +60,8 @@ std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initi
     return answer;
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&) {
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& initial) {
+    fontRequests.push_back(initial);
     if (fontAnswers.empty()) {
         ADD_FAILURE() << "unexpected font dialog";
         return std::nullopt;

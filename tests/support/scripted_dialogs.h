@@ -36,6 +36,7 @@ class ScriptedDialogs final : public DialogService {
     std::vector<FileDialogRequest> saveRequests;
     std::vector<FileDialogRequest> openRequests;
     std::vector<QColor> colorRequests;
+    std::vector<QFont> fontRequests;  // the font each font dialog opened on
 
     MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override;

@@ -59,6 +59,29 @@ TEST_F(GoToLineTest, RangeEndsOneLineAfterTheLast) {
     });
 }
 
+TEST_F(GoToLineTest, EveryLineOfALargeFileIsReached) {
+    std::string text;
+    for (int line = 1; line <= 239838; ++line) {
+        text += "line " + std::to_string(line) + "\r\n";
+    }
+    form->redit->SetText(text);
+    InDialog([](TGoStrFrm& dialog) {
+        dialog.ui->Edit1->setText(QStringLiteral("199999"));
+        dialog.ui->UpButton->click();
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("200000"));
+        EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("line 200000"));
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(form->redit->CaretPos().Line, 199999);
+    InDialog([](TGoStrFrm& dialog) {
+        dialog.ui->Edit1->setText(QStringLiteral("239838"));
+        dialog.ui->UpButton->click();
+        dialog.ui->UpButton->click();
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("239839"));  // the empty last line
+        dialog.reject();
+    });
+}
+
 TEST_F(GoToLineTest, CancelLeavesTheCaret) {
     form->redit->SetCaretPos({2, 1});
     InDialog([](TGoStrFrm& dialog) {

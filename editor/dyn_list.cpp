@@ -2,51 +2,124 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace nbx {
 
-// A text is its base's first `prefix` bytes, then `own`, then the base's last
-// `suffix` bytes; without a base it is `own` alone. A piece changes only in how
-// it holds its text, never in the text, so every copy may share it.
+// A text is `own` alone, or, with a base, an edit of the base's text: a row
+// of steps, each skipping bytes of the base, inserting the next bytes of
+// `own` and copying bytes of the base. The steps are packed as numbers of
+// 7 bits a byte, and a mark every so many steps lets a read start in the
+// middle. A piece changes only in how it holds its text, never in the text,
+// so every copy may share it.
 struct SnapshotText::Piece {
+    struct Mark {
+        std::size_t text = 0;    // where the step begins in this text
+        std::size_t base = 0;    // in the base's text
+        std::size_t own = 0;     // in `own`
+        std::size_t script = 0;  // in `script`
+    };
+    static constexpr std::size_t kStepsPerMark = 32;
+
     std::shared_ptr<Piece> base;
-    std::size_t prefix = 0;
+    std::string script;       // with a base only: skip, insert, copy, skip, ...
+    std::vector<Mark> marks;  // one before every kStepsPerMark-th step
     std::string own;
-    std::size_t suffix = 0;
     std::size_t size = 0;
 };
 
 namespace {
 
+void PutNumber(std::string& script, std::size_t n) {
+    while (n >= 0x80) {
+        script += static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    script += static_cast<char>(n);
+}
+
+std::size_t TakeNumber(std::string_view script, std::size_t& at) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(script[at++]);
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return n;
+        }
+    }
+}
+
 // Appends bytes [from, from + count) of the text that `piece` holds (a
 // template only because the piece type is private to SnapshotText).
 template <typename PieceT>
 void AppendRange(const PieceT& piece, std::size_t from, std::size_t count, std::string& out) {
-    const PieceT* current = &piece;
-    while (count > 0) {
-        if (!current->base) {
-            out.append(current->own, from, count);
-            return;
+    if (!piece.base) {
+        out.append(piece.own, from, count);
+        return;
+    }
+    auto mark = std::upper_bound(piece.marks.begin(), piece.marks.end(), from,
+                                 [](std::size_t at, const auto& m) { return at < m.text; });
+    auto position = *(mark - 1);
+    const std::size_t end = from + count;
+    // The part of [at, at + length) that is wanted, read by `take`.
+    const auto wanted = [&](std::size_t at, std::size_t length, auto take) {
+        const std::size_t first = std::max(at, from);
+        const std::size_t last = std::min(at + length, end);
+        if (first < last) {
+            take(first - at, last - first);
         }
-        const std::size_t ownEnd = current->prefix + current->own.size();
-        if (from < current->prefix) {
-            const std::size_t take = std::min(count, current->prefix - from);
-            AppendRange(*current->base, from, take, out);
-            from += take;
-            count -= take;
-        } else if (from < ownEnd) {
-            const std::size_t take = std::min(count, ownEnd - from);
-            out.append(current->own, from - current->prefix, take);
-            from += take;
-            count -= take;
-        } else {
-            // The rest lies in the suffix: continue in the base, where it ends.
-            from = current->base->size - (current->size - from);
-            current = current->base.get();
+    };
+    while (position.text < end) {
+        position.base += TakeNumber(piece.script, position.script);
+        const std::size_t inserted = TakeNumber(piece.script, position.script);
+        wanted(position.text, inserted, [&](std::size_t offset, std::size_t length) {
+            out.append(piece.own, position.own + offset, length);
+        });
+        position.text += inserted;
+        position.own += inserted;
+        const std::size_t copied = TakeNumber(piece.script, position.script);
+        wanted(position.text, copied, [&](std::size_t offset, std::size_t length) {
+            AppendRange(*piece.base, position.base + offset, length, out);
+        });
+        position.text += copied;
+        position.base += copied;
+    }
+}
+
+// How far past a difference the walk looks for the texts to agree again,
+// and how many bytes must agree to count.
+constexpr std::size_t kReach = 256;
+constexpr std::size_t kAgreeing = 32;
+
+// Where `text` and `base`, differing at `i` and `j`, agree again: the nearest
+// pair of places from which kAgreeing bytes are equal, or the ends of the
+// parts compared (`textEnd`, `baseEnd`). Nothing beyond kReach bytes.
+std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text, std::size_t i,
+                                                          std::size_t textEnd,
+                                                          std::string_view base, std::size_t j,
+                                                          std::size_t baseEnd) {
+    for (std::size_t total = 1; total <= 2 * kReach; ++total) {
+        for (std::size_t skip = total > kReach ? total - kReach : 0;
+             skip <= std::min(total, kReach); ++skip) {
+            const std::size_t p = i + skip;
+            const std::size_t q = j + (total - skip);
+            if (p > textEnd || q > baseEnd) {
+                continue;
+            }
+            if (p == textEnd && q == baseEnd) {
+                return std::pair{p, q};
+            }
+            if (p + kAgreeing <= text.size() && q + kAgreeing <= base.size() && p < textEnd &&
+                q < baseEnd && text[p] == base[q] &&
+                std::memcmp(text.data() + p, base.data() + q, kAgreeing) == 0) {
+                return std::pair{p, q};
+            }
         }
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -117,19 +190,63 @@ void SnapshotText::ShareWith(const SnapshotText& base) {
         baseWhole = base.str();
         other = baseWhole;
     }
+
+    // The common start and end, and between them a walk that after each
+    // difference finds the texts in step again a few bytes on: one edit, or
+    // the many small ones of a replacement all over the text, cost only
+    // their own bytes and a few more. A difference the walk cannot get past
+    // is kept whole.
     const std::size_t prefix = CommonPrefix(mine, other);
     const std::size_t suffix =
         CommonSuffix(mine, other, std::min(mine.size(), other.size()) - prefix);
     if (prefix + suffix == 0) {
         return;
     }
-    std::string own(mine.substr(prefix, mine.size() - prefix - suffix));
+    Piece edit;
+    Piece::Mark position;
+    std::size_t steps = 0;
+    const auto step = [&](std::size_t skip, std::string_view inserted, std::size_t copied) {
+        if (steps++ % Piece::kStepsPerMark == 0) {
+            position.script = edit.script.size();
+            edit.marks.push_back(position);
+        }
+        PutNumber(edit.script, skip);
+        PutNumber(edit.script, inserted.size());
+        PutNumber(edit.script, copied);
+        edit.own.append(inserted);
+        position.text += inserted.size() + copied;
+        position.base += skip + copied;
+        position.own += inserted.size();
+    };
+    const std::size_t mineEnd = mine.size() - suffix;
+    const std::size_t otherEnd = other.size() - suffix;
+    step(0, {}, prefix);
+    std::size_t i = prefix;
+    std::size_t j = prefix;
+    while (i < mineEnd || j < otherEnd) {
+        const auto agree = Resync(mine, i, mineEnd, other, j, otherEnd);
+        const auto [p, q] = agree.value_or(std::pair{mineEnd, otherEnd});
+        const std::size_t same =
+            CommonPrefix(mine.substr(p, mineEnd - p), other.substr(q, otherEnd - q));
+        step(q - j, mine.substr(i, p - i), same);
+        i = p + same;
+        j = q + same;
+    }
+    step(0, {}, suffix);
+    const std::size_t held = edit.own.size() + edit.script.size() +
+                             edit.marks.size() * sizeof(Piece::Mark);
+    if (held >= mine.size()) {
+        return;  // held this way it would save nothing
+    }
     piece_->base = base.piece_;
-    piece_->prefix = prefix;
-    piece_->suffix = suffix;
+    piece_->script = std::move(edit.script);
+    piece_->script.shrink_to_fit();
+    piece_->marks = std::move(edit.marks);
+    piece_->marks.shrink_to_fit();
     // Released first: assigning a short string would keep the long buffer.
     std::string().swap(piece_->own);
-    piece_->own = std::move(own);
+    piece_->own = std::move(edit.own);
+    piece_->own.shrink_to_fit();
 }
 
 std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) const {
@@ -138,7 +255,8 @@ std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) con
         if (!seen.insert(p).second) {
             break;  // this piece and everything it rests on are counted
         }
-        bytes += sizeof(Piece) + p->own.capacity();
+        bytes += sizeof(Piece) + p->own.capacity() + p->script.capacity() +
+                 p->marks.capacity() * sizeof(Piece::Mark);
     }
     return bytes;
 }

@@ -1,7 +1,8 @@
-// Snapshot memory of the undo history: fifty steps of small edits on a large
-// document in the editor control (offscreen platform). Goal: the snapshots
-// take at most 1.5 times the document's size. Also prints the time a step,
-// an Undo and a Redo take on such a document.
+// Snapshot memory of the undo history: fifty steps on a large document in
+// the editor control (offscreen platform), four in five a typed word and one
+// in five a Replace All of a word found twice in every paragraph. Goal: the
+// snapshots take at most 1.5 times the document's size. Also prints the time
+// a step, a Replace All, an Undo and a Redo take on such a document.
 //
 // Usage: bench_undo_snapshots [MiB]   (default 100)
 // Exit status: 0 goal met, 2 goal missed, 1 the run itself failed.
@@ -16,6 +17,7 @@
 #include "bench/support/bench_support.h"
 #include "editor/VxRichEdit.h"
 #include "tests/support/russian_sample.h"
+#include "tools/text_search.h"
 
 namespace {
 
@@ -26,6 +28,31 @@ using nbx::bench::Win1251;
 
 constexpr double kMemoryGoal = 1.5;
 constexpr int kSteps = 50;
+constexpr int kReplaceEvery = 5;
+
+// The editor as the main window's Replace All sees it.
+class EditorTarget final : public nbx::SearchTarget {
+  public:
+    explicit EditorTarget(TVxRichEdit& editor) : editor_(editor) {}
+    std::string Text() const override { return editor_.Text(); }
+    std::size_t SelectionStart() const override {
+        return static_cast<std::size_t>(editor_.SelStart());
+    }
+    std::size_t SelectionLength() const override {
+        return static_cast<std::size_t>(editor_.SelLength());
+    }
+    void SetSelection(nbx::Selection selection) override {
+        editor_.SetSelStart(static_cast<std::int32_t>(selection.start));
+        editor_.SetSelLength(static_cast<std::int32_t>(selection.length));
+    }
+    void ReplaceSelection(std::string_view bytes) override { editor_.SetSelText(bytes); }
+    void SetText(std::string_view bytes) override { editor_.ReplaceText(bytes); }
+    void BeginUndoStep() override { editor_.BeginUndoStep(); }
+    void ShowEndOfDocument() override {}
+
+  private:
+    TVxRichEdit& editor_;
+};
 
 }  // namespace
 
@@ -55,24 +82,40 @@ int main(int argc, char** argv) {
     std::string().swap(text);
     QApplication::processEvents();
 
-    // Each step: the caret somewhere, a word typed, a step begun, as the
-    // Space key does after the word.
+    // A typing step: the caret somewhere, a word typed, a step begun, as the
+    // Space key does after the word. A Replace All step: from the start,
+    // "семья" becomes "семейство", and back the next time.
     std::mt19937 random(7);
     const std::string word = Win1251("слово ");
+    const std::string forms[] = {Win1251("семья"), Win1251("семейство")};
+    EditorTarget target(edit);
+    nbx::SearchSession search;
     const long rssBefore = StatusKb("VmRSS:");
     double slowest = 0;
+    double replaceTime = 0;
+    int replaces = 0;
     const auto steps = Clock::now();
     for (int step = 0; step < kSteps; ++step) {
-        const auto length =
-            static_cast<std::int64_t>(size) + static_cast<std::int64_t>(step * word.size());
+        if (step % kReplaceEvery == kReplaceEvery - 1) {
+            nbx::SearchDialogState dialog;
+            dialog.findText = forms[replaces % 2];
+            dialog.replaceText = forms[(replaces + 1) % 2];
+            dialog.replaceAll = true;
+            edit.SetSelStart(0);
+            const auto one = Clock::now();
+            search.Replace(target, dialog);
+            replaceTime += Seconds(one);
+            ++replaces;
+            continue;
+        }
         edit.SetSelStart(static_cast<std::int32_t>(
-            std::uniform_int_distribution<std::int64_t>(0, length - 1)(random)));
+            std::uniform_int_distribution<std::int64_t>(0, edit.TextLength() - 1)(random)));
         edit.SetSelText(word);
         const auto one = Clock::now();
         edit.BeginUndoStep();
         slowest = std::max(slowest, Seconds(one));
     }
-    const double stepTime = Seconds(steps) / kSteps;
+    const double stepTime = (Seconds(steps) - replaceTime) / (kSteps - replaces);
     const double stored = static_cast<double>(edit.History().StoredBytes());
     const int records = edit.History().Count();
     const long rssAfter = StatusKb("VmRSS:");
@@ -87,8 +130,8 @@ int main(int argc, char** argv) {
 
     const double ratio = stored / size;
     const bool met = ratio <= kMemoryGoal && storedAfter / size <= kMemoryGoal;
-    std::printf("document %.1f MiB, %d steps of one word each (%d records)\n", size / (1 << 20),
-                kSteps, records);
+    std::printf("document %.1f MiB, %d steps: %d of one typed word, %d Replace All (%d records)\n",
+                size / (1 << 20), kSteps, kSteps - replaces, replaces, records);
     std::printf(
         "snapshots %.1f MiB = %.3fx the document (goal at most %.1fx); after Undo and "
         "Redo %.3fx\n",
@@ -97,8 +140,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(rssAfter - rssBefore) / 1024, kSteps);
     std::printf(
         "a step (text, word and snapshot): %.3f s on average (snapshot alone at most "
-        "%.3f s); Undo %.2f s, Redo %.2f s\n",
-        stepTime, slowest, undoTime, redoTime);
+        "%.3f s); a Replace All with its step %.2f s; Undo %.2f s, Redo %.2f s\n",
+        stepTime, slowest, replaceTime / replaces, undoTime, redoTime);
     std::printf("%s\n", met ? "goal met" : "GOAL MISSED");
     return met ? 0 : 2;
 }

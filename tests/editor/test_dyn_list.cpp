@@ -120,6 +120,11 @@ TEST(DynaListTest, EveryRecordGivesBackItsTextAfterAddsAndDeletes) {
                 break;
             case 3:  // the same text again
                 break;
+            case 6:  // a byte replaced by two all over the text
+                for (std::size_t at = number(97); at < text.size(); at += 50 + number(97)) {
+                    text.insert(at, 1, 'y');
+                }
+                break;
             case 4:  // a whole new text
                 text = std::string(1 + number(3000), static_cast<char>(number(256)));
                 break;
@@ -162,6 +167,37 @@ TEST(DynaListTest, NearlyEqualNeighboursShareTheirBytes) {
     list.Add(Record(edited));
     EXPECT_LT(list.StoredBytes(), one + 1024);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{big, edited}));
+}
+
+// A Replace All: small changes all over the text, each of another length.
+TEST(DynaListTest, ChangesAllOverTheTextCostOnlyTheirOwnBytes) {
+    std::mt19937 random(7);
+    std::string big;
+    while (big.size() < (1u << 20)) {
+        big += "word" + std::to_string(random() % 1000) + " ";
+    }
+    std::string replaced;
+    std::size_t changes = 0;
+    for (std::size_t at = 0; at < big.size();) {
+        const std::size_t hit = big.find("word7", at);
+        if (hit == std::string::npos) {
+            replaced.append(big, at);
+            break;
+        }
+        replaced.append(big, at, hit - at);
+        replaced += changes % 2 ? "W" : "a longer WORD";
+        ++changes;
+        at = hit + 5;
+    }
+    ASSERT_GT(changes, 10000u);
+    TDynaList list;
+    list.Add(Record(big));
+    const std::size_t one = list.StoredBytes();
+    list.Add(Record(replaced));
+    list.Add(Record(big));  // and back, as Undo after it would see
+    // A change every 72 bytes or so; held whole, each text would cost one more.
+    EXPECT_LT(list.StoredBytes(), one + one / 2);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{big, replaced, big}));
 }
 
 TEST(DynaListTest, TextsWithNothingInCommonAreEachHeldWhole) {

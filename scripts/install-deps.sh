@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation fonts-dejavu-core adwaita-icon-theme
   xvfb xauth imagemagick x11-utils
-  xdotool python3 python3-gi gir1.2-atspi-2.0 at-spi2-core dbus
+  xdotool x11-xkb-utils python3 python3-gi gir1.2-atspi-2.0 at-spi2-core dbus
   libx11-dev
   highlight python3-pygments
   libc-bin

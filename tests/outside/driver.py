@@ -78,15 +78,14 @@ def end_process(process, grace=3.0):
     """Ends the process and what else runs in its group: politely, then not."""
     if process is None:
         return
-    _signal_group(process, signal.SIGTERM)
-    try:
-        process.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        pass
-    # Helpers in the group (the browser engine's, the bus's) may outlive the
-    # leader; they go too.
-    _signal_group(process, signal.SIGKILL)
-    process.wait(timeout=grace)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        # The second round also takes the helpers in the group (the browser
+        # engine's, the bus's) that outlive their leader.
+        _signal_group(process, sig)
+        try:
+            process.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def _signal_group(process, sig):
@@ -301,6 +300,7 @@ class Editor:
         self.folder = folder
         self.arguments = list(arguments)
         self.process = None
+        self.application = None
         self.log_path = os.path.join(folder, "norbix.log")
 
     def start(self):
@@ -412,7 +412,7 @@ class Editor:
             return None
         text = boxes[0].get_text_iface()
         shown = text.get_text(0, text.get_character_count())
-        # The editor keeps its lines apart with line separators.
+        # The editor ends its lines with line separators.
         return shown.replace("\u2028", "\n").replace("\u2029", "\n")
 
     def page_showing(self):
@@ -485,8 +485,7 @@ class Editor:
         run(["xdotool", "key", "--delay", "60", *keys])
 
     def type(self, text):
-        # A slow pace gives the toolkit time to take in each keymap change
-        # xdotool makes for a letter missing from the keyboard.
+        # Cyrillic letters come from the second layout (see Desktop).
         run(["xdotool", "type", "--delay", "80", text], timeout=COMMAND_TIMEOUT + len(text))
 
     def click_on(self, accessible, button=1):
@@ -494,9 +493,12 @@ class Editor:
         self.click(x + width // 2, y + height // 2, button)
 
     def click(self, x, y, button=1):
-        # No --sync: xdotool then waits forever when the pointer is already
-        # there. The pause lets the window see the pointer arrive first.
-        run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.2", "click", str(button)])
+        # The pointer comes from beside the spot, so the window sees it arrive
+        # even when it was there already, and rests a moment before the
+        # click. (No --sync: xdotool then waits forever for a pointer that
+        # does not move.)
+        run(["xdotool", "mousemove", str(x + 8), str(y + 8), "sleep", "0.1",
+             "mousemove", str(x), str(y), "sleep", "0.2", "click", str(button)])
 
 
 def _has_text(accessible):

@@ -6,6 +6,7 @@ the program could die.
 runs one scenario against the editor PROGRAM and exits non-zero when it fails.
 """
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -271,6 +272,9 @@ def main(argv):
     signal.signal(signal.SIGTERM, _stop_on)
     signal.alarm(BUDGET_SECONDS)
     started = time.monotonic()
+    # A screenshot left by an earlier failure would mislead.
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(f"{name}.png")
     with tempfile.TemporaryDirectory(prefix=f"norbix-{name}-") as folder:
         run = Run(program, folder)
         try:

@@ -1,10 +1,13 @@
 // The file commands of the main window.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/untitled.h"
 
 #include <QFile>
 #include <QToolButton>
@@ -17,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QString kUntitled = QStringLiteral("noname");
 
 std::filesystem::path ToPath(const QString& fileName) {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -106,6 +107,53 @@ std::optional<std::string> ReadReporting(QWidget* owner, const QString& path) {
 
 }  // namespace
 
+std::span<const TForm1::Command> TForm1::FileCommands() {
+    static const Command rows[] = {
+        {&TForm1::FNew,
+         {"FNew",
+          "File",
+          "Создать",
+          "Создать|Создать новый файл",
+          6,
+          {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+         &TForm1::FNewExecute},
+        {&TForm1::FOpen,
+         {"FOpen",
+          "File",
+          "Открыть",
+          "Открыть|Открыть файл с диска",
+          7,
+          {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+         &TForm1::FOpenExecute},
+        {&TForm1::FSave,
+         {"FSave",
+          "File",
+          "Сохранить",
+          "Сохранить|Сохранить текст в файл",
+          8,
+          {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+         &TForm1::FSaveExecute},
+        // There is no printing: without a handler the action is disabled,
+        // and so is its menu item with a hint of its own.
+        {&TForm1::FPrint,
+         {"FPrint", "File", "Печать...", "", 14, {QKeySequence(Qt::CTRL | Qt::Key_P)}}},
+        {nullptr, {"N48", "", "Печать...", "Печать|Печать", 14}},
+        {&TForm1::N8,
+         {"N8", "", "Перечитать с диска", "Перечитать открытый файл с диска"},
+         &TForm1::N8Click},
+        {&TForm1::N5, {"N5", "", "Сохранить как...", "Сохранить под другим именем"}, &TForm1::N5Click},
+        // Alt+X belongs to the window, so it works while the menu bar is hidden.
+        {&TForm1::N7,
+         {"N7", "", "Выход", "Выход|Выход из программы", -1, {QKeySequence(Qt::ALT | Qt::Key_X)}},
+         &TForm1::N7Click},
+        {&TForm1::N27, {"N27", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
+        {nullptr, {"N65", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
+        {&TForm1::N39, {"N39", "", "Текст из файла...", ""}, &TForm1::N39Click},
+        {nullptr, {"N66", "", "Вставить текст из файла...", ""}, &TForm1::N39Click},
+    };
+    return rows;
+}
+
 void TForm1::FNewExecute() {
     if (!CheckModified()) {
         return;
@@ -119,7 +167,7 @@ void TForm1::FNewExecute() {
     redit->Clear();
     LoadFontParams();
     redit->SetModified(false);
-    FileName = kUntitled;
+    FileName = QLatin1String(nbx::kUntitled);
     UpdateCaption();
     UpdateStatusLine();
     redit->ClearHistory();
@@ -140,7 +188,7 @@ void TForm1::FOpenExecute() {
 }
 
 void TForm1::N8Click() {
-    if (!CheckModified() || FileName == kUntitled) {
+    if (!CheckModified() || FileName == QLatin1String(nbx::kUntitled)) {
         return;
     }
     // Read first: a file that vanished leaves the text on show.
@@ -161,14 +209,14 @@ void TForm1::N8Click() {
 void TForm1::FSaveExecute() {
     QString target = FileName;
     int chosenFilter = 0;
-    if (target == kUntitled) {
+    if (target == QLatin1String(nbx::kUntitled)) {
         SaveDialog1FilterIndex = FilterIndex;
         if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex)) {
             target = answer->path;
             chosenFilter = answer->filterIndex;
         }
     }
-    if (target != kUntitled) {
+    if (target != QLatin1String(nbx::kUntitled)) {
         // The document takes the new name only once its text is there.
         if (!WriteReporting(this, target, redit->Text())) {
             return;

@@ -9,6 +9,7 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_mask.h"
@@ -30,8 +31,6 @@
 #include <new>
 
 namespace {
-
-const QString kUntitled = QStringLiteral("noname");
 
 std::filesystem::path ToPath(const QString& fileName) {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -56,12 +55,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     clientLayout->addWidget(redit, 0, 0);
     setCentralWidget(ClientArea);
 
-    // The status line with its gauge, cancel button and Timer2; the edit
-    // actions and the editor's menu PopupMenu2.
+    // The status line with its gauge, cancel button and Timer2; the
+    // commands with their menus and bars.
     CreateStatusLine();
-    CreateEditActions();
-    CreateCodePageActions();
     CreateVocabulary();
+    CreateSearchDialogs();
+    ConnectEditorMouse();
 
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
@@ -80,11 +79,11 @@ void TForm1::FormCreate(const QStringList& arguments) {
     nbx::SavedViewEncoding = nbx::kViewWin;
     SetShowProgress(1);
     CreateDefRegParams();
-    LoadParams(0);
+    LoadParams(FontLoading::kLoad);
     SetHandle(this, &TForm1::LibraryMessage);
     // The window sees the keys of its controls first (Esc stops a conversion).
     qApp->installEventFilter(this);
-    FileName = kUntitled;
+    FileName = QLatin1String(nbx::kUntitled);
     UpdateCaption();
     // Tool tips are on application-wide by default.
     FillFontBoxes();
@@ -114,7 +113,7 @@ void TForm1::OpenFile(const QString& path) {
         return;
     }
     LoadFontParams();
-    ChosenCodePage = 255;
+    ChosenCodePage = nbx::kNoChoice;
     try {
         if (ShowCPDlg) {
             TEncFrm dialog(this);
@@ -127,24 +126,24 @@ void TForm1::OpenFile(const QString& path) {
         // A choice in the dialog converts at once, without an undo step and
         // leaving the view encoding at WIN.
         switch (ChosenCodePage) {
-            case 1:
+            case nbx::kChosenCp866:
                 text = nbx::lib::DosToWin(text, DrawDosTables);
                 break;
-            case 2:
+            case nbx::kChosenKoi8r:
                 text = nbx::lib::Koi8ToWin(text);
                 break;
             default:
                 break;
         }
         redit->SetText(text);
-        if (ChosenCodePage == 255) {
+        if (ChosenCodePage == nbx::kNoChoice) {
             DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
             if (DetectedCodePage == nbx::kCp866) {
                 EnDos->trigger();
             } else if (DetectedCodePage == nbx::kKoi8r) {
                 EnKoi->trigger();
             }
-        } else if (ChosenCodePage == 3) {
+        } else if (ChosenCodePage == nbx::kChosenUnicode) {
             EnUnicode->trigger();
         }
         const QString extension = QFileInfo(FileName).suffix();

@@ -1,8 +1,9 @@
-// The main window: start-up, the one document, opening a file, the caption
-// and the save-changes question. Handlers of the other subsystems are
-// defined in their own folders.
+// The main window. One class, declared here by subsystem: each block names
+// the file that defines its members, and keeps private what no other
+// subsystem reads.
 #pragma once
 
+#include "app/actions.h"
 #include "editor/VxStatusBar.h"
 #include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,11 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
+    // A command of the vocabulary; each block below keeps its own rows.
+    using Command = nbx::CommandRow<TForm1>;
+
+    // ---- Start-up, the document, opening a file: app/main.cpp ----------
+
     // What the close handler leaves in its argument.
     enum class CloseAction { None, Free };
 
@@ -47,27 +54,46 @@ class TForm1 : public QMainWindow {
     void UpdateCaption();
     bool CheckModified();
     int GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length);
+    void N7Click();
 
     TVxRichEdit* redit = nullptr;
-    TVxStatusBar* NewStatusBar1 = nullptr;
-    QTimer* AutosaveTimer = nullptr;
-    TVxPosSave* VxPosSave1 = nullptr;
+    // The path of the document's file, or kUntitled.
+    QString FileName;
+    // The code-page dialog's answer: one of the kChosen... values.
+    std::uint8_t ChosenCodePage = 0;
+    // The detector's verdict on the file opened last (0 when it did not run).
+    int DetectedCodePage = 0;
 
-    // Settings: the defaults of the first start, loading, single values.
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    void FormClose(CloseAction& action);
+
+  public:
+    // ---- Settings: settings/registry_params.cpp ------------------------
+
+    // Whether LoadParams sets the editor font too.
+    enum class FontLoading { kLoad, kKeep };
+
     void CreateDefRegParams();
-    void LoadParams(int n);
+    void LoadParams(FontLoading font);
     void LoadFontParams();
     void SaveFontParams();
     void StoreFilterIndex(std::int32_t index);
     void LoadPanels();
     void SavePanels();
+    void N28Click();
 
-    // Settings copies, filled by LoadParams.
+    TVxPosSave* VxPosSave1 = nullptr;
+    // Copies of the settings, filled by LoadParams.
     QString SyntaxFile;
     std::int32_t FilterIndex = 1;
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
-    QString FileName;
     bool AutoDetectCP = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
@@ -75,85 +101,107 @@ class TForm1 : public QMainWindow {
     bool AutoSyntax = false;
     bool ShowFullPath = false;
     QString SyntaxMask;
-    std::uint8_t ChosenCodePage = 255;
-    // The detector's verdict on the file opened last (0 when it did not run).
-    int DetectedCodePage = 0;
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;
 
-    // Editing and status line (editor/edit_commands.cpp, editor/status_commands.cpp)
-    QAction* ECut = nullptr;
-    QAction* ECopy = nullptr;
-    QAction* EPaste = nullptr;
-    QAction* ESelectAll = nullptr;
-    QAction* EDelete = nullptr;
-    QAction* EUndo = nullptr;
-    QAction* ERedo = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QProgressBar* Gauge1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    // Num Lock, Caps Lock, Scroll Lock: the last reading and the one before.
-    std::array<std::int32_t, 3> KeyState{};
-    std::array<std::int32_t, 3> PrevKeyState{};
-    void UpdateStatusLine();
-    void PollKeyStates();
-    // The update rules of the edit actions; run whenever the event loop goes idle.
-    void UpdateEditActions();
-    // End of editing and status line
+  private:
+    void ApplyFontParams(nbx::SettingsReader& values);
+    void LoadSyntaxProfile();
 
-    // Command vocabulary (app/vocabulary.cpp): the action list in its order,
-    // the main menu shown through MenuBar1, the bars and the pop-up menus.
-    std::vector<QAction*> ActionList1;
-    std::vector<QMenu*> MainMenu1;
+  public:
+    // ---- File commands: app/file_commands.cpp --------------------------
+
+    void FNewExecute();
+    void FOpenExecute();
+    void N8Click();
+    void FSaveExecute();
+    void N5Click();
+    void N27Click();
+    void N39Click();
+    void AutosaveTimerTimer();
+
     QAction* FNew = nullptr;
     QAction* FOpen = nullptr;
     QAction* FSave = nullptr;
     QAction* FPrint = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* N27 = nullptr;
+    QAction* N39 = nullptr;
+    QTimer* AutosaveTimer = nullptr;
+    // The filter each file dialog had when it closed last, 1-based; saving
+    // the selection and inserting a file start there.
+    int OpenDialog1FilterIndex = 1;
+    int SaveDialog1FilterIndex = 1;
+
+  private:
+    static std::span<const Command> FileCommands();
+
+  public:
+    // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------
+
+    void VStdExecute();
+    void N35Click();
+    void N43Click();
+    void N45Click();
+    void ApplicationEvents1Hint(const QString& hint);
+    // The update handlers of all commands; run whenever the event loop goes idle.
+    void UpdateActions();
+    // The bars and their view actions' marks together, as the settings say.
+    void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
+
+    // The action list in its order, and the main menu shown through MenuBar1.
+    std::vector<QAction*> ActionList1;
+    std::vector<QMenu*> MainMenu1;
     QAction* VStd = nullptr;
     QAction* VFormat = nullptr;
     QAction* VStatBar = nullptr;
     QAction* VMenu = nullptr;
     QAction* VEncodings = nullptr;
-    QAction* EFind = nullptr;
-    QAction* EReplace = nullptr;
-    QAction* EFindNext = nullptr;
-    QAction* IDTime = nullptr;
-    QAction* EnUpper = nullptr;
-    QAction* EnLower = nullptr;
-    QAction* EnDelRet = nullptr;
-    // Menu items with handlers of their own.
-    QAction* N5 = nullptr;
-    QAction* N7 = nullptr;
-    QAction* N8 = nullptr;
-    QAction* N25 = nullptr;
-    QAction* N27 = nullptr;
     QAction* N28 = nullptr;
-    QAction* N33 = nullptr;
     QAction* N35 = nullptr;
-    QAction* N36 = nullptr;
-    QAction* N38 = nullptr;
-    QAction* N39 = nullptr;
     QAction* N43 = nullptr;
     QAction* N45 = nullptr;
     QAction* N68 = nullptr;
-    QAction* N73 = nullptr;
-    QAction* pascal1 = nullptr;
     QToolBar* MenuBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
     QToolButton* ToolButton3 = nullptr;
-    QComboBox* cfonts = nullptr;
-    QComboBox* csize = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
     QMenu* recent = nullptr;
-    // The bars and their view actions' marks together, as the settings say.
-    void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
-    // End of command vocabulary
 
-    // Code pages (codepage/): the conversion commands, the Unicode, RTF and
-    // HTML views, and the conversion library's progress messages.
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void CreateVocabulary();
+    static std::span<const Command> VocabularyCommands();
+    nbx::ActionUpdates<TForm1> ActionUpdates;
+
+  public:
+    // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp --
+
+    void EnKoiExecute();
+    void EnAutoWinExecute();
+    void DosKoi1Click();
+    void RusEng1Click();
+    void EngRus1Click();
+    void EnUnicodeExecute();
+    void EnRtfExecute();
+    void EnHtlmExecute();
+    void EnRtfUpdate(QAction* action);
+    void EnHtlmUpdate(QAction* action);
+    void SpeedButton1Click();
+    bool AskSelectionOnly();
+    void ShowEditor(bool show);
+    void SetHtmlView(bool show);
+    // The HTML view's page is in the editor's place.
+    bool PageShown() const;
+    static QString TempFolder();
+
     QAction* EnWin1 = nullptr;
     QAction* EnDos = nullptr;
     QAction* EnKoi = nullptr;
@@ -177,77 +225,24 @@ class TForm1 : public QMainWindow {
     bool CancelPressed = false;
     // Library calls in progress; the commands that change the text wait.
     int ConversionsRunning = 0;
-    bool AskSelectionOnly();
-    void ShowEditor(bool show);
-    void SetHtmlView(bool show);
-    // The HTML view's page is in the editor's place.
-    bool PageShown() const;
-    static QString TempFolder();
-    // End of code pages
 
-    // File commands: the filter each file dialog had when it closed last,
-    // 1-based; saving the selection and inserting a file start there.
-    int OpenDialog1FilterIndex = 1;
-    int SaveDialog1FilterIndex = 1;
-    // End of file commands
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Find and replace (tools/)
-    nbx::FindReplaceDialog* FindDialog1 = nullptr;
-    nbx::FindReplaceDialog* ReplaceDialog1 = nullptr;
-    // Which search Find Next repeats: 0 none, 1 find, 2 replace, 3 find with
-    // the replace dialog.
-    std::uint8_t LastSearchKind = 0;
-    // End of find and replace
+  private:
+    static std::span<const Command> CodePageCommands();
+    static std::span<const Command> ViewCommands();
+    static void LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam);
+    void WMUser100(intptr_t wParam, intptr_t lParam);
+    void WMUser102(intptr_t wParam);
+    void SetGauge(double percent);
+    void EnableTextCommands(bool enable);
+    void EnableEditorCommands(bool enable);
+    void Transliterate(std::string (*transliterate)(std::string_view));
 
-  public slots:
-    // Highlighting and the font picker (syntax/)
-    void pascal1Click();
-    void cfontsChange();
-    void csizeChange();
-    void csizeConfirmed();
-    void Ihban1Click();
-    // End of highlighting
+  public:
+    // ---- Editing: editor/edit_commands.cpp ------------------------------
 
-    // Find and replace (tools/)
-    void N23Click();
-    void EReplace88Click();
-    void EFindNext99Click();
-    void FindDialog1Find(nbx::FindReplaceDialog* dialog);
-    void ReplaceDialog1Replace();
-    // End of find and replace
-
-    // Text transformations (tools/)
-    void EnDelRetExecute();
-    void EnUpperExecute();
-    void EnLowerExecute();
-    void N37Click();
-    void N73Click();
-    void N38Click();
-    void N25Click();
-    // End of text transformations
-
-    // Command vocabulary
-    void VStdExecute();
-    void N35Click();
-    void N45Click();
-    void ApplicationEvents1Hint(const QString& hint);
-    // End of command vocabulary
-
-    // Code pages
-    void EnKoiExecute();
-    void EnAutoWinExecute();
-    void DosKoi1Click();
-    void RusEng1Click();
-    void EngRus1Click();
-    void EnUnicodeExecute();
-    void EnRtfExecute();
-    void EnHtlmExecute();
-    void EnRtfUpdate(QAction* action);
-    void EnHtlmUpdate(QAction* action);
-    void SpeedButton1Click();
-    // End of code pages
-
-    // Editing and status line
     void ECutExecute();
     void ECopyExecute();
     void EPasteExecute();
@@ -262,69 +257,114 @@ class TForm1 : public QMainWindow {
     void reditMouseWheelDown();
     void reditMouseWheelUp();
     void reditMouseUp(Qt::MouseButton button, const QPoint& globalPos);
+
+    QAction* ECut = nullptr;
+    QAction* ECopy = nullptr;
+    QAction* EPaste = nullptr;
+    QAction* ESelectAll = nullptr;
+    QAction* EDelete = nullptr;
+    QAction* EUndo = nullptr;
+    QAction* ERedo = nullptr;
+    QAction* N33 = nullptr;
+
+  private:
+    static std::span<const Command> EditCommands();
+    void ConnectEditorMouse();
+
+  public:
+    // ---- Status line: editor/status_commands.cpp ------------------------
+
+    void UpdateStatusLine();
+    void PollKeyStates();
     void reditChange();
     void reditKeyPress(char key);
     void reditKeyUp(int key);
     void Timer2Timer();
     void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
-    // End of editing and status line
 
-    // File commands (app/file_commands.cpp)
-    void FNewExecute();
-    void FOpenExecute();
-    void N8Click();
-    void FSaveExecute();
-    void N5Click();
-    void N27Click();
-    void N39Click();
-    void AutosaveTimerTimer();
-    // End of file commands
-    void N7Click();
-    void N28Click();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    TVxStatusBar* NewStatusBar1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    // Num Lock, Caps Lock, Scroll Lock: the last reading and the one before.
+    std::array<std::int32_t, 3> KeyState{};
+    std::array<std::int32_t, 3> PrevKeyState{};
 
   private:
-    void ChangeCase(std::string (*change)(std::string_view));
+    void CreateStatusLine();
+
+  public:
+    // ---- Highlighting and the font picker: syntax/highlighting.cpp,
+    //      syntax/font_picker.cpp -------------------------------------------
+
+    void pascal1Click();
+    void cfontsChange();
+    void csizeChange();
+    void csizeConfirmed();
+    void Ihban1Click();
+
+    QAction* N36 = nullptr;
+    QAction* pascal1 = nullptr;
+    QComboBox* cfonts = nullptr;
+    QComboBox* csize = nullptr;
+
+  private:
+    static std::span<const Command> HighlightingCommands();
+    static std::span<const Command> FontCommands();
     void ApplyHighlighting();
-    void CreateSearchDialogs();
-    void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
-    nbx::SearchSession SearchSession;
     void CreateFontBoxes();
     void FillFontBoxes();
     // The size box's number applied to the editor font; false for a text
-    // that is no whole number.
+    // that is no size the editor can draw.
     bool ApplySizeBox();
     // The editor font's size when the user began typing into the size box;
     // 0 while no typed entry is open.
     int SizeBeforeTyping = 0;
-    void CreateVocabulary();
-    void CreateMainMenu();
 
-    // Code pages
-    void CreateCodePageActions();
-    static void LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam);
-    void WMUser100(intptr_t wParam, intptr_t lParam);
-    void WMUser102(intptr_t wParam);
-    void SetGauge(double percent);
-    void EnableTextCommands(bool enable);
-    void EnableEditorCommands(bool enable);
-    void UpdateCodePageActions();
-    void Transliterate(std::string (*transliterate)(std::string_view));
-    // End of code pages
+  public:
+    // ---- Find and replace: tools/search_commands.cpp --------------------
 
-    // Editing and status line
-    void CreateEditActions();
-    void CreateStatusLine();
-    // End of editing and status line
+    void N23Click();
+    void EReplace88Click();
+    void EFindNext99Click();
+    void FindDialog1Find(nbx::FindReplaceDialog* dialog);
+    void ReplaceDialog1Replace();
 
-    void FormCreate(const QStringList& arguments);
-    void FormShow();
-    void FormClose(CloseAction& action);
-    void ApplyFontParams(nbx::SettingsReader& values);
-    void LoadSyntaxProfile();
+    QAction* EFind = nullptr;
+    QAction* EReplace = nullptr;
+    QAction* EFindNext = nullptr;
+    nbx::FindReplaceDialog* FindDialog1 = nullptr;
+    nbx::FindReplaceDialog* ReplaceDialog1 = nullptr;
+    // Which search Find Next repeats: 0 none, 1 find, 2 replace, 3 find with
+    // the replace dialog.
+    std::uint8_t LastSearchKind = 0;
+
+  private:
+    static std::span<const Command> SearchCommands();
+    void CreateSearchDialogs();
+    void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
+    nbx::SearchSession SearchSession;
+
+  public:
+    // ---- Text tools: tools/text_commands.cpp ----------------------------
+
+    void EnDelRetExecute();
+    void EnUpperExecute();
+    void EnLowerExecute();
+    void N37Click();
+    void N73Click();
+    void N38Click();
+    void N25Click();
+
+    QAction* IDTime = nullptr;
+    QAction* EnUpper = nullptr;
+    QAction* EnLower = nullptr;
+    QAction* EnDelRet = nullptr;
+    QAction* N25 = nullptr;
+    QAction* N38 = nullptr;
+    QAction* N73 = nullptr;
+
+  private:
+    static std::span<const Command> TextCommands();
+    void ChangeCase(std::string (*change)(std::string_view));
 };

@@ -7,12 +7,14 @@
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
+#include "codepage/detector.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_codepage.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
+#include "platform/untitled.h"
 #include "platform/utf16_text.h"
 
 #include <QAbstractEventDispatcher>
@@ -144,9 +146,9 @@ void TForm1::EnKoiExecute() {
     redit->BeginUndoStep();
     nbx::SavedViewEncoding = nbx::ViewEncoding;
     if (AskSelectionOnly()) {
-        if (tag == 2) {
+        if (tag == nbx::kCp866) {
             redit->SetSelText(nbx::lib::DosToWin(redit->SelText(), DrawDosTables));
-        } else if (tag == 3) {
+        } else if (tag == nbx::kKoi8r) {
             redit->SetSelText(nbx::lib::Koi8ToWin(redit->SelText()));
         }
         return;
@@ -179,7 +181,7 @@ void TForm1::EnAutoWinExecute() {
     if (nbx::ViewEncoding == nbx::kViewRtf) {
         ShowEditor(true);
     }
-    if (FileName == QStringLiteral("noname")) {
+    if (FileName == QLatin1String(nbx::kUntitled)) {
         return;
     }
     int detected = 0;
@@ -264,7 +266,7 @@ void TForm1::EnUnicodeExecute() {
     redit->BeginUndoStep();
     try {
         std::filesystem::path source = ToPath(FileName);
-        if (FileName == QStringLiteral("noname")) {
+        if (FileName == QLatin1String(nbx::kUntitled)) {
             std::string utf16;
             for (const char byte : redit->Text()) {
                 const char16_t unit = nbx::ansi::ToUnicode(static_cast<unsigned char>(byte));
@@ -282,46 +284,25 @@ void TForm1::EnUnicodeExecute() {
     nbx::ViewEncoding = nbx::kViewUni;
 }
 
-void TForm1::CreateCodePageActions() {
-    using nbx::ActionSpec;
-    struct Command {
-        QAction* TForm1::*member;
-        ActionSpec entry;
-        void (TForm1::*execute)();
-    };
-    const Command commands[] = {
+std::span<const TForm1::Command> TForm1::CodePageCommands() {
+    static const Command rows[] = {
         {&TForm1::EnWin1,
-         {"EnWin1", "Encoding", "Win1251", "Кодировка Win1251", 30, {}, 1},
+         {"EnWin1", "Encoding", "Win1251", "Кодировка Win1251", 30, {}, nbx::kWin1251},
          &TForm1::EnKoiExecute},
         {&TForm1::EnAutoWin,
          {"EnAutoWin", "Encoding", "Авто",
           "Авто -> Win|Определить кодировку и преобразовать текст в Win1251", 27},
          &TForm1::EnAutoWinExecute},
         {&TForm1::EnDos,
-         {"EnDos", "Encoding", "Dos866", "Dos -> Win|Преобразование cp866 -> Win1251", 19, {}, 2},
+         {"EnDos", "Encoding", "Dos866", "Dos -> Win|Преобразование cp866 -> Win1251", 19, {},
+          nbx::kCp866},
          &TForm1::EnKoiExecute},
         {&TForm1::EnKoi,
-         {"EnKoi", "Encoding", "KOI-8", "Koi8 -> Win|", 20, {}, 3},
+         {"EnKoi", "Encoding", "KOI-8", "Koi8 -> Win|", 20, {}, nbx::kKoi8r},
          &TForm1::EnKoiExecute},
         {&TForm1::EnUnicode,
          {"EnUnicode", "Encoding", "Unicode", "В виде Unicode", 34},
          &TForm1::EnUnicodeExecute},
-        {&TForm1::EnRtf,
-         {"EnRtf",
-          "Encoding",
-          "Plain text",
-          "Отобразить текст как RTF",
-          35,
-          {QKeySequence(Qt::Key_F9)}},
-         &TForm1::EnRtfExecute},
-        {&TForm1::EnHtlm,
-         {"EnHtlm",
-          "Encoding",
-          "HTML Preview",
-          "В виде html ",
-          36,
-          {QKeySequence(Qt::CTRL | Qt::Key_F9)}},
-         &TForm1::EnHtlmExecute},
         // Items of the menu "Текст", not actions of the list.
         {&TForm1::WinKoi1, {"WinKoi1", "", "Win -> Koi", "", -1, {}, 1}, &TForm1::DosKoi1Click},
         {&TForm1::WinDos1, {"WinDos1", "", "Win -> Dos", "", -1, {}, 2}, &TForm1::DosKoi1Click},
@@ -332,22 +313,7 @@ void TForm1::CreateCodePageActions() {
         {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
         {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
     };
-    for (const Command& command : commands) {
-        QAction* action = nbx::MakeAction(*this, command.entry);
-        connect(action, &QAction::triggered, this, command.execute);
-        this->*command.member = action;
-    }
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TForm1::UpdateCodePageActions);
-}
-
-void TForm1::UpdateCodePageActions() {
-    if (ConversionsRunning > 0) {
-        return;
-    }
-    EnRtfUpdate(EnRtf);
-    EnHtlmUpdate(EnHtlm);
+    return rows;
 }
 
 // While the library converts, the event loop runs inside the call; nothing
@@ -361,7 +327,6 @@ void TForm1::EnableTextCommands(bool enable) {
     }
     redit->SetReadOnly(!enable);
     if (enable) {
-        UpdateEditActions();
-        UpdateCodePageActions();
+        UpdateActions();
     }
 }

@@ -1,5 +1,7 @@
 #include "codepage/detector.h"
 
+#include "platform/untitled.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -202,7 +204,7 @@ CodePageId GetFileEnc(const std::string& fileName, std::int32_t step, std::int32
     // One read serves both the examined text and the UTF-16 test: both want the same bytes,
     // exactly as stored, so reading the file twice would only cost time and memory.
     const std::string content = ReadWholeFile(path);
-    return DetectCodePage(content, fileName != "noname", step, length);
+    return DetectCodePage(content, fileName != kUntitled, step, length);
 }
 
 }  // namespace nbx

@@ -11,6 +11,13 @@ namespace nbx {
 // and the settings.
 enum CodePageId : int { kWin1251 = 1, kCp866 = 2, kKoi8r = 3, kUnicode = 4 };
 
+// The code-page dialog's answer: the chosen CodePageId less one, or none.
+inline constexpr std::uint8_t kChosenWin1251 = kWin1251 - 1;
+inline constexpr std::uint8_t kChosenCp866 = kCp866 - 1;
+inline constexpr std::uint8_t kChosenKoi8r = kKoi8r - 1;
+inline constexpr std::uint8_t kChosenUnicode = kUnicode - 1;
+inline constexpr std::uint8_t kNoChoice = 255;
+
 // How many sampled bytes looked like the Russian letters of each 8-bit code page.
 struct CodePageCounts {
     int dos = 0;
@@ -44,7 +51,7 @@ CodePageId DecideCodePage(bool utf16, const CodePageCounts& counts);
 CodePageId DetectCodePage(std::string_view content, bool runUtf16Test, std::int32_t step,
                           std::int32_t length);
 
-// The whole detection on the document's file. `fileName` is UTF-8; "noname" is the untitled
+// The whole detection on the document's file. `fileName` is UTF-8; kUntitled is the untitled
 // document, for which the UTF-16 test is skipped (a file of that name is still counted if one
 // exists). No file of that name gives kWin1251. A file that exists but cannot be read throws
 // FileError (from platform/file_io.h); nothing stays open.

@@ -1,6 +1,7 @@
 #include "codepage/enc_wnd.h"
 
 #include "app/main.h"
+#include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
@@ -84,7 +85,7 @@ void TEncFrm::FormShow() {
     } catch (const std::exception& error) {
         // Ends the showing and, through the opening that asked, the opening.
         showFailure_ = error.what();
-        owner_->ChosenCodePage = 255;
+        owner_->ChosenCodePage = nbx::kNoChoice;
         QDialog::done(QDialog::Rejected);
     }
 }
@@ -117,23 +118,23 @@ void TEncFrm::Guarded(void (TEncFrm::*work)()) {
 
 void TEncFrm::ShowWindows1251() {
     LoadPreviewAsText();
-    owner_->ChosenCodePage = 0;
+    owner_->ChosenCodePage = nbx::kChosenWin1251;
 }
 
 void TEncFrm::ShowDos866() {
-    owner_->ChosenCodePage = 1;
+    owner_->ChosenCodePage = nbx::kChosenCp866;
     LoadPreviewAsText();
     ui->RichEdit1->SetText(nbx::lib::DosToWin(ui->RichEdit1->Text(), owner_->DrawDosTables));
 }
 
 void TEncFrm::ShowKoi8() {
-    owner_->ChosenCodePage = 2;
+    owner_->ChosenCodePage = nbx::kChosenKoi8r;
     LoadPreviewAsText();
     ui->RichEdit1->SetText(nbx::lib::Koi8ToWin(ui->RichEdit1->Text()));
 }
 
 void TEncFrm::ShowUnicode() {
-    owner_->ChosenCodePage = 3;
+    owner_->ChosenCodePage = nbx::kChosenUnicode;
     ui->RichEdit1->SetText(
         FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(ToPath(owner_->FileName)))));
 }
@@ -167,6 +168,6 @@ void TEncFrm::Button1Click() {
 }
 
 void TEncFrm::Button2Click() {
-    owner_->ChosenCodePage = 255;
+    owner_->ChosenCodePage = nbx::kNoChoice;
     reject();
 }

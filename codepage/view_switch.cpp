@@ -1,12 +1,13 @@
 #include "codepage/view_switch.h"
 
+#include "codepage/detector.h"
 #include "codepage/view_encoding.h"
 
 namespace nbx {
 
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
     switch (tag) {
-        case 2:  // "Dos866": any other view than WIN and DOS is left as if it were KOI
+        case kCp866:  // "Dos866": any other view than WIN and DOS is left as if it were KOI
             if (v == kViewDos) {
                 return {{}, kViewDos, false, true};
             }
@@ -14,7 +15,7 @@ ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
                 return {{Conversion::DosToWin}, kViewDos, true, false};
             }
             return {{Conversion::WinToKoi8, Conversion::DosToWin}, kViewDos, true, false};
-        case 3:  // "KOI-8": any other view than WIN and KOI is left as if it were DOS
+        case kKoi8r:  // "KOI-8": any other view than WIN and KOI is left as if it were DOS
             if (v == kViewKoi) {
                 return {{}, kViewKoi, false, true};
             }

@@ -20,7 +20,8 @@ struct ViewSwitch {
     bool hideGauge;
 };
 
-// `tag` is the command's tag: 1 "Win1251", 2 "Dos866", 3 "KOI-8".
+// `tag` is the command's tag, a CodePageId: kWin1251 "Win1251", kCp866
+// "Dos866", kKoi8r "KOI-8".
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t viewEncoding);
 
 }  // namespace nbx

@@ -2,6 +2,8 @@
 // editor's place, through a temporary file, and the RTF mark.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
@@ -46,7 +48,7 @@ void TForm1::EnableEditorCommands(bool enable) {
         action->setEnabled(enable);
     }
     if (enable) {
-        UpdateEditActions();
+        UpdateActions();
     }
 }
 
@@ -86,6 +88,30 @@ void TForm1::SetHtmlView(bool show) {
         return;
     }
     WebBrowser1->load(QUrl::fromLocalFile(HtmlTempName));
+}
+
+std::span<const TForm1::Command> TForm1::ViewCommands() {
+    static const Command rows[] = {
+        {&TForm1::EnRtf,
+         {"EnRtf",
+          "Encoding",
+          "Plain text",
+          "Отобразить текст как RTF",
+          35,
+          {QKeySequence(Qt::Key_F9)}},
+         &TForm1::EnRtfExecute,
+         &TForm1::EnRtfUpdate},
+        {&TForm1::EnHtlm,
+         {"EnHtlm",
+          "Encoding",
+          "HTML Preview",
+          "В виде html ",
+          36,
+          {QKeySequence(Qt::CTRL | Qt::Key_F9)}},
+         &TForm1::EnHtlmExecute,
+         &TForm1::EnHtlmUpdate},
+    };
+    return rows;
 }
 
 void TForm1::EnHtlmExecute() {

@@ -1,23 +1,17 @@
-// The editing commands of the main window, the editor's menu, and the wheel
-// and mouse handlers of the editor.
+// The editing commands of the main window, and the wheel and mouse handlers
+// of the editor.
 #include "app/main.h"
 
 #include "app/actions.h"
 #include "editor/VxRichEdit.h"
 #include "editor/wheel_speed.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 
-void TForm1::CreateEditActions() {
-    struct Command {
-        QAction* TForm1::*member;
-        nbx::ActionSpec entry;
-        void (TForm1::*execute)();
-    };
-    const Command commands[] = {
+std::span<const TForm1::Command> TForm1::EditCommands() {
+    static const Command rows[] = {
         {&TForm1::ECut,
          {"ECut",
           "Edit",
@@ -25,7 +19,8 @@ void TForm1::CreateEditActions() {
           "Вырезать|Удалить текст в буфер",
           0,
           {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
-         &TForm1::ECutExecute},
+         &TForm1::ECutExecute,
+         &TForm1::ECutUpdate},
         {&TForm1::ECopy,
          {"ECopy",
           "Edit",
@@ -33,7 +28,8 @@ void TForm1::CreateEditActions() {
           "Копировать|Копировать выделенный текст в буфер",
           1,
           {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
-         &TForm1::ECopyExecute},
+         &TForm1::ECopyExecute,
+         &TForm1::ECutUpdate},
         {&TForm1::EPaste,
          {"EPaste",
           "Edit",
@@ -41,7 +37,8 @@ void TForm1::CreateEditActions() {
           "Вставить|Вставить текст из бфера",
           2,
           {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
-         &TForm1::EPasteExecute},
+         &TForm1::EPasteExecute,
+         &TForm1::EPasteUpdate},
         {&TForm1::ESelectAll,
          {"ESelectAll",
           "Edit",
@@ -57,7 +54,8 @@ void TForm1::CreateEditActions() {
           "Удалить|Удалить выделенный фрагмент",
           5,
           {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
-         &TForm1::EDeleteExecute},
+         &TForm1::EDeleteExecute,
+         &TForm1::ECutUpdate},
         {&TForm1::EUndo,
          {"EUndo",
           "Edit",
@@ -65,31 +63,22 @@ void TForm1::CreateEditActions() {
           "Отменить|Отмена последнего действия",
           3,
           {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
-         &TForm1::EUndoExecute},
+         &TForm1::EUndoExecute,
+         &TForm1::EUndoUpdate},
         {&TForm1::ERedo,
          {"ERedo", "Edit", "Повторить", "Повтор|Отмена отмены", 4},
-         &TForm1::ERedoExecute},
+         &TForm1::ERedoExecute,
+         &TForm1::ERedoUpdate},
+        // "Копировать" a second time in the menu "Правка": an item of its own.
+        {&TForm1::N33,
+         {"N33", "", "Копировать", "|Копировать выделенный текст в буфер", 1},
+         &TForm1::ECopyExecute,
+         &TForm1::ECutUpdate},
     };
-    for (const Command& command : commands) {
-        QAction* action = nbx::MakeAction(*this, command.entry);
-        connect(action, &QAction::triggered, this, command.execute);
-        this->*command.member = action;
-    }
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TForm1::UpdateEditActions);
+    return rows;
+}
 
-    // The editor's menu, with the commands that exist so far, in its order.
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    PopupMenu2->addAction(EUndo);
-    PopupMenu2->addAction(ERedo);
-    PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N56"));
-    PopupMenu2->addAction(ECut);
-    PopupMenu2->addAction(ECopy);
-    PopupMenu2->addAction(EPaste);
-    PopupMenu2->addAction(ESelectAll);
-    PopupMenu2->addAction(EDelete);
-
+void TForm1::ConnectEditorMouse() {
     connect(redit, &TVxRichEdit::MouseWheelDown, this, &TForm1::reditMouseWheelDown);
     connect(redit, &TVxRichEdit::MouseWheelUp, this, &TForm1::reditMouseWheelUp);
     connect(redit, &TVxRichEdit::MouseUp, this, &TForm1::reditMouseUp);
@@ -125,32 +114,21 @@ void TForm1::ERedoExecute() {
     redit->Redo();
 }
 
+// While the HTML view's page is shown the hidden editor's text is left alone.
 void TForm1::ECutUpdate(QAction* action) {
-    action->setEnabled(redit->SelLength() > 0);
+    action->setEnabled(!PageShown() && redit->SelLength() > 0);
 }
 
 void TForm1::EPasteUpdate(QAction* action) {
-    action->setEnabled(TVxRichEdit::ClipboardHasText());
+    action->setEnabled(!PageShown() && TVxRichEdit::ClipboardHasText());
 }
 
 void TForm1::EUndoUpdate(QAction* action) {
-    action->setEnabled(redit->CanUndo());
+    action->setEnabled(!PageShown() && redit->CanUndo());
 }
 
 void TForm1::ERedoUpdate(QAction* action) {
-    action->setEnabled(redit->CanRedo());
-}
-
-void TForm1::UpdateEditActions() {
-    if (ConversionsRunning > 0 || PageShown()) {
-        return;  // they stay disabled until the conversion ends or the page goes
-    }
-    ECutUpdate(ECut);
-    ECutUpdate(ECopy);
-    ECutUpdate(EDelete);
-    EPasteUpdate(EPaste);
-    EUndoUpdate(EUndo);
-    ERedoUpdate(ERedo);
+    action->setEnabled(!PageShown() && redit->CanRedo());
 }
 
 void TForm1::reditMouseWheelDown() {

@@ -83,6 +83,7 @@ void TForm1::CreateStatusLine() {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(700);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     Timer2->start();
 
     connect(redit, &TVxRichEdit::Change, this, &TForm1::reditChange);

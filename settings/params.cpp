@@ -149,7 +149,7 @@ void TParamForm::SaveParams() {
 
 void TParamForm::Button1Click() {
     SaveParams();
-    owner_->LoadParams(1);
+    owner_->LoadParams(TForm1::FontLoading::kKeep);
     accept();
 }
 

@@ -32,7 +32,7 @@ void TForm1::CreateDefRegParams() {
                       [&] { key->WriteValues(nbx::DefaultSettings()); });
 }
 
-void TForm1::LoadParams(int n) {
+void TForm1::LoadParams(FontLoading font) {
     const bool modified = redit->Modified();
     const auto key = nbx::OpenSettingsKey(this, true);
     if (!key) {
@@ -40,7 +40,7 @@ void TForm1::LoadParams(int n) {
     }
     nbx::SettingsReader values(*key);
     nbx::WheelSpeed = static_cast<std::uint8_t>(values.Integer("WheelSpeed") & 0xFF);
-    if (n == 0) {
+    if (font == FontLoading::kLoad) {
         ApplyFontParams(values);
     }
     DrawDosTables = values.Flag("DrawDosTables");

@@ -3,6 +3,8 @@
 // marks the document as changed.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
@@ -107,6 +109,13 @@ SizeText ReadSize(const QString& text, int& size) {
 }
 
 }  // namespace
+
+std::span<const TForm1::Command> TForm1::FontCommands() {
+    static const Command rows[] = {
+        {&TForm1::N36, {"N36", "", "Шрифт...", ""}, &TForm1::Ihban1Click},
+    };
+    return rows;
+}
 
 void TForm1::CreateFontBoxes() {
     cfonts = new QComboBox(ToolBar2);

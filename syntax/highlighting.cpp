@@ -2,6 +2,8 @@
 // Object Pascal highlighted in the colours of the syntax profile.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "editor/VxRichEdit.h"
 #include "settings/system_colours.h"
 #include "syntax/qevPas.h"
@@ -46,6 +48,17 @@ void TForm1::ApplyHighlighting() {
     }
     redit->SetSelStart(caret);
     Timer2->start();
+}
+
+std::span<const TForm1::Command> TForm1::HighlightingCommands() {
+    static const Command rows[] = {
+        {&TForm1::pascal1,
+         {"pascal1", "", "Подсветка синтаксиса (pascal)", ""},
+         &TForm1::pascal1Click},
+        // The same in the editor's menu.
+        {nullptr, {"ObjectPascal1", "", "ObjectPascal", ""}, &TForm1::pascal1Click},
+    };
+    return rows;
 }
 
 void TForm1::pascal1Click() {

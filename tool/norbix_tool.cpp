@@ -365,7 +365,7 @@ std::string Stats(Arguments& args, std::istream& in) {
     const std::string file = FileOnly(args);
     const std::string text = ReadInput(file, in);
     const StatisticsRows rows =
-        ComputeStatistics(SplitLines(text), file == "-" ? std::string(kNoName) : file, ".");
+        ComputeStatistics(SplitLines(text), file == "-" ? std::string(kUntitled) : file, ".");
     std::string out;
     for (const int row : kStatisticsValueRows) {
         if (!rows[static_cast<std::size_t>(row)].empty()) {

@@ -2,6 +2,8 @@
 // logic of text_search on the editor's 8-bit text.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
@@ -50,6 +52,26 @@ nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog) {
 }
 
 }  // namespace
+
+std::span<const TForm1::Command> TForm1::SearchCommands() {
+    static const Command rows[] = {
+        {&TForm1::EFind,
+         {"EFind",
+          "Edit",
+          "Найти...",
+          "Найти|Искать текст",
+          12,
+          {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+         &TForm1::N23Click},
+        {&TForm1::EReplace,
+         {"EReplace", "Edit", "Заменить...", "Заменить", 13, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+         &TForm1::EReplace88Click},
+        {&TForm1::EFindNext,
+         {"EFindNext", "Edit", "Найти далее", "", -1, {QKeySequence(Qt::Key_F3)}},
+         &TForm1::EFindNext99Click},
+    };
+    return rows;
+}
 
 void TForm1::CreateSearchDialogs() {
     FindDialog1 = new nbx::FindReplaceDialog(nbx::FindReplaceDialog::Kind::Find, this);

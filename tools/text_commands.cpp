@@ -2,6 +2,8 @@
 // case, the date and time, the statistics, going to a line.
 #include "app/main.h"
 
+#include "app/actions.h"
+
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_codepage.h"
 #include "platform/dialogs.h"
@@ -18,6 +20,28 @@
 #include <QToolButton>
 
 #include <ctime>
+
+std::span<const TForm1::Command> TForm1::TextCommands() {
+    static const Command rows[] = {
+        {&TForm1::IDTime,
+         {"IDTime", "insert", "Текущие дата и время", "", -1, {QKeySequence(Qt::Key_F5)}},
+         &TForm1::N37Click},
+        {&TForm1::EnUpper,
+         {"EnUpper", "Encoding", "К верхнему регистру", "Преобразовать текст к верхнему регистру"},
+         &TForm1::EnUpperExecute},
+        {&TForm1::EnLower,
+         {"EnLower", "Encoding", "К нижнему регистру", "Преобразовать текст к нижнему регистру"},
+         &TForm1::EnLowerExecute},
+        {&TForm1::EnDelRet,
+         {"EnDelRet", "Encoding", "Удалить ненужные переводы строк",
+          "Удадить ненужные переводы строк"},
+         &TForm1::EnDelRetExecute},
+        {&TForm1::N25, {"N25", "", "Перейти к строке...", ""}, &TForm1::N25Click},
+        {&TForm1::N38, {"N38", "", "Символ...", ""}, &TForm1::N38Click},
+        {&TForm1::N73, {"N73", "", "Статистика...", ""}, &TForm1::N73Click},
+    };
+    return rows;
+}
 
 void TForm1::EnDelRetExecute() {
     CancelPressed = false;

@@ -151,7 +151,7 @@ StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
     const TextCounts counts = CountText(lines);
     FileFacts facts;
     std::string attributes = "None";
-    if (fileName != kNoName) {
+    if (fileName != kUntitled) {
         facts = ReadFileFacts(std::filesystem::path(fileName));
         attributes = AttributeText(facts.attributes);
     }
@@ -169,7 +169,7 @@ StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
     rows[11] = std::to_string(counts.longestLine);
     rows[13] = FileSizeText(facts.size, decimalSeparator);
     rows[14] = std::move(attributes);
-    rows[15] = fileName == kNoName ? std::string() : FolderOf(fileName);
+    rows[15] = fileName == kUntitled ? std::string() : FolderOf(fileName);
     return rows;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/untitled.h"
+
 namespace nbx {
 
 // The characters that end a word: blank ! " ( ) , - . / : ; = [ \ ]. Tab,
@@ -72,7 +74,6 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 std::string FolderOf(std::string_view fileName, PathStyle style = kNativePathStyle);
 
 // The file name of a document that has no file.
-inline constexpr char kNoName[] = "noname";
 
 // The sixteen rows of the window's second column. Rows 3, 7 and 12 never
 // have a value. Row 6 holds the word as Windows-1251 bytes, row 15 the
@@ -82,7 +83,7 @@ inline constexpr std::array<int, 13> kStatisticsValueRows = {0, 1,  2,  4,  5,  
                                                              9, 10, 11, 13, 14, 15};
 
 // Every value of the window for the editor's lines and the document's file
-// name (kNoName for none). Throws FileError when the file cannot be opened;
+// name (kUntitled for none). Throws FileError when the file cannot be opened;
 // the window then shows no values at all.
 StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
                                  std::string_view fileName, std::string_view decimalSeparator);

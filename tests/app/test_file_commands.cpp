@@ -822,7 +822,7 @@ class AutosaveTest : public FileCommandsTest {
     }
     void SetDelay(TForm1& form, int milliseconds) {
         Settings().WriteInteger("AutoSaveDelay", milliseconds);
-        form.LoadParams(1);
+        form.LoadParams(TForm1::FontLoading::kKeep);
     }
 };
 

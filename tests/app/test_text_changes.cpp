@@ -158,13 +158,13 @@ TEST_P(MassChangeUndoTest, OneUndoTakesItBackAndRedoRepeatsIt) {
     const std::string after = form.redit->Text();
     ASSERT_NE(after, before);
 
-    form.UpdateEditActions();  // as the idle event loop does
+    form.UpdateActions();  // as the idle event loop does
     form.EUndo->trigger();
     EXPECT_EQ(form.redit->Text(), before);
     EXPECT_EQ(form.redit->SelStart(), 3);
     EXPECT_EQ(form.redit->SelLength(), 0);
     EXPECT_EQ(nbx::ViewEncoding, nbx::kViewKoi);
-    form.UpdateEditActions();
+    form.UpdateActions();
     form.ERedo->trigger();
     EXPECT_EQ(form.redit->Text(), after);
 }

@@ -172,7 +172,7 @@ TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrder) {
          {QKeySequence(Qt::CTRL | Qt::Key_F9)},
          true},
     };
-    form.UpdateEditActions();
+    form.UpdateActions();
     ASSERT_EQ(form.ActionList1.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];

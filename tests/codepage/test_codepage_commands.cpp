@@ -310,7 +310,7 @@ TEST_F(CodePageCommandsTest, ThePageViewLeavesTheHiddenTextAlone) {
     form->redit->SetModified(false);
     form->EnHtlm->trigger();
     QApplication::processEvents();
-    form->UpdateEditActions();
+    form->UpdateActions();
     // The keys a user presses: select all, then cut.
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X,
                                       Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z}) {
@@ -335,7 +335,7 @@ TEST_F(CodePageCommandsTest, ThePageViewLeavesTheHiddenTextAlone) {
     EXPECT_TRUE(form->ESelectAll->isEnabled());
     EXPECT_TRUE(form->EnUpper->isEnabled());
     form->ESelectAll->trigger();
-    form->UpdateEditActions();
+    form->UpdateActions();
     EXPECT_TRUE(form->ECut->isEnabled());
 }
 

@@ -139,7 +139,7 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
         form_->redit->SetSelStart(6);
         form_->redit->SetSelLength(4);
         QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
-        form_->UpdateEditActions();
+        form_->UpdateActions();
         QTest::keyClick(View(), c.key, c.modifiers);
         EXPECT_EQ(form_->redit->Text(), c.text);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
@@ -157,7 +157,7 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
 
     form_->redit->BeginUndoStep();
     form_->redit->SetSelText("new");
-    form_->UpdateEditActions();
+    form_->UpdateActions();
     QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form_->redit->Text(), "whole");
 }
@@ -165,7 +165,7 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
 TEST_F(EditCommandsTest, UpdateRulesFollowSelectionClipboardAndHistory) {
     TVxRichEdit& edit = *form_->redit;
     edit.SetText("some text");
-    form_->UpdateEditActions();
+    form_->UpdateActions();
     EXPECT_FALSE(form_->ECut->isEnabled());
     EXPECT_FALSE(form_->ECopy->isEnabled());
     EXPECT_FALSE(form_->EDelete->isEnabled());
@@ -177,7 +177,7 @@ TEST_F(EditCommandsTest, UpdateRulesFollowSelectionClipboardAndHistory) {
     edit.SetSelLength(4);
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     edit.BeginUndoStep();
-    form_->UpdateEditActions();
+    form_->UpdateActions();
     EXPECT_TRUE(form_->ECut->isEnabled());
     EXPECT_TRUE(form_->ECopy->isEnabled());
     EXPECT_TRUE(form_->EDelete->isEnabled());
@@ -227,7 +227,7 @@ TEST_F(EditCommandsTest, OpeningAFileEmptiesTheHistory) {
     EXPECT_EQ(edit.Text(), "file text");
     EXPECT_FALSE(edit.CanUndo());
     EXPECT_FALSE(edit.CanRedo());
-    form_->UpdateEditActions();
+    form_->UpdateActions();
     EXPECT_FALSE(form_->EUndo->isEnabled());
     EXPECT_FALSE(form_->ERedo->isEnabled());
 }

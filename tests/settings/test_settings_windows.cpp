@@ -106,7 +106,7 @@ TEST_F(SettingsTest, DeletedMarkerWritesTheDefaultsAgain) {
 TEST_F(SettingsTest, LoadingKeepsTheModifiedFlag) {
     TForm1 form({});
     form.redit->SetModified(true);
-    form.LoadParams(1);
+    form.LoadParams(TForm1::FontLoading::kKeep);
     EXPECT_TRUE(form.redit->Modified());
 }
 

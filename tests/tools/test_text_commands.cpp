@@ -33,7 +33,7 @@ TEST_F(TextCommandsTest, LineBreaksInsideAParagraphGo) {
               Win("Длинная первая строка абзаца продолжение абзаца \r\n\r\nВторой абзац "));
     EXPECT_TRUE(form->Gauge1->isHidden());
     EXPECT_TRUE(form->SpeedButton1->isHidden());
-    form->UpdateEditActions();  // as the idle event loop does
+    form->UpdateActions();  // as the idle event loop does
     form->EUndo->trigger();
     EXPECT_EQ(form->redit->Text(),
               Win("Длинная первая строка абзаца\r\nпродолжение абзаца\r\n\r\nВторой абзац"));

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nbx::test::Cp1251;
 
-nbx::StatisticsRows RowsOf(const std::string& text, const std::string& fileName = nbx::kNoName,
+nbx::StatisticsRows RowsOf(const std::string& text, const std::string& fileName = nbx::kUntitled,
                            const char* separator = ".") {
     return nbx::ComputeStatistics(nbx::SplitLines(text), fileName, separator);
 }
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatisticsFileTest, NoNameHasNoFile) {
-    const nbx::StatisticsRows rows = RowsOf("text", nbx::kNoName, ",");
+    const nbx::StatisticsRows rows = RowsOf("text", nbx::kUntitled, ",");
     EXPECT_EQ(rows[13], "0,00 KB");
     EXPECT_EQ(rows[14], "None");
     EXPECT_EQ(rows[15], "");

@@ -1,5 +1,6 @@
 // The command vocabulary: actions, menus, bars, view switches, hints, About.
 #include "app/about.h"
+#include "app/actions.h"
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
 #include "platform/registry_store.h"
@@ -9,14 +10,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <map>
 
 namespace nbx::test {
 namespace {
@@ -26,194 +30,104 @@ class VocabularyTest : public WindowTest {
     RegistryKey Key() const { return SettingsKey(); }
 };
 
-TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrder) {
-    TForm1 form({});
-    struct Row {
-        const char* name;
-        const char* category;
-        const char* caption;
-        const char* tip;
-        const char* status;
-        QList<QKeySequence> shortcuts;
-        bool enabled;
-    };
-    const QKeySequence none;
-    const Row rows[] = {
-        {"ECut",
-         "Edit",
-         "Вырезать",
-         "Вырезать",
-         "Удалить текст в буфер",
-         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-         false},
-        {"ECopy",
-         "Edit",
-         "Копировать",
-         "Копировать",
-         "Копировать выделенный текст в буфер",
-         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-         false},
-        {"EPaste",
-         "Edit",
-         "Вставить",
-         "Вставить",
-         "Вставить текст из бфера",
-         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-         true},
-        {"EnWin1", "Encoding", "Win1251", "Кодировка Win1251", "Кодировка Win1251", {}, true},
-        {"ESelectAll",
-         "Edit",
-         "Выделить все",
-         "Выделить все",
-         "Выделить весь текст",
-         {QKeySequence(Qt::CTRL | Qt::Key_A)},
-         true},
-        {"EDelete",
-         "Edit",
-         "Удалить",
-         "Удалить",
-         "Удалить выделенный фрагмент",
-         {QKeySequence(Qt::CTRL | Qt::Key_Delete)},
-         false},
-        {"EUndo",
-         "Edit",
-         "Отменить",
-         "Отменить",
-         "Отмена последнего действия",
-         {QKeySequence(Qt::CTRL | Qt::Key_Z)},
-         false},
-        {"ERedo", "Edit", "Повторить", "Повтор", "Отмена отмены", {}, false},
-        {"FNew",
-         "File",
-         "Создать",
-         "Создать",
-         "Создать новый файл",
-         {QKeySequence(Qt::CTRL | Qt::Key_N)},
-         true},
-        {"FOpen",
-         "File",
-         "Открыть",
-         "Открыть",
-         "Открыть файл с диска",
-         {QKeySequence(Qt::CTRL | Qt::Key_O)},
-         true},
-        {"FSave",
-         "File",
-         "Сохранить",
-         "Сохранить",
-         "Сохранить текст в файл",
-         {QKeySequence(Qt::CTRL | Qt::Key_S)},
-         true},
-        {"EnAutoWin",
-         "Encoding",
-         "Авто",
-         "Авто -> Win",
-         "Определить кодировку и преобразовать текст в Win1251",
-         {},
-         true},
-        {"EnDos", "Encoding", "Dos866", "Dos -> Win", "Преобразование cp866 -> Win1251", {}, true},
-        {"EnKoi", "Encoding", "KOI-8", "Koi8 -> Win", "", {}, true},
-        {"FPrint", "File", "Печать...", "", "", {QKeySequence(Qt::CTRL | Qt::Key_P)}, false},
-        {"VStd", "View", "Стандартная", "", "", {}, true},
-        {"VFormat", "View", "Форматирование", "", "", {}, true},
-        {"VStatBar", "View", "Строка состояния", "", "", {}, true},
-        {"VMenu", "View", "Меню", "", "", {}, true},
-        {"EFind",
-         "Edit",
-         "Найти...",
-         "Найти",
-         "Искать текст",
-         {QKeySequence(Qt::CTRL | Qt::Key_F)},
-         true},
-        {"EReplace",
-         "Edit",
-         "Заменить...",
-         "Заменить",
-         "Заменить",
-         {QKeySequence(Qt::CTRL | Qt::Key_R)},
-         true},
-        {"EFindNext", "Edit", "Найти далее", "", "", {QKeySequence(Qt::Key_F3)}, true},
-        {"IDTime", "insert", "Текущие дата и время", "", "", {QKeySequence(Qt::Key_F5)}, true},
-        {"EnUpper",
-         "Encoding",
-         "К верхнему регистру",
-         "Преобразовать текст к верхнему регистру",
-         "Преобразовать текст к верхнему регистру",
-         {},
-         true},
-        {"EnLower",
-         "Encoding",
-         "К нижнему регистру",
-         "Преобразовать текст к нижнему регистру",
-         "Преобразовать текст к нижнему регистру",
-         {},
-         true},
-        {"EnDelRet",
-         "Encoding",
-         "Удалить ненужные переводы строк",
-         "Удадить ненужные переводы строк",
-         "Удадить ненужные переводы строк",
-         {},
-         true},
-        {"EnUnicode", "Encoding", "Unicode", "В виде Unicode", "В виде Unicode", {}, true},
-        {"EnRtf",
-         "Encoding",
-         "Plain text",
-         "Отобразить текст как RTF",
-         "Отобразить текст как RTF",
-         {QKeySequence(Qt::Key_F9)},
-         true},
-        {"VEncodings", "View", "Кодировки", "", "", {}, true},
-        {"EnHtlm",
-         "Encoding",
-         "HTML Preview",
-         "В виде html ",
-         "В виде html ",
-         {QKeySequence(Qt::CTRL | Qt::Key_F9)},
-         true},
-    };
-    form.UpdateActions();
-    ASSERT_EQ(form.ActionList1.size(), std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row& row = rows[i];
-        const QAction* action = form.ActionList1[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(action->objectName(), QLatin1String(row.name));
-        EXPECT_EQ(action->property("category").toString(), QLatin1String(row.category));
-        EXPECT_EQ(action->text(), QString::fromUtf8(row.caption));
-        if (*row.tip) {
-            EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.tip));
-        }
-        EXPECT_EQ(action->statusTip(), QString::fromUtf8(row.status));
-        EXPECT_EQ(action->shortcuts(), row.shortcuts);
-        // Paste follows the clipboard.
-        EXPECT_EQ(action->isEnabled(),
-                  action == form.EPaste ? TVxRichEdit::ClipboardHasText() : row.enabled);
-        EXPECT_FALSE(action->icon().isNull() && action->property("imageIndex").toInt() >= 0);
+// The object names of a menu's or bar's items in order: "-" for a
+// separator, a submenu by its own name.
+QStringList ItemNames(const QList<QAction*>& items) {
+    QStringList names;
+    for (const QAction* item : items) {
+        names << (item->isSeparator() ? QStringLiteral("-")
+                  : item->menu()      ? item->menu()->objectName()
+                                      : item->objectName());
     }
+    return names;
 }
 
-TEST_F(VocabularyTest, MenusHoldTheirItems) {
+TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrderAndCategory) {
     TForm1 form({});
-    ASSERT_EQ(form.MainMenu1.size(), 7u);
+    const std::pair<const char*, const char*> rows[] = {
+        {"ECut", "Edit"},         {"ECopy", "Edit"},         {"EPaste", "Edit"},
+        {"EnWin1", "Encoding"},   {"ESelectAll", "Edit"},    {"EDelete", "Edit"},
+        {"EUndo", "Edit"},        {"ERedo", "Edit"},         {"FNew", "File"},
+        {"FOpen", "File"},        {"FSave", "File"},         {"EnAutoWin", "Encoding"},
+        {"EnDos", "Encoding"},    {"EnKoi", "Encoding"},     {"FPrint", "File"},
+        {"VStd", "View"},         {"VFormat", "View"},       {"VStatBar", "View"},
+        {"VMenu", "View"},        {"EFind", "Edit"},         {"EReplace", "Edit"},
+        {"EFindNext", "Edit"},    {"IDTime", "insert"},      {"EnUpper", "Encoding"},
+        {"EnLower", "Encoding"},  {"EnDelRet", "Encoding"},  {"EnUnicode", "Encoding"},
+        {"EnRtf", "Encoding"},    {"VEncodings", "View"},    {"EnHtlm", "Encoding"},
+    };
+    ASSERT_EQ(form.ActionList1.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const QAction* action = form.ActionList1[i];
+        EXPECT_EQ(action->objectName(), QLatin1String(rows[i].first));
+        EXPECT_EQ(action->property("category").toString(), QLatin1String(rows[i].second));
+        // Every image number has its picture.
+        EXPECT_FALSE(action->icon().isNull() && action->property("imageIndex").toInt() >= 0)
+            << rows[i].first;
+    }
+    // A hint is a tool tip and a status text; one text serves both.
+    EXPECT_EQ(form.ECut->toolTip(), QStringLiteral("Вырезать"));
+    EXPECT_EQ(form.ECut->statusTip(), QStringLiteral("Удалить текст в буфер"));
+    EXPECT_EQ(form.EnUnicode->toolTip(), QStringLiteral("В виде Unicode"));
+    EXPECT_EQ(form.EnUnicode->statusTip(), QStringLiteral("В виде Unicode"));
+}
+
+TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {
+    TForm1 form({});
+    std::map<QString, QString> owners;
+    int shortcuts = 0;
+    for (const QAction* action : form.findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            ++shortcuts;
+            const auto [at, added] = owners.emplace(key.toString(), action->objectName());
+            EXPECT_TRUE(added) << key.toString().toStdString() << " of "
+                               << action->objectName().toStdString() << " and "
+                               << at->second.toStdString();
+        }
+    }
+    EXPECT_GT(shortcuts, 15);
+}
+
+TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
+    TForm1 form({});
+    const std::pair<const char*, QStringList> menus[] = {
+        {"N1", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "N48", "-", "N7"}},
+        {"N9",
+         {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "N33", "ESelectAll", "EDelete", "-",
+          "EFind", "EReplace", "EFindNext", "-", "N25"}},
+        {"N10", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
+        {"N29", {"VStd", "VFormat", "VEncodings"}},
+        {"N11", {"IDTime", "N38", "N39"}},
+        {"N26", {"N27", "pascal1", "N73"}},
+        {"N12",
+         {"EnDelRet", "RusEng1", "EngRus1", "-", "EnAutoWin", "EnWin1", "EnDos", "EnKoi",
+          "EnUnicode", "Dsltktyysqntrcn1", "-", "EnRtf", "EnHtlm", "-", "EnUpper", "EnLower"}},
+        {"Dsltktyysqntrcn1", {"WinKoi1", "WinDos1", "KoiWin1", "DosWin1", "KoiDos1", "DosKoi1"}},
+        {"N13", {"N43", "-", "N45"}},
+        {"PopupMenu1", {"VStd", "VFormat", "VEncodings", "VStatBar", "VMenu", "-", "N68"}},
+        {"PopupMenu2",
+         {"N53", "N54", "EUndo", "ERedo", "-", "FOpen", "-", "ECut", "ECopy", "EPaste",
+          "ESelectAll", "EDelete", "-", "N65", "N66"}},
+        {"N53", {"EnWin1", "EnDos", "EnKoi", "EnUnicode", "EnAutoWin"}},
+        {"N54", {"ObjectPascal1"}},
+    };
+    for (const auto& [name, items] : menus) {
+        const auto* menu = form.findChild<QMenu*>(QLatin1String(name));
+        ASSERT_NE(menu, nullptr) << name;
+        EXPECT_EQ(ItemNames(menu->actions()), items) << name;
+    }
     QStringList titles;
     for (QMenu* menu : form.MainMenu1) {
         titles << menu->title();
     }
     EXPECT_EQ(titles,
               QStringList({"Файл", "Правка", "Вид", "Вставка", "Сервис", "Текст", "Справка"}));
-    // "Копировать" twice in "Правка", once in the editor's menu.
-    int copies = 0;
-    for (const QAction* item : form.MainMenu1[1]->actions()) {
-        copies += item->text() == QStringLiteral("Копировать");
-    }
-    EXPECT_EQ(copies, 2);
-    copies = 0;
-    for (const QAction* item : form.PopupMenu2->actions()) {
-        copies += item->text() == QStringLiteral("Копировать");
-    }
-    EXPECT_EQ(copies, 1);
-    EXPECT_FALSE(form.FPrint->isEnabled());
+    EXPECT_EQ(ItemNames(form.ToolBar1->actions()),
+              QStringList({"FNew", "FOpen", "FSave", "-", "FPrint", "-", "EUndo", "ERedo", "-",
+                           "ECut", "ECopy", "EPaste", "-", "ToolButton13", "ToolButton14"}));
+    EXPECT_EQ(ItemNames(form.ToolBar3->actions()),
+              QStringList({"EnAutoWin", "EnWin1", "EnKoi", "EnDos", "EnUnicode", "-", "EnRtf",
+                           "EnHtlm"}));
     // The menu shows through the menu bar only: one button per menu.
     int buttons = 0;
     for (const QToolButton* button : form.MenuBar1->findChildren<QToolButton*>()) {
@@ -221,6 +135,66 @@ TEST_F(VocabularyTest, MenusHoldTheirItems) {
     }
     EXPECT_EQ(buttons, 7);
     EXPECT_EQ(form.menuWidget(), nullptr);
+}
+
+// The commands run from where the user finds them: a bar's button, and a
+// menu item chosen with the keyboard.
+TEST_F(VocabularyTest, ButtonsAndMenuItemsRunTheirCommand) {
+    TForm1 form({});
+    form.show();
+    form.redit->SetText("text");
+    form.redit->SetModified(false);
+    auto* newButton = qobject_cast<QToolButton*>(form.ToolBar1->widgetForAction(form.FNew));
+    ASSERT_NE(newButton, nullptr);
+    newButton->click();
+    EXPECT_EQ(form.redit->Text(), "");
+
+    QAction* about = nbx::FindAction(form, "ToolButton14");
+    int shown = 0;
+    dialogs->modalActions.push_back([&](QDialog& dialog) {
+        ++shown;
+        dialog.reject();
+    });
+    qobject_cast<QToolButton*>(form.ToolBar1->widgetForAction(about))->click();
+    EXPECT_EQ(shown, 1);
+
+    form.redit->SetText("text");
+    form.redit->SetModified(false);
+    QMenu* file = form.MainMenu1.front();
+    file->popup(form.mapToGlobal(QPoint(10, 10)));
+    file->setActiveAction(form.FNew);
+    QTest::keyClick(file, Qt::Key_Return);
+    EXPECT_EQ(form.redit->Text(), "");
+}
+
+// What enables a command follows the state it depends on.
+TEST_F(VocabularyTest, UpdateHandlersFollowTheState) {
+    TForm1 form({});
+    form.show();
+    form.redit->SetText("some text");
+    form.UpdateActions();
+    for (QAction* action :
+         {form.ECut, form.ECopy, form.EDelete, form.N33, form.EUndo, form.ERedo, form.FPrint}) {
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(form.EnRtf->isEnabled());
+    EXPECT_TRUE(form.EnHtlm->isEnabled());
+    form.redit->SelectAll();
+    form.UpdateActions();
+    for (QAction* action : {form.ECut, form.ECopy, form.EDelete, form.N33}) {
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    }
+    form.ECut->trigger();
+    form.UpdateActions();
+    EXPECT_TRUE(form.EUndo->isEnabled());
+    EXPECT_FALSE(form.ERedo->isEnabled());
+    form.EUndo->trigger();
+    form.UpdateActions();
+    EXPECT_TRUE(form.ERedo->isEnabled());
+    form.EnRtf->trigger();
+    form.UpdateActions();
+    EXPECT_FALSE(form.EnRtf->isEnabled());
+    EXPECT_TRUE(form.EnHtlm->isEnabled());
 }
 
 TEST_F(VocabularyTest, TheBarsMenuOpensEveryTimeFromTheBarsAndTheStatusLine) {

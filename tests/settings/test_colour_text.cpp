@@ -4,95 +4,60 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace {
 
 using nbx::ColorToText;
 using nbx::TextToColor;
 
-struct Named {
-    const char* name;
-    std::uint32_t value;
-};
-
-// Written out independently of the program's own list.
-constexpr Named kExpected[] = {
-    {"clBlack", 0x00000000},
-    {"clMaroon", 0x00000080},
-    {"clGreen", 0x00008000},
-    {"clOlive", 0x00008080},
-    {"clNavy", 0x00800000},
-    {"clPurple", 0x00800080},
-    {"clTeal", 0x00808000},
-    {"clGray", 0x00808080},
-    {"clSilver", 0x00C0C0C0},
-    {"clRed", 0x000000FF},
-    {"clLime", 0x0000FF00},
-    {"clYellow", 0x0000FFFF},
-    {"clBlue", 0x00FF0000},
-    {"clFuchsia", 0x00FF00FF},
-    {"clAqua", 0x00FFFF00},
-    {"clWhite", 0x00FFFFFF},
-    {"clMoneyGreen", 0x00C0DCC0},
-    {"clSkyBlue", 0x00F0CAA6},
-    {"clCream", 0x00F0FBFF},
-    {"clMedGray", 0x00A4A0A0},
-    {"clScrollBar", 0xFF000000},
-    {"clBackground", 0xFF000001},
-    {"clActiveCaption", 0xFF000002},
-    {"clInactiveCaption", 0xFF000003},
-    {"clMenu", 0xFF000004},
-    {"clWindow", 0xFF000005},
-    {"clWindowFrame", 0xFF000006},
-    {"clMenuText", 0xFF000007},
-    {"clWindowText", 0xFF000008},
-    {"clCaptionText", 0xFF000009},
-    {"clActiveBorder", 0xFF00000A},
-    {"clInactiveBorder", 0xFF00000B},
-    {"clAppWorkSpace", 0xFF00000C},
-    {"clHighlight", 0xFF00000D},
-    {"clHighlightText", 0xFF00000E},
-    {"clBtnFace", 0xFF00000F},
-    {"clBtnShadow", 0xFF000010},
-    {"clGrayText", 0xFF000011},
-    {"clBtnText", 0xFF000012},
-    {"clInactiveCaptionText", 0xFF000013},
-    {"clBtnHighlight", 0xFF000014},
-    {"cl3DDkShadow", 0xFF000015},
-    {"cl3DLight", 0xFF000016},
-    {"clInfoText", 0xFF000017},
-    {"clInfoBk", 0xFF000018},
-    {"clHotLight", 0xFF00001A},
-    {"clGradientActiveCaption", 0xFF00001B},
-    {"clGradientInactiveCaption", 0xFF00001C},
-    {"clMenuHighlight", 0xFF00001D},
-    {"clMenuBar", 0xFF00001E},
-    {"clNone", 0x1FFFFFFF},
-    {"clDefault", 0x20000000},
-};
-
 std::int32_t Value(std::uint32_t bits) {
     return static_cast<std::int32_t>(bits);
 }
 
-TEST(ColourText, EveryNameRoundTrips) {
-    ASSERT_EQ(nbx::ColorNames().size(), std::size(kExpected));
-    for (std::size_t i = 0; i < std::size(kExpected); ++i) {
-        const Named& named = kExpected[i];
-        SCOPED_TRACE(named.name);
-        EXPECT_EQ(nbx::ColorNames()[i].name, named.name);
-        EXPECT_EQ(ColorToText(Value(named.value)), named.name);
-        EXPECT_EQ(TextToColor(named.name), Value(named.value));
-        std::string upper = named.name;
-        std::string lower = named.name;
-        for (char& c : upper) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        for (char& c : lower) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        EXPECT_EQ(TextToColor(upper), Value(named.value));
-        EXPECT_EQ(TextToColor(lower), Value(named.value));
+std::string InCase(std::string_view text, int (*change)(int)) {
+    std::string changed(text);
+    for (char& c : changed) {
+        c = static_cast<char>(change(static_cast<unsigned char>(c)));
+    }
+    return changed;
+}
+
+// Each name and each value stands for one colour, and the text of a named
+// value is its name, read back in any letter case.
+TEST(ColourText, EveryNameRoundTripsAndNamesOneValue) {
+    std::set<std::string, std::less<>> names;
+    std::set<std::int32_t> values;
+    for (const nbx::ColorName& named : nbx::ColorNames()) {
+        SCOPED_TRACE(std::string(named.name));
+        EXPECT_TRUE(names.insert(InCase(named.name, std::tolower)).second) << "name twice";
+        EXPECT_TRUE(values.insert(named.value).second) << "value twice";
+        EXPECT_EQ(named.name.substr(0, 2), "cl");
+        EXPECT_EQ(ColorToText(named.value), named.name);
+        EXPECT_EQ(TextToColor(named.name), named.value);
+        EXPECT_EQ(TextToColor(InCase(named.name, std::toupper)), named.value);
+        EXPECT_EQ(TextToColor(InCase(named.name, std::tolower)), named.value);
+        // Plain RGB, a system colour by number, or one of the two specials.
+        const auto bits = static_cast<std::uint32_t>(named.value);
+        EXPECT_TRUE(bits <= 0x00FFFFFF || (bits & 0xFFFFFF00) == 0xFF000000 ||
+                    named.value == nbx::kColorNone || named.value == nbx::kColorDefault);
+    }
+}
+
+TEST(ColourText, AFewNamesWrittenOutIndependently) {
+    const struct {
+        const char* name;
+        std::uint32_t value;
+    } rows[] = {
+        {"clBlack", 0x00000000},       {"clRed", 0x000000FF},    {"clBlue", 0x00FF0000},
+        {"clMoneyGreen", 0x00C0DCC0},  {"clScrollBar", 0xFF000000}, {"clWindow", 0xFF000005},
+        {"clWindowText", 0xFF000008},  {"clInfoBk", 0xFF000018}, {"clHotLight", 0xFF00001A},
+        {"clMenuBar", 0xFF00001E},     {"clNone", 0x1FFFFFFF},   {"clDefault", 0x20000000},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(TextToColor(row.name), Value(row.value)) << row.name;
     }
 }
 

@@ -1,0 +1,119 @@
+// The builder of the command vocabulary, on a window of its own: what a row
+// says is what the made action does, wherever the user finds it.
+#include "app/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace nbx::test {
+namespace {
+
+class Window : public QWidget {
+  public:
+    void First() { ++firstRuns; }
+    void Second() { ++secondRuns; }
+    void Enable(QAction* action) { action->setEnabled(enableAll); }
+
+    QAction* first = nullptr;
+    QAction* second = nullptr;
+    int firstRuns = 0;
+    int secondRuns = 0;
+    bool enableAll = true;
+};
+
+using Row = CommandRow<Window>;
+
+const Row kRows[] = {
+    {&Window::first, {"First", "File", "Первая", "Первая|Первая команда", 6, {Qt::Key_F2}, 3},
+     &Window::First, &Window::Enable},
+    {&Window::second, {"Second", "", "Вторая", ""}, &Window::Second},
+    {nullptr, {"Third", "", "Третья", ""}, &Window::First},
+    {nullptr, {"Idle", "Edit", "Без дела", ""}},
+};
+
+class ActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MakeCommands(window, std::span<const Row>(kRows), updates); }
+
+    Window window;
+    ActionUpdates<Window> updates;
+};
+
+TEST_F(ActionsTest, RowsBecomeActionsThatRunTheirHandler) {
+    ASSERT_NE(window.first, nullptr);
+    EXPECT_EQ(window.first->objectName(), QStringLiteral("First"));
+    EXPECT_EQ(window.first->text(), QStringLiteral("Первая"));
+    EXPECT_EQ(window.first->toolTip(), QStringLiteral("Первая"));
+    EXPECT_EQ(window.first->statusTip(), QStringLiteral("Первая команда"));
+    EXPECT_EQ(window.first->property("category").toString(), QStringLiteral("File"));
+    EXPECT_EQ(window.first->property("tag").toInt(), 3);
+    EXPECT_EQ(window.first->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_FALSE(window.first->icon().isNull());
+    EXPECT_TRUE(window.actions().contains(window.first));  // its shortcut works unshown
+
+    window.first->trigger();
+    window.second->trigger();
+    FindAction(window, "Third")->trigger();
+    EXPECT_EQ(window.firstRuns, 2);
+    EXPECT_EQ(window.secondRuns, 1);
+    // Without a handler there is nothing to run: the action is off.
+    EXPECT_FALSE(FindAction(window, "Idle")->isEnabled());
+    EXPECT_TRUE(window.second->isEnabled());
+}
+
+TEST_F(ActionsTest, UpdateHandlersAreListedWithTheirAction) {
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].first, window.first);
+    window.enableAll = false;
+    (window.*updates[0].second)(updates[0].first);
+    EXPECT_FALSE(window.first->isEnabled());
+}
+
+TEST_F(ActionsTest, MenusAndBarsAreFilledByName) {
+    const MenuLayout layouts[] = {
+        {"Top", "Верх", {"First", "-", "Sub", "Second"}},
+        {"Sub", "Под", {"Third"}},
+        {"Other", "Другое", {"Second"}},
+    };
+    const std::vector<QMenu*> top = MakeMenus(window, layouts);
+    ASSERT_EQ(top.size(), 2u);  // "Sub" is a submenu, not a menu of its own
+    EXPECT_EQ(top[0]->objectName(), QStringLiteral("Top"));
+    EXPECT_EQ(top[1]->title(), QStringLiteral("Другое"));
+    const QList<QAction*> items = top[0]->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0], window.first);
+    EXPECT_TRUE(items[1]->isSeparator());
+    ASSERT_NE(items[2]->menu(), nullptr);
+    EXPECT_EQ(items[2]->menu()->objectName(), QStringLiteral("Sub"));
+    EXPECT_EQ(items[3], window.second);
+
+    QToolBar bar(&window);
+    FillBar(bar, window, {"Second", "-", "First"});
+    window.show();
+    auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(window.second));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(window.secondRuns, 1);
+
+    // Chosen from its menu with the keyboard.
+    top[1]->popup(QPoint(0, 0));
+    top[1]->setActiveAction(window.second);
+    QTest::keyClick(top[1], Qt::Key_Return);
+    EXPECT_EQ(window.secondRuns, 2);
+}
+
+TEST_F(ActionsTest, ANameWithoutAnActionIsAFaultOfTheTables) {
+    EXPECT_THROW(FindAction(window, "Missing"), std::logic_error);
+    QMenu menu;
+    EXPECT_THROW(FillMenu(menu, window, {"First", "Missing"}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -5,6 +5,7 @@
 
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/untitled.h"
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::filesystem::path ToPath(const QString& fileName) {
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-}
 
 const std::vector<nbx::FileFilter>& SaveDialogFilters() {
     static const std::vector<nbx::FileFilter> filters = {
@@ -84,7 +81,7 @@ std::string WithCrLfLines(std::string_view text) {
 // the file is as it was, and the result is false.
 bool WriteReporting(QWidget* owner, const QString& path, std::string_view bytes) {
     try {
-        nbx::WriteFileReplacing(ToPath(path), bytes);
+        nbx::WriteFileReplacing(nbx::ToPath(path), bytes);
         return true;
     } catch (const nbx::FileError& error) {
         nbx::ShowError(owner, QString::fromUtf8(error.what()));
@@ -95,7 +92,7 @@ bool WriteReporting(QWidget* owner, const QString& path, std::string_view bytes)
 // The whole file as bytes; nothing after reporting why it could not be read.
 std::optional<std::string> ReadReporting(QWidget* owner, const QString& path) {
     try {
-        return nbx::ReadWholeFile(ToPath(path));
+        return nbx::ReadWholeFile(nbx::ToPath(path));
     } catch (const nbx::FileError& error) {
         nbx::ShowError(owner, QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc&) {
@@ -141,12 +138,16 @@ std::span<const TForm1::Command> TForm1::FileCommands() {
         {&TForm1::N8,
          {"N8", "", "Перечитать с диска", "Перечитать открытый файл с диска"},
          &TForm1::N8Click},
-        {&TForm1::N5, {"N5", "", "Сохранить как...", "Сохранить под другим именем"}, &TForm1::N5Click},
+        {&TForm1::N5,
+         {"N5", "", "Сохранить как...", "Сохранить под другим именем"},
+         &TForm1::N5Click},
         // Alt+X belongs to the window, so it works while the menu bar is hidden.
         {&TForm1::N7,
          {"N7", "", "Выход", "Выход|Выход из программы", -1, {QKeySequence(Qt::ALT | Qt::Key_X)}},
          &TForm1::N7Click},
-        {&TForm1::N27, {"N27", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
+        {&TForm1::N27,
+         {"N27", "", "Сохранить выделенный фрагмент в файл...", ""},
+         &TForm1::N27Click},
         {nullptr, {"N65", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
         {&TForm1::N39, {"N39", "", "Текст из файла...", ""}, &TForm1::N39Click},
         {nullptr, {"N66", "", "Вставить текст из файла...", ""}, &TForm1::N39Click},

@@ -30,14 +30,6 @@
 #include <filesystem>
 #include <new>
 
-namespace {
-
-std::filesystem::path ToPath(const QString& fileName) {
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-}
-
-}  // namespace
-
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norbix"));
@@ -103,7 +95,7 @@ void TForm1::OpenFile(const QString& path) {
     nbx::ViewEncoding = nbx::kViewWin;
     FileName = path;
     DetectedCodePage = 0;
-    if (!nbx::FileExists(ToPath(FileName))) {
+    if (!nbx::FileExists(nbx::ToPath(FileName))) {
         nbx::Dialogs().messageBox(
             this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
             QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
@@ -122,7 +114,7 @@ void TForm1::OpenFile(const QString& path) {
                 throw nbx::FileError(*dialog.ShowFailure());
             }
         }
-        std::string text = nbx::ReadWholeFile(ToPath(FileName));
+        std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
         // A choice in the dialog converts at once, without an undo step and
         // leaving the view encoding at WIN.
         switch (ChosenCodePage) {

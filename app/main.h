@@ -32,7 +32,7 @@ class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
 class SettingsReader;
-}
+}  // namespace nbx
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

@@ -65,15 +65,15 @@ const nbx::MenuLayout kPopupSubmenus[] = {
 };
 
 // The bars' menu, also the status line's, and the editor's menu.
-const std::vector<const char*> kBarsMenu = {"VStd",    "VFormat", "VEncodings", "VStatBar",
-                                            "VMenu",   "-",       "N68"};
-const std::vector<const char*> kEditorMenu = {
-    "N53",   "N54",    "EUndo",      "ERedo",   "-",   "FOpen", "-",  "ECut",
-    "ECopy", "EPaste", "ESelectAll", "EDelete", "-",   "N65",   "N66"};
+const std::vector<const char*> kBarsMenu = {"VStd",  "VFormat", "VEncodings", "VStatBar",
+                                            "VMenu", "-",       "N68"};
+const std::vector<const char*> kEditorMenu = {"N53",        "N54",     "EUndo", "ERedo", "-",
+                                              "FOpen",      "-",       "ECut",  "ECopy", "EPaste",
+                                              "ESelectAll", "EDelete", "-",     "N65",   "N66"};
 
 const std::vector<const char*> kStandardBar = {
-    "FNew", "FOpen", "FSave", "-",    "FPrint", "-",           "EUndo",
-    "ERedo", "-",    "ECut",  "ECopy", "EPaste", "-", "ToolButton13", "ToolButton14"};
+    "FNew", "FOpen", "FSave",  "-", "FPrint",       "-",           "EUndo", "ERedo", "-",
+    "ECut", "ECopy", "EPaste", "-", "ToolButton13", "ToolButton14"};
 const std::vector<const char*> kEncodingsBar = {"EnAutoWin", "EnWin1", "EnKoi", "EnDos",
                                                 "EnUnicode", "-",      "EnRtf", "EnHtlm"};
 
@@ -92,7 +92,9 @@ std::span<const TForm1::Command> TForm1::VocabularyCommands() {
         {&TForm1::N43,
          {"N43", "", "Файл справки", "Справка|Вызов файла справки", 16, {QKeySequence(Qt::Key_F1)}},
          &TForm1::N43Click},
-        {nullptr, {"ToolButton13", "", "Справка", "Справка|Вызов файла справки", 16}, &TForm1::N43Click},
+        {nullptr,
+         {"ToolButton13", "", "Справка", "Справка|Вызов файла справки", 16},
+         &TForm1::N43Click},
         {&TForm1::N45, {"N45", "", "О программе...", "", 17}, &TForm1::N45Click},
         {nullptr,
          {"ToolButton14", "", "О программе", "О программе|Информация о программе", 17},

@@ -4,13 +4,14 @@
 #include "app/main.h"
 
 #include "app/actions.h"
+#include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
-#include "codepage/detector.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_codepage.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
@@ -45,10 +46,6 @@ std::string Convert(nbx::Conversion conversion, std::string_view text, bool draw
             break;
     }
     return nbx::lib::Koi8ToWin(text);
-}
-
-std::filesystem::path ToPath(const QString& fileName) {
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
 int TagOf(QObject* sender) {
@@ -265,7 +262,7 @@ void TForm1::EnUnicodeExecute() {
     }
     redit->BeginUndoStep();
     try {
-        std::filesystem::path source = ToPath(FileName);
+        std::filesystem::path source = nbx::ToPath(FileName);
         if (FileName == QLatin1String(nbx::kUntitled)) {
             std::string utf16;
             for (const char byte : redit->Text()) {
@@ -273,7 +270,7 @@ void TForm1::EnUnicodeExecute() {
                 utf16 += static_cast<char>(unit & 0xFF);
                 utf16 += static_cast<char>(unit >> 8);
             }
-            source = nbx::CreateTempFile(ToPath(TempFolder()),
+            source = nbx::CreateTempFile(nbx::ToPath(TempFolder()),
                                          QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
         }
         redit->ReplaceText(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(source)));
@@ -294,7 +291,12 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
           "Авто -> Win|Определить кодировку и преобразовать текст в Win1251", 27},
          &TForm1::EnAutoWinExecute},
         {&TForm1::EnDos,
-         {"EnDos", "Encoding", "Dos866", "Dos -> Win|Преобразование cp866 -> Win1251", 19, {},
+         {"EnDos",
+          "Encoding",
+          "Dos866",
+          "Dos -> Win|Преобразование cp866 -> Win1251",
+          19,
+          {},
           nbx::kCp866},
          &TForm1::EnKoiExecute},
         {&TForm1::EnKoi,

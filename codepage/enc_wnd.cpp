@@ -5,6 +5,7 @@
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
@@ -35,10 +36,6 @@ std::string FirstCharacters(const std::string& content) {
         ++characters;
     }
     return content.substr(0, i);
-}
-
-std::filesystem::path ToPath(const QString& fileName) {
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ void TEncFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TEncFrm::LoadPreviewAsText() {
-    ui->RichEdit1->SetText(FirstCharacters(nbx::ReadWholeFile(ToPath(owner_->FileName))));
+    ui->RichEdit1->SetText(FirstCharacters(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName))));
 }
 
 void TEncFrm::Guarded(void (TEncFrm::*work)()) {
@@ -136,7 +133,7 @@ void TEncFrm::ShowKoi8() {
 void TEncFrm::ShowUnicode() {
     owner_->ChosenCodePage = nbx::kChosenUnicode;
     ui->RichEdit1->SetText(
-        FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(ToPath(owner_->FileName)))));
+        FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName)))));
 }
 
 void TEncFrm::RadioButton1Click() {

@@ -41,10 +41,10 @@ bool TForm1::PageShown() const {
 // select its text unseen. Without these shortcuts, the page's own keys (copy,
 // select all) reach the page.
 void TForm1::EnableEditorCommands(bool enable) {
-    for (QAction* action : {ECut,    ECopy,   EPaste,  ESelectAll, EDelete, EUndo,    ERedo,
-                            EFind,   EReplace, EFindNext, IDTime,  EnUpper, EnLower,  EnDelRet,
-                            WinKoi1, WinDos1, KoiWin1, DosWin1,    KoiDos1, DosKoi1,  RusEng1,
-                            EngRus1, N25,     N38,     N39}) {
+    for (QAction* action :
+         {ECut,      ECopy,   EPaste,  ESelectAll, EDelete,  EUndo,   ERedo,   EFind,   EReplace,
+          EFindNext, IDTime,  EnUpper, EnLower,    EnDelRet, WinKoi1, WinDos1, KoiWin1, DosWin1,
+          KoiDos1,   DosKoi1, RusEng1, EngRus1,    N25,      N38,     N39}) {
         action->setEnabled(enable);
     }
     if (enable) {

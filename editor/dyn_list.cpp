@@ -233,8 +233,8 @@ void SnapshotText::ShareWith(const SnapshotText& base) {
         j = q + same;
     }
     step(0, {}, suffix);
-    const std::size_t held = edit.own.size() + edit.script.size() +
-                             edit.marks.size() * sizeof(Piece::Mark);
+    const std::size_t held =
+        edit.own.size() + edit.script.size() + edit.marks.size() * sizeof(Piece::Mark);
     if (held >= mine.size()) {
         return;  // held this way it would save nothing
     }

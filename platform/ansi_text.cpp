@@ -2,6 +2,8 @@
 
 #include "platform/ansi_codepage.h"
 
+#include <QFile>
+
 namespace nbx {
 
 QString AnsiToQString(std::string_view bytes) {
@@ -20,6 +22,10 @@ std::string QStringToAnsi(const QString& text) {
         bytes += static_cast<char>(ansi::FromUnicode(ch.unicode()));
     }
     return bytes;
+}
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
 }  // namespace nbx

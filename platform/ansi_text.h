@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ namespace nbx {
 QString AnsiToQString(std::string_view bytes);
 // A character that Windows-1251 lacks becomes "?".
 std::string QStringToAnsi(const QString& text);
+
+// A file name as the file functions take it, in the system's encoding of names.
+std::filesystem::path ToPath(const QString& fileName);
 
 }  // namespace nbx

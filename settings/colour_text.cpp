@@ -1,5 +1,7 @@
 #include "settings/colour_text.h"
 
+#include "platform/hex_digit.h"
+
 #include <array>
 #include <limits>
 
@@ -7,10 +9,10 @@ namespace nbx {
 namespace {
 
 constexpr std::int32_t Sys(int index) {
-    return SystemColor(index);
+    return SystemColourValue(index);
 }
 
-constexpr std::array<ColorName, 52> kNames{{
+constexpr std::array<ColourName, 52> kNames{{
     {"clBlack", 0x00000000},
     {"clMaroon", 0x00000080},
     {"clGreen", 0x00008000},
@@ -61,8 +63,8 @@ constexpr std::array<ColorName, 52> kNames{{
     {"clGradientInactiveCaption", Sys(28)},
     {"clMenuHighlight", Sys(29)},
     {"clMenuBar", Sys(30)},
-    {"clNone", kColorNone},
-    {"clDefault", kColorDefault},
+    {"clNone", kColourNone},
+    {"clDefault", kColourDefault},
 }};
 
 char Lower(char c) {
@@ -81,29 +83,18 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = Lower(c);
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 std::uint32_t SwapRedBlue(std::uint32_t bgr) {
     return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
 
 }  // namespace
 
-std::span<const ColorName> ColorNames() {
+std::span<const ColourName> ColourNames() {
     return kNames;
 }
 
-std::string ColorToText(std::int32_t value) {
-    for (const ColorName& named : kNames) {
+std::string ColourToText(std::int32_t value) {
+    for (const ColourName& named : kNames) {
         if (named.value == value) {
             return std::string(named.name);
         }
@@ -117,7 +108,7 @@ std::string ColorToText(std::int32_t value) {
     return text;
 }
 
-std::optional<std::int32_t> TextToColor(std::string_view text) {
+std::optional<std::int32_t> TextToColour(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -127,7 +118,7 @@ std::optional<std::int32_t> TextToColor(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    for (const ColorName& named : kNames) {
+    for (const ColourName& named : kNames) {
         if (SameLetters(named.name, text)) {
             return named.value;
         }
@@ -139,7 +130,7 @@ std::optional<std::int32_t> TextToColor(std::string_view text) {
         }
         std::uint64_t value = 0;
         for (const char c : text) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(static_cast<unsigned char>(c));
             if (digit < 0) {
                 return std::nullopt;
             }
@@ -176,10 +167,10 @@ std::optional<std::int32_t> TextToColor(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::uint32_t ResolveColor(std::int32_t value,
-                           const std::function<std::uint32_t(int index)>& systemColour,
-                           int defaultIndex) {
-    if (value == kColorNone || value == kColorDefault) {
+std::uint32_t ResolveColour(std::int32_t value,
+                            const std::function<std::uint32_t(int index)>& systemColour,
+                            int defaultIndex) {
+    if (value == kColourNone || value == kColourDefault) {
         return systemColour(defaultIndex) & 0x00FFFFFF;
     }
     const auto bits = static_cast<std::uint32_t>(value);

@@ -98,10 +98,10 @@ void TParamForm::ReadParams() {
     const QString profile = QFileInfo(values.Text("SyntaxFile")).completeBaseName();
     ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(profile, Qt::MatchFixedString));
     ui->CheckBox13->setChecked(values.Flag("AutoSyntax"));
-    auto colour = nbx::TextToColor(values.Text("EditColor").toStdString());
+    auto colour = nbx::TextToColour(values.Text("EditColor").toStdString());
     if (!colour) {
         values.MarkReplaced("EditColor");
-        colour = nbx::SystemColor(nbx::kSysWindow);
+        colour = nbx::SystemColourValue(nbx::kSysWindow);
     }
     SetPanelColour(*colour);
     ui->CheckBox7->setChecked(values.Flag("MenuBar"));
@@ -138,7 +138,7 @@ void TParamForm::SaveParams() {
         {"MenuBar", flag(ui->CheckBox7)},
         {"SyntaxFile", (ui->ComboBox1->currentText() + QStringLiteral(".syn")).toStdString()},
         {"AutoSyntax", flag(ui->CheckBox13)},
-        {"EditColor", nbx::ColorToText(panelColour_)},
+        {"EditColor", nbx::ColourToText(panelColour_)},
         {"ShowFullPath", flag(ui->CheckBox8)},
         {"AutoSaveDelay", delay},
         {"SyntaxMask", ui->Edit4->text().toStdString()},

@@ -23,9 +23,6 @@ class TParamForm : public QDialog {
     // Installs (true) or removes (false) the "Open with NORBIX" entry.
     void RegisterShellVerb(bool install);
 
-    // The colour that Panel1 shows, as a colour value of the settings.
-    std::int32_t PanelColour() const { return panelColour_; }
-
     std::unique_ptr<Ui::TParamForm> ui;
 
   public slots:

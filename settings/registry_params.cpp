@@ -64,10 +64,10 @@ void TForm1::LoadParams(FontLoading font) {
     redit->SyntaxFilePath = QCoreApplication::applicationDirPath() + QDir::separator() + SyntaxFile;
     AutoSyntax = values.Flag("AutoSyntax");
     const QString editColor = values.Text("EditColor");
-    auto colour = nbx::TextToColor(editColor.toStdString());
+    auto colour = nbx::TextToColour(editColor.toStdString());
     if (!colour) {
         values.MarkReplaced("EditColor");
-        colour = nbx::TextToColor(std::get<std::string>(nbx::DefaultSetting("EditColor")->data));
+        colour = nbx::TextToColour(std::get<std::string>(nbx::DefaultSetting("EditColor")->data));
     }
     redit->SetBackgroundColour(nbx::PaintColour(*colour));
     ShowFullPath = values.Flag("ShowFullPath");

@@ -60,7 +60,7 @@ QColor SystemColour(int index) {
 }
 
 QColor PaintColour(std::int32_t value, int defaultIndex) {
-    const std::uint32_t rgb = ResolveColor(
+    const std::uint32_t rgb = ResolveColour(
         value,
         [](int index) { return static_cast<std::uint32_t>(SystemColour(index).rgb() & 0xFFFFFF); },
         defaultIndex);

@@ -105,7 +105,7 @@ SizeText ReadSize(const QString& text, int& size) {
         return SizeText::kNoNumber;
     }
     return size < nbx::kMinFontSize || size > nbx::kMaxFontSize ? SizeText::kOutOfRange
-                                                                 : SizeText::kSize;
+                                                                : SizeText::kSize;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace nbx {
 inline std::string RtfFontName;
 
 // The current colour of system colour number `index` as 0x00RRGGBB, the
-// convention of nbx::ResolveColor. An empty function resolves every system
+// convention of nbx::ResolveColour. An empty function resolves every system
 // colour to black, for callers without a palette.
 using SystemColourFunction = std::function<std::uint32_t(int index)>;
 

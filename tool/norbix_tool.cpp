@@ -132,7 +132,6 @@ class Arguments {
         : args_(args), next_(first) {}
 
     bool AtEnd() const { return next_ >= args_.size(); }
-    const std::string& Peek() const { return args_[next_]; }
     const std::string& Take() { return args_[next_++]; }
     const std::string& TakeValue(const std::string& option) {
         if (AtEnd()) {

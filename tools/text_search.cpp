@@ -217,9 +217,8 @@ void SearchSession::Find(SearchTarget& target, const SearchDialogState& dialog,
                          bool replaceDialog) {
     last_ = replaceDialog ? SearchKind::kFindWithReplaceDialog : SearchKind::kFind;
     const std::string text = target.Text();
-    const auto found =
-        FindNextOccurrence(text, {target.SelectionStart(), target.SelectionLength()},
-                           dialog.findText, dialog.options);
+    const auto found = FindNextOccurrence(text, {target.SelectionStart(), target.SelectionLength()},
+                                          dialog.findText, dialog.options);
     if (found) {
         target.SetSelection(*found);
     } else {

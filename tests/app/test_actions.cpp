@@ -31,8 +31,10 @@ class Window : public QWidget {
 using Row = CommandRow<Window>;
 
 const Row kRows[] = {
-    {&Window::first, {"First", "File", "Первая", "Первая|Первая команда", 6, {Qt::Key_F2}, 3},
-     &Window::First, &Window::Enable},
+    {&Window::first,
+     {"First", "File", "Первая", "Первая|Первая команда", 6, {Qt::Key_F2}, 3},
+     &Window::First,
+     &Window::Enable},
     {&Window::second, {"Second", "", "Вторая", ""}, &Window::Second},
     {nullptr, {"Third", "", "Третья", ""}, &Window::First},
     {nullptr, {"Idle", "Edit", "Без дела", ""}},

@@ -83,7 +83,8 @@ class UnsavedYesTest : public CloseTest, public ::testing::WithParamInterface<Un
 TEST_P(UnsavedYesTest, KeepsTheDocument) {
     const UnsavedCase& c = GetParam();
     const QString other = WriteFile(QStringLiteral("other.txt"), "other");
-    TForm1 form(c.untitled ? QStringList() : QStringList{WriteFile(QStringLiteral("doc.txt"), "old")});
+    TForm1 form(c.untitled ? QStringList()
+                           : QStringList{WriteFile(QStringLiteral("doc.txt"), "old")});
     form.show();
     form.redit->SetText("unsaved work");
     form.redit->SetModified(true);

@@ -62,7 +62,9 @@ std::vector<ChangeCase> ChangeCases() {
         {"LowerCase", {}, {}, Trigger(&TForm1::EnLower)},
         {"UpperCaseOfTheSelection", {}, selectWord, Trigger(&TForm1::EnUpper)},
         {"ToLatinLetters", {}, {}, Trigger(&TForm1::RusEng1)},
-        {"ToRussianLetters", [] { return std::string("privet\r\n"); }, {},
+        {"ToRussianLetters",
+         [] { return std::string("privet\r\n"); },
+         {},
          Trigger(&TForm1::EngRus1)},
         {"LineBreakRemoval", {}, {}, Trigger(&TForm1::EnDelRet)},
         {"Koi8", {}, {}, Trigger(&TForm1::EnKoi)},
@@ -79,18 +81,24 @@ std::vector<ChangeCase> ChangeCases() {
         {"SelectionWinToKoi", {}, selectWord, Trigger(&TForm1::WinKoi1)},
         {"SelectionWinToDos", {}, selectWord, Trigger(&TForm1::WinDos1)},
         {"SelectionKoiToDos", {}, selectWord, Trigger(&TForm1::KoiDos1)},
-        {"ReplaceAll", {}, {},
+        {"ReplaceAll",
+         {},
+         {},
          [](TForm1& form, ScriptedDialogs& dialogs) {
              dialogs.messageAnswers.push_back(kButtonOk);  // "Достигнут конец документа."
              ReplaceAll(form, "и", "ы");
          }},
-        {"InsertFile", {}, {},
+        {"InsertFile",
+         {},
+         {},
          [](TForm1& form, ScriptedDialogs& dialogs) {
              dialogs.openAnswers.push_back(FileDialogAnswer{form.FileName, 1});
              form.N39->trigger();
          }},
         {"DateAndTime", {}, {}, Trigger(&TForm1::IDTime)},
-        {"InsertSymbol", {}, {},
+        {"InsertSymbol",
+         {},
+         {},
          [](TForm1& form, ScriptedDialogs& dialogs) {
              dialogs.modalActions.push_back([](QDialog& window) {
                  auto* grid = window.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));

@@ -45,16 +45,16 @@ QStringList ItemNames(const QList<QAction*>& items) {
 TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrderAndCategory) {
     TForm1 form({});
     const std::pair<const char*, const char*> rows[] = {
-        {"ECut", "Edit"},         {"ECopy", "Edit"},         {"EPaste", "Edit"},
-        {"EnWin1", "Encoding"},   {"ESelectAll", "Edit"},    {"EDelete", "Edit"},
-        {"EUndo", "Edit"},        {"ERedo", "Edit"},         {"FNew", "File"},
-        {"FOpen", "File"},        {"FSave", "File"},         {"EnAutoWin", "Encoding"},
-        {"EnDos", "Encoding"},    {"EnKoi", "Encoding"},     {"FPrint", "File"},
-        {"VStd", "View"},         {"VFormat", "View"},       {"VStatBar", "View"},
-        {"VMenu", "View"},        {"EFind", "Edit"},         {"EReplace", "Edit"},
-        {"EFindNext", "Edit"},    {"IDTime", "insert"},      {"EnUpper", "Encoding"},
-        {"EnLower", "Encoding"},  {"EnDelRet", "Encoding"},  {"EnUnicode", "Encoding"},
-        {"EnRtf", "Encoding"},    {"VEncodings", "View"},    {"EnHtlm", "Encoding"},
+        {"ECut", "Edit"},        {"ECopy", "Edit"},        {"EPaste", "Edit"},
+        {"EnWin1", "Encoding"},  {"ESelectAll", "Edit"},   {"EDelete", "Edit"},
+        {"EUndo", "Edit"},       {"ERedo", "Edit"},        {"FNew", "File"},
+        {"FOpen", "File"},       {"FSave", "File"},        {"EnAutoWin", "Encoding"},
+        {"EnDos", "Encoding"},   {"EnKoi", "Encoding"},    {"FPrint", "File"},
+        {"VStd", "View"},        {"VFormat", "View"},      {"VStatBar", "View"},
+        {"VMenu", "View"},       {"EFind", "Edit"},        {"EReplace", "Edit"},
+        {"EFindNext", "Edit"},   {"IDTime", "insert"},     {"EnUpper", "Encoding"},
+        {"EnLower", "Encoding"}, {"EnDelRet", "Encoding"}, {"EnUnicode", "Encoding"},
+        {"EnRtf", "Encoding"},   {"VEncodings", "View"},   {"EnHtlm", "Encoding"},
     };
     ASSERT_EQ(form.ActionList1.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -126,8 +126,8 @@ TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
               QStringList({"FNew", "FOpen", "FSave", "-", "FPrint", "-", "EUndo", "ERedo", "-",
                            "ECut", "ECopy", "EPaste", "-", "ToolButton13", "ToolButton14"}));
     EXPECT_EQ(ItemNames(form.ToolBar3->actions()),
-              QStringList({"EnAutoWin", "EnWin1", "EnKoi", "EnDos", "EnUnicode", "-", "EnRtf",
-                           "EnHtlm"}));
+              QStringList(
+                  {"EnAutoWin", "EnWin1", "EnKoi", "EnDos", "EnUnicode", "-", "EnRtf", "EnHtlm"}));
     // The menu shows through the menu bar only: one button per menu.
     int buttons = 0;
     for (const QToolButton* button : form.MenuBar1->findChildren<QToolButton*>()) {

@@ -312,16 +312,16 @@ TEST_F(CodePageCommandsTest, ThePageViewLeavesTheHiddenTextAlone) {
     QApplication::processEvents();
     form->UpdateActions();
     // The keys a user presses: select all, then cut.
-    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X,
-                                      Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z}) {
+    for (const QKeyCombination key :
+         {Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z}) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
         QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
         QKeyEvent shortcut(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
         QApplication::sendEvent(target, &shortcut);
         QApplication::sendEvent(target, &press);
     }
-    for (QAction* action : {form->ECut, form->ESelectAll, form->EPaste, form->EUndo,
-                            form->EnUpper, form->RusEng1, form->EnDelRet, form->EReplace}) {
+    for (QAction* action : {form->ECut, form->ESelectAll, form->EPaste, form->EUndo, form->EnUpper,
+                            form->RusEng1, form->EnDelRet, form->EReplace}) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     }
     form->ESelectAll->trigger();

@@ -10,8 +10,8 @@
 
 namespace {
 
-using nbx::ColorToText;
-using nbx::TextToColor;
+using nbx::ColourToText;
+using nbx::TextToColour;
 
 std::int32_t Value(std::uint32_t bits) {
     return static_cast<std::int32_t>(bits);
@@ -30,19 +30,19 @@ std::string InCase(std::string_view text, int (*change)(int)) {
 TEST(ColourText, EveryNameRoundTripsAndNamesOneValue) {
     std::set<std::string, std::less<>> names;
     std::set<std::int32_t> values;
-    for (const nbx::ColorName& named : nbx::ColorNames()) {
+    for (const nbx::ColourName& named : nbx::ColourNames()) {
         SCOPED_TRACE(std::string(named.name));
         EXPECT_TRUE(names.insert(InCase(named.name, std::tolower)).second) << "name twice";
         EXPECT_TRUE(values.insert(named.value).second) << "value twice";
         EXPECT_EQ(named.name.substr(0, 2), "cl");
-        EXPECT_EQ(ColorToText(named.value), named.name);
-        EXPECT_EQ(TextToColor(named.name), named.value);
-        EXPECT_EQ(TextToColor(InCase(named.name, std::toupper)), named.value);
-        EXPECT_EQ(TextToColor(InCase(named.name, std::tolower)), named.value);
+        EXPECT_EQ(ColourToText(named.value), named.name);
+        EXPECT_EQ(TextToColour(named.name), named.value);
+        EXPECT_EQ(TextToColour(InCase(named.name, std::toupper)), named.value);
+        EXPECT_EQ(TextToColour(InCase(named.name, std::tolower)), named.value);
         // Plain RGB, a system colour by number, or one of the two specials.
         const auto bits = static_cast<std::uint32_t>(named.value);
         EXPECT_TRUE(bits <= 0x00FFFFFF || (bits & 0xFFFFFF00) == 0xFF000000 ||
-                    named.value == nbx::kColorNone || named.value == nbx::kColorDefault);
+                    named.value == nbx::kColourNone || named.value == nbx::kColourDefault);
     }
 }
 
@@ -51,13 +51,13 @@ TEST(ColourText, AFewNamesWrittenOutIndependently) {
         const char* name;
         std::uint32_t value;
     } rows[] = {
-        {"clBlack", 0x00000000},       {"clRed", 0x000000FF},    {"clBlue", 0x00FF0000},
-        {"clMoneyGreen", 0x00C0DCC0},  {"clScrollBar", 0xFF000000}, {"clWindow", 0xFF000005},
-        {"clWindowText", 0xFF000008},  {"clInfoBk", 0xFF000018}, {"clHotLight", 0xFF00001A},
-        {"clMenuBar", 0xFF00001E},     {"clNone", 0x1FFFFFFF},   {"clDefault", 0x20000000},
+        {"clBlack", 0x00000000},      {"clRed", 0x000000FF},       {"clBlue", 0x00FF0000},
+        {"clMoneyGreen", 0x00C0DCC0}, {"clScrollBar", 0xFF000000}, {"clWindow", 0xFF000005},
+        {"clWindowText", 0xFF000008}, {"clInfoBk", 0xFF000018},    {"clHotLight", 0xFF00001A},
+        {"clMenuBar", 0xFF00001E},    {"clNone", 0x1FFFFFFF},      {"clDefault", 0x20000000},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(TextToColor(row.name), Value(row.value)) << row.name;
+        EXPECT_EQ(TextToColour(row.name), Value(row.value)) << row.name;
     }
 }
 
@@ -72,8 +72,8 @@ TEST(ColourText, ValuesWithoutANameAreDollarHex) {
         {0x02ABCDEF, "$02ABCDEF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ColorToText(Value(c.value)), c.text);
-        EXPECT_EQ(TextToColor(c.text), Value(c.value)) << c.text;
+        EXPECT_EQ(ColourToText(Value(c.value)), c.text);
+        EXPECT_EQ(TextToColour(c.text), Value(c.value)) << c.text;
     }
 }
 
@@ -111,9 +111,9 @@ TEST(ColourText, ReadsNumbersAndRefusesGarbage) {
     for (const auto& c : cases) {
         const std::optional<std::int32_t> expected =
             c.value ? std::optional<std::int32_t>(Value(*c.value)) : std::nullopt;
-        EXPECT_EQ(TextToColor(c.text), expected) << '"' << c.text << '"';
+        EXPECT_EQ(TextToColour(c.text), expected) << '"' << c.text << '"';
     }
-    EXPECT_EQ(ColorToText(*TextToColor("$00FFFFFF")), "clWhite");
+    EXPECT_EQ(ColourToText(*TextToColour("$00FFFFFF")), "clWhite");
 }
 
 TEST(ColourText, ResolvesToRgbForPainting) {
@@ -134,7 +134,7 @@ TEST(ColourText, ResolvesToRgbForPainting) {
         {0x02ABCDEF, nbx::kSysWindow, 0x00EFCDAB},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(nbx::ResolveColor(Value(c.value), palette, c.defaultIndex), c.rgb)
+        EXPECT_EQ(nbx::ResolveColour(Value(c.value), palette, c.defaultIndex), c.rgb)
             << std::hex << c.value;
     }
 }

@@ -329,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchSessionTest, ReplaceAllRecordsOneUndoStepWhenItChangesTheText) {
-    for (const std::size_t occurrences : {std::size_t{0}, std::size_t{3},
-                                          nbx::ReplaceAllResult::kRecordedStarts + 1}) {
+    for (const std::size_t occurrences :
+         {std::size_t{0}, std::size_t{3}, nbx::ReplaceAllResult::kRecordedStarts + 1}) {
         FakeEditor editor;
         editor.text = std::string(occurrences, 'a') + "x";
         nbx::SearchDialogState find;

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "platform/dialogs.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,8 +20,15 @@ namespace {
 // Symbol, so the pixel layouts of the windows fit.
 void RegisterLayoutFonts() {
     const QDir folder(QStringLiteral("/usr/share/wine/fonts"));
+    if (!folder.exists()) {
+        qCInfo(lcNorbix) << "no layout fonts in" << folder.path()
+                         << "- the windows use the desktop's stand-ins";
+        return;
+    }
     for (const QString& name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-        QFontDatabase::addApplicationFont(folder.filePath(name));
+        if (QFontDatabase::addApplicationFont(folder.filePath(name)) < 0) {
+            qCInfo(lcNorbix) << "font skipped:" << folder.filePath(name);
+        }
     }
 }
 
@@ -48,9 +56,12 @@ void SetUpApplication(QApplication& application) {
     application.setApplicationVersion(QStringLiteral("4.0"));
 
     auto* translator = new QTranslator(&application);
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                         translations)) {
         application.installTranslator(translator);
+    } else {
+        qCInfo(lcNorbix) << "no Russian translation of the standard buttons in" << translations;
     }
     RegisterLayoutFonts();
     PrepareBrowserEngine();

@@ -1,6 +1,7 @@
 #include "settings/settings_access.h"
 
 #include "platform/dialogs.h"
+#include "platform/log.h"
 
 namespace nbx {
 namespace {
@@ -34,6 +35,8 @@ std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create, std::str
             return store.Open(keyPath, create);
         } catch (const UnreadableSettingsFile& broken) {
             const std::filesystem::path aside = store.SetAside();
+            qCInfo(lcNorbix) << "unreadable settings file set aside as" << aside.c_str() << "-"
+                             << broken.what();
             store.Open(kSettingsKey, true).WriteValues(DefaultSettings());
             if (!aside.empty()) {
                 ShowSettingsError(
@@ -100,6 +103,7 @@ void SettingsReader::ReportReplaced(QWidget* owner) const {
     if (replaced_.isEmpty()) {
         return;
     }
+    qCInfo(lcNorbix) << "settings values replaced by their defaults:" << replaced_;
     ShowSettingsError(owner,
                       replaced_.size() == 1
                           ? QStringLiteral("В настройках нет верного значения %1; взято значение "

@@ -8,6 +8,7 @@
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
+#include "platform/log.h"
 #include "settings/settings_records.h"
 #include "syntax/qevSyntax.h"
 
@@ -148,6 +149,8 @@ void TForm1::FillFontBoxes() {
     int fontIndex = cfonts->findText(font.family());
     if (fontIndex < 0) {
         fontIndex = cfonts->findText(QFontInfo(font).family());
+        qCInfo(lcNorbix) << "the editor font" << font.family() << "is not installed; shown as"
+                         << QFontInfo(font).family();
     }
     cfonts->setCurrentIndex(fontIndex);
     nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <fstream>
@@ -152,6 +153,31 @@ TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndReplacedByTheDefaults) {
         }
     }
     EXPECT_EQ(kept, 1);
+}
+
+// What the program repaired goes to its log category, quiet unless asked for.
+TEST_F(SettingsTest, RepairsAreLoggedWhenTheLogIsOn) {
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (context.category && QLatin1String(context.category) == QLatin1String("norbix")) {
+                logged << text;
+            }
+        });
+    WriteStoreText("\x01\x02 not a settings file at all");
+    { TForm1 quiet({}); }
+    EXPECT_TRUE(logged.isEmpty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("norbix.info=true"));
+    WriteStoreText("\x01\x02 not a settings file at all");
+    dialogs->messages.clear();
+    { TForm1 logging({}); }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.front().contains(QStringLiteral(".broken-")))
+        << logged.front().toStdString();
 }
 
 TEST_F(SettingsTest, MissingProfileIsReported) {

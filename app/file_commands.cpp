@@ -40,7 +40,7 @@ int saveDialogsShowing = 0;
 // on, as a file dialog keeps its filter from one showing to the next.
 std::optional<nbx::FileDialogAnswer> AskSaveName(QWidget* owner, int& filter) {
     ++saveDialogsShowing;
-    auto answer = nbx::Dialogs().saveFileName(owner, {SaveDialogFilters(), filter});
+    auto answer = nbx::Dialogs().SaveFileName(owner, {SaveDialogFilters(), filter});
     --saveDialogsShowing;
     if (answer) {
         filter = answer->filterIndex;
@@ -49,7 +49,7 @@ std::optional<nbx::FileDialogAnswer> AskSaveName(QWidget* owner, int& filter) {
 }
 
 std::optional<nbx::FileDialogAnswer> AskOpenName(QWidget* owner, int& filter) {
-    auto answer = nbx::Dialogs().openFileName(owner, {SaveDialogFilters(), filter});
+    auto answer = nbx::Dialogs().OpenFileName(owner, {SaveDialogFilters(), filter});
     if (answer) {
         filter = answer->filterIndex;
     }

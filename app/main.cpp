@@ -96,7 +96,7 @@ void TForm1::OpenFile(const QString& path) {
     FileName = path;
     DetectedCodePage = 0;
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
-        nbx::Dialogs().messageBox(
+        nbx::Dialogs().MessageBox(
             this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
             QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
         // Nothing to read: the document keeps the missing path, so a later
@@ -109,7 +109,7 @@ void TForm1::OpenFile(const QString& path) {
     try {
         if (ShowCPDlg) {
             TEncFrm dialog(this);
-            nbx::Dialogs().execModal(dialog);
+            nbx::Dialogs().ExecModal(dialog);
             if (dialog.ShowFailure()) {
                 throw nbx::FileError(*dialog.ShowFailure());
             }
@@ -173,7 +173,7 @@ bool TForm1::CheckModified() {
     if (!redit->Modified()) {
         return true;
     }
-    switch (nbx::Dialogs().messageBox(this,
+    switch (nbx::Dialogs().MessageBox(this,
                                       QStringLiteral("Файл был изменен. Сохранить изменения?"),
                                       QStringLiteral("Сохранение"), nbx::MessageIcon::Question,
                                       nbx::kButtonYes | nbx::kButtonNo | nbx::kButtonCancel)) {

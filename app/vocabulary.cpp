@@ -245,5 +245,5 @@ void TForm1::ShowBarsFromSettings(bool std, bool format, bool status, bool menu,
 
 void TForm1::N45Click() {
     TAboutForm about(this);
-    nbx::Dialogs().execModal(about);
+    nbx::Dialogs().ExecModal(about);
 }

@@ -123,7 +123,7 @@ bool TForm1::AskSelectionOnly() {
     if (redit->SelLength() == 0) {
         return false;
     }
-    return nbx::Dialogs().messageBox(
+    return nbx::Dialogs().MessageBox(
                this,
                QStringLiteral("Можно выполнить преобразование только выделенного текста или "
                               "всего текста. Чтобы преобразовать только выделенный текст, "
@@ -198,7 +198,7 @@ void TForm1::EnAutoWinExecute() {
 void TForm1::DosKoi1Click() {
     const int tag = TagOf(sender());
     if (redit->SelLength() == 0) {
-        nbx::Dialogs().messageBox(this, QStringLiteral("Текст не выделен!"),
+        nbx::Dialogs().MessageBox(this, QStringLiteral("Текст не выделен!"),
                                   QStringLiteral("Ошибка"), nbx::MessageIcon::Error,
                                   nbx::kButtonOk);
         return;

@@ -67,7 +67,7 @@ std::optional<FileDialogAnswer> AskFileName(QFileDialog& dialog, const FileDialo
 
 class QtDialogService final : public DialogService {
   public:
-    MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
+    MessageButton MessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override {
         QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
         const std::pair<MessageButton, QMessageBox::StandardButton> kinds[] = {
@@ -90,7 +90,7 @@ class QtDialogService final : public DialogService {
         return (buttons & kButtonCancel) ? kButtonCancel : kButtonOk;
     }
 
-    std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+    std::optional<FileDialogAnswer> SaveFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -98,7 +98,7 @@ class QtDialogService final : public DialogService {
         return AskFileName(dialog, request);
     }
 
-    std::optional<FileDialogAnswer> openFileName(QWidget* owner,
+    std::optional<FileDialogAnswer> OpenFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -108,7 +108,7 @@ class QtDialogService final : public DialogService {
         return AskFileName(dialog, request);
     }
 
-    std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {
+    std::optional<QColor> ChooseColour(QWidget* owner, const QColor& initial) override {
         const QColor chosen = QColorDialog::getColor(initial, owner);
         if (!chosen.isValid()) {
             return std::nullopt;
@@ -116,7 +116,7 @@ class QtDialogService final : public DialogService {
         return chosen;
     }
 
-    std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override {
+    std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override {
         bool chosen = false;
         const QFont font = QFontDialog::getFont(&chosen, initial, owner);
         if (!chosen) {
@@ -125,13 +125,13 @@ class QtDialogService final : public DialogService {
         return font;
     }
 
-    void showModeless(QDialog& dialog) override {
+    void ShowModeless(QDialog& dialog) override {
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
     }
 
-    int execModal(QDialog& dialog) override { return dialog.exec(); }
+    int ExecModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
 std::unique_ptr<DialogService>& Current() {
@@ -150,7 +150,7 @@ std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service
 }
 
 void ShowError(QWidget* owner, const QString& text) {
-    Dialogs().messageBox(owner, text, kApplicationTitle, MessageIcon::Error, kButtonOk);
+    Dialogs().MessageBox(owner, text, kApplicationTitle, MessageIcon::Error, kButtonOk);
 }
 
 }  // namespace nbx

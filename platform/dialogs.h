@@ -48,28 +48,28 @@ class DialogService {
 
     // Shows a modal message box owned by `owner`; returns the button chosen,
     // Cancel (or the only button) when the box was closed otherwise.
-    virtual MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
+    virtual MessageButton MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, int buttons) = 0;
 
     // The Save dialog: never asks before replacing a file and adds no extension.
-    virtual std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+    virtual std::optional<FileDialogAnswer> SaveFileName(QWidget* owner,
                                                          const FileDialogRequest& request) = 0;
 
     // The Open dialog: accepts the name of a file that does not exist.
-    virtual std::optional<FileDialogAnswer> openFileName(QWidget* owner,
+    virtual std::optional<FileDialogAnswer> OpenFileName(QWidget* owner,
                                                          const FileDialogRequest& request) = 0;
 
     // The colour dialog, starting on `initial`; nothing when cancelled.
-    virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) = 0;
+    virtual std::optional<QColor> ChooseColour(QWidget* owner, const QColor& initial) = 0;
 
     // The font dialog, starting on `initial`; nothing when cancelled.
-    virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) = 0;
+    virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
 
     // Shows a dialog that stays open beside the window (find, replace).
-    virtual void showModeless(QDialog& dialog) = 0;
+    virtual void ShowModeless(QDialog& dialog) = 0;
 
     // Shows one of the program's own windows modally; returns its result code.
-    virtual int execModal(QDialog& dialog) = 0;
+    virtual int ExecModal(QDialog& dialog) = 0;
 };
 
 // The service in use; real Qt dialogs unless a test installed its own.

@@ -166,7 +166,7 @@ void TParamForm::Button4Click() {
 }
 
 void TParamForm::Button5Click() {
-    if (const auto chosen = nbx::Dialogs().chooseColor(this, lastDialogColour_)) {
+    if (const auto chosen = nbx::Dialogs().ChooseColour(this, lastDialogColour_)) {
         lastDialogColour_ = *chosen;
         SetPanelColour(nbx::ValueOfColour(*chosen));
     }
@@ -199,7 +199,7 @@ void TParamForm::RegisterShellVerb(bool install) {
             std::filesystem::remove(entry);
         }
     } catch (const std::exception& error) {
-        nbx::Dialogs().messageBox(
+        nbx::Dialogs().MessageBox(
             this,
             QStringLiteral("Не удалось изменить команду \"Open with NORBIX\": %1")
                 .arg(QString::fromUtf8(error.what())),

@@ -87,7 +87,7 @@ void TForm1::LoadParams(FontLoading font) {
 void TForm1::LoadSyntaxProfile() {
     const QString& path = redit->SyntaxFilePath;
     if (!QFile::exists(path)) {
-        nbx::Dialogs().messageBox(this, QStringLiteral("Файл параметров синтаксиса не найден!"),
+        nbx::Dialogs().MessageBox(this, QStringLiteral("Файл параметров синтаксиса не найден!"),
                                   QStringLiteral("Ошибка"), nbx::MessageIcon::Error,
                                   nbx::kButtonOk);
         return;
@@ -153,7 +153,7 @@ void TForm1::StoreFilterIndex(std::int32_t index) {
 
 void TForm1::N28Click() {
     TParamForm dialog(this);
-    nbx::Dialogs().execModal(dialog);
+    nbx::Dialogs().ExecModal(dialog);
 }
 
 namespace {

@@ -19,7 +19,7 @@ QString Quoted(const QStringList& names) {
 }
 
 void ShowSettingsError(QWidget* owner, const QString& text) {
-    Dialogs().messageBox(owner, text, QStringLiteral("Ошибка"), MessageIcon::Error, kButtonOk);
+    Dialogs().MessageBox(owner, text, QStringLiteral("Ошибка"), MessageIcon::Error, kButtonOk);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ void TForm1::csizeConfirmed() {
 
 void TForm1::Ihban1Click() {
     const QFont shown = AsInstalled(redit->EditorFont());
-    const auto chosen = nbx::Dialogs().chooseFont(this, shown);
+    const auto chosen = nbx::Dialogs().ChooseFont(this, shown);
     if (!chosen || SameFont(*chosen, shown)) {
         return;  // OK without a change changes nothing, not even the name stored
     }

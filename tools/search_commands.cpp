@@ -32,7 +32,7 @@ class EditorTarget final : public nbx::SearchTarget {
     void SetText(std::string_view bytes) override { editor_.ReplaceText(bytes); }
     void BeginUndoStep() override { editor_.BeginUndoStep(); }
     void ShowEndOfDocument() override {
-        nbx::Dialogs().messageBox(&editor_, QString::fromUtf8(nbx::kEndOfDocumentText),
+        nbx::Dialogs().MessageBox(&editor_, QString::fromUtf8(nbx::kEndOfDocumentText),
                                   QString::fromUtf8(nbx::kEndOfDocumentCaption),
                                   nbx::MessageIcon::Information, nbx::kButtonOk);
     }
@@ -84,7 +84,7 @@ void TForm1::CreateSearchDialogs() {
 }
 
 void TForm1::ShowSearchDialog(nbx::FindReplaceDialog* dialog) {
-    nbx::Dialogs().showModeless(*dialog);
+    nbx::Dialogs().ShowModeless(*dialog);
     // Its top-left corner at the main window's.
     dialog->move(frameGeometry().topLeft());
 }

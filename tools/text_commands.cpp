@@ -94,15 +94,15 @@ void TForm1::N37Click() {
 
 void TForm1::N73Click() {
     TStatFrm statistics(this);
-    nbx::Dialogs().execModal(statistics);
+    nbx::Dialogs().ExecModal(statistics);
 }
 
 void TForm1::N25Click() {
     TGoStrFrm dialog(this);
-    nbx::Dialogs().execModal(dialog);
+    nbx::Dialogs().ExecModal(dialog);
 }
 
 void TForm1::N38Click() {
     TInsSmb dialog(this);
-    nbx::Dialogs().execModal(dialog);
+    nbx::Dialogs().ExecModal(dialog);
 }

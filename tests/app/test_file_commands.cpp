@@ -490,7 +490,7 @@ TEST(QtFileDialogs, OpenAcceptsANameThatDoesNotExist) {
     const QString missing = folder.filePath(QStringLiteral("not yet.txt"));
     const auto answer = WithQtFileDialog(
         [] {
-            return Dialogs().openFileName(nullptr, {ProgramFilters(), 2});
+            return Dialogs().OpenFileName(nullptr, {ProgramFilters(), 2});
         },
         [&](QFileDialog& dialog) {
             EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
@@ -513,7 +513,7 @@ TEST(QtFileDialogs, SaveReplacesWithoutAskingAndAddsNoExtension) {
     for (const QString& path : {existing, folder.filePath(QStringLiteral("plain"))}) {
         const auto answer = WithQtFileDialog(
             [] {
-                return Dialogs().saveFileName(nullptr, {ProgramFilters(), 3});
+                return Dialogs().SaveFileName(nullptr, {ProgramFilters(), 3});
             },
             [&](QFileDialog& dialog) {
                 EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
@@ -878,24 +878,24 @@ class ReenteringDialogs final : public DialogService {
   public:
     TForm1* form = nullptr;
     int saveDialogs = 0;
-    MessageButton messageBox(QWidget*, const QString& text, const QString&, MessageIcon,
+    MessageButton MessageBox(QWidget*, const QString& text, const QString&, MessageIcon,
                              int) override {
         ADD_FAILURE() << text.toStdString();
         return kButtonCancel;
     }
-    std::optional<FileDialogAnswer> saveFileName(QWidget*, const FileDialogRequest&) override {
+    std::optional<FileDialogAnswer> SaveFileName(QWidget*, const FileDialogRequest&) override {
         if (++saveDialogs == 1) {
             QMetaObject::invokeMethod(form->AutosaveTimer, "timeout");
         }
         return std::nullopt;
     }
-    std::optional<FileDialogAnswer> openFileName(QWidget*, const FileDialogRequest&) override {
+    std::optional<FileDialogAnswer> OpenFileName(QWidget*, const FileDialogRequest&) override {
         return std::nullopt;
     }
-    std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    void showModeless(QDialog&) override {}
-    int execModal(QDialog&) override { return 0; }
+    std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    void ShowModeless(QDialog&) override {}
+    int ExecModal(QDialog&) override { return 0; }
 };
 
 TEST_F(AutosaveTest, PeriodEndingWhileTheSaveDialogIsOpenOpensNoSecondOne) {

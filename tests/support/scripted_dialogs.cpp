@@ -6,7 +6,7 @@
 
 namespace nbx::test {
 
-MessageButton ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
+MessageButton ScriptedDialogs::MessageBox(QWidget*, const QString& text, const QString& caption,
                                           MessageIcon icon, int buttons) {
     messages.push_back({text, caption, icon, buttons});
     if (messageAnswers.empty()) {
@@ -21,7 +21,7 @@ MessageButton ScriptedDialogs::messageBox(QWidget*, const QString& text, const Q
     return answer;
 }
 
-std::optional<FileDialogAnswer> ScriptedDialogs::saveFileName(QWidget*,
+std::optional<FileDialogAnswer> ScriptedDialogs::SaveFileName(QWidget*,
                                                               const FileDialogRequest& request) {
     saveRequests.push_back(request);
     if (saveAnswers.empty()) {
@@ -37,7 +37,7 @@ std::optional<FileDialogAnswer> ScriptedDialogs::saveFileName(QWidget*,
     return answer;
 }
 
-std::optional<FileDialogAnswer> ScriptedDialogs::openFileName(QWidget*,
+std::optional<FileDialogAnswer> ScriptedDialogs::OpenFileName(QWidget*,
                                                               const FileDialogRequest& request) {
     openRequests.push_back(request);
     if (openAnswers.empty()) {
@@ -49,7 +49,7 @@ std::optional<FileDialogAnswer> ScriptedDialogs::openFileName(QWidget*,
     return answer;
 }
 
-std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initial) {
+std::optional<QColor> ScriptedDialogs::ChooseColour(QWidget*, const QColor& initial) {
     colorRequests.push_back(initial);
     if (colorAnswers.empty()) {
         ADD_FAILURE() << "unexpected colour dialog";
@@ -60,7 +60,7 @@ std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& initi
     return answer;
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& initial) {
+std::optional<QFont> ScriptedDialogs::ChooseFont(QWidget*, const QFont& initial) {
     fontRequests.push_back(initial);
     if (fontAnswers.empty()) {
         ADD_FAILURE() << "unexpected font dialog";
@@ -71,11 +71,11 @@ std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& initial)
     return answer;
 }
 
-void ScriptedDialogs::showModeless(QDialog& dialog) {
+void ScriptedDialogs::ShowModeless(QDialog& dialog) {
     dialog.show();
 }
 
-int ScriptedDialogs::execModal(QDialog& dialog) {
+int ScriptedDialogs::ExecModal(QDialog& dialog) {
     if (modalActions.empty()) {
         ADD_FAILURE() << "unexpected window " << dialog.objectName().toStdString();
         return QDialog::Rejected;

@@ -38,17 +38,17 @@ class ScriptedDialogs final : public DialogService {
     std::vector<QColor> colorRequests;
     std::vector<QFont> fontRequests;  // the font each font dialog opened on
 
-    MessageButton messageBox(QWidget* owner, const QString& text, const QString& caption,
+    MessageButton MessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override;
-    std::optional<FileDialogAnswer> saveFileName(QWidget* owner,
+    std::optional<FileDialogAnswer> SaveFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override;
-    std::optional<FileDialogAnswer> openFileName(QWidget* owner,
+    std::optional<FileDialogAnswer> OpenFileName(QWidget* owner,
                                                  const FileDialogRequest& request) override;
-    std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override;
-    std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override;
+    std::optional<QColor> ChooseColour(QWidget* owner, const QColor& initial) override;
+    std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
     // Shown offscreen; the test works the dialog's controls itself.
-    void showModeless(QDialog& dialog) override;
-    int execModal(QDialog& dialog) override;
+    void ShowModeless(QDialog& dialog) override;
+    int ExecModal(QDialog& dialog) override;
 };
 
 }  // namespace nbx::test

@@ -3,43 +3,14 @@
 #include "app/main.h"
 
 #include "app/actions.h"
-
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/find_dialog.h"
+#include "tools/editor_search_target.h"
 #include "tools/text_search.h"
 
 namespace {
-
-// The editor as the search sees it.
-class EditorTarget final : public nbx::SearchTarget {
-  public:
-    explicit EditorTarget(TVxRichEdit& editor) : editor_(editor) {}
-
-    std::string Text() const override { return editor_.Text(); }
-    std::size_t SelectionStart() const override {
-        return static_cast<std::size_t>(editor_.SelStart());
-    }
-    std::size_t SelectionLength() const override {
-        return static_cast<std::size_t>(editor_.SelLength());
-    }
-    void SetSelection(nbx::Selection selection) override {
-        editor_.SetSelStart(static_cast<std::int32_t>(selection.start));
-        editor_.SetSelLength(static_cast<std::int32_t>(selection.length));
-    }
-    void ReplaceSelection(std::string_view bytes) override { editor_.SetSelText(bytes); }
-    void SetText(std::string_view bytes) override { editor_.ReplaceText(bytes); }
-    void BeginUndoStep() override { editor_.BeginUndoStep(); }
-    void ShowEndOfDocument() override {
-        nbx::Dialogs().MessageBox(&editor_, QString::fromUtf8(nbx::kEndOfDocumentText),
-                                  QString::fromUtf8(nbx::kEndOfDocumentCaption),
-                                  nbx::MessageIcon::Information, nbx::kButtonOk);
-    }
-
-  private:
-    TVxRichEdit& editor_;
-};
 
 nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog) {
     nbx::SearchDialogState state;
@@ -98,13 +69,13 @@ void TForm1::EReplace88Click() {
 }
 
 void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
-    EditorTarget target(*redit);
+    nbx::EditorSearchTarget target(*redit);
     SearchSession.Find(target, StateOf(*dialog), dialog == ReplaceDialog1);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
 }
 
 void TForm1::ReplaceDialog1Replace() {
-    EditorTarget target(*redit);
+    nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState state = StateOf(*ReplaceDialog1);
     SearchSession.Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
@@ -112,7 +83,7 @@ void TForm1::ReplaceDialog1Replace() {
 }
 
 void TForm1::EFindNext99Click() {
-    EditorTarget target(*redit);
+    nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1);
     SearchSession.FindNext(target, StateOf(*FindDialog1), replaceState);
     ReplaceDialog1->setReplaceAll(replaceState.replaceAll);

@@ -17,6 +17,7 @@
 #include "bench/support/bench_support.h"
 #include "editor/VxRichEdit.h"
 #include "tests/support/russian_sample.h"
+#include "tools/editor_search_target.h"
 #include "tools/text_search.h"
 
 namespace {
@@ -30,28 +31,12 @@ constexpr double kMemoryGoal = 1.5;
 constexpr int kSteps = 50;
 constexpr int kReplaceEvery = 5;
 
-// The editor as the main window's Replace All sees it.
-class EditorTarget final : public nbx::SearchTarget {
+// The editor as the main window's Replace All sees it, without the box at
+// the end.
+class QuietEditorTarget final : public nbx::EditorSearchTarget {
   public:
-    explicit EditorTarget(TVxRichEdit& editor) : editor_(editor) {}
-    std::string Text() const override { return editor_.Text(); }
-    std::size_t SelectionStart() const override {
-        return static_cast<std::size_t>(editor_.SelStart());
-    }
-    std::size_t SelectionLength() const override {
-        return static_cast<std::size_t>(editor_.SelLength());
-    }
-    void SetSelection(nbx::Selection selection) override {
-        editor_.SetSelStart(static_cast<std::int32_t>(selection.start));
-        editor_.SetSelLength(static_cast<std::int32_t>(selection.length));
-    }
-    void ReplaceSelection(std::string_view bytes) override { editor_.SetSelText(bytes); }
-    void SetText(std::string_view bytes) override { editor_.ReplaceText(bytes); }
-    void BeginUndoStep() override { editor_.BeginUndoStep(); }
+    using EditorSearchTarget::EditorSearchTarget;
     void ShowEndOfDocument() override {}
-
-  private:
-    TVxRichEdit& editor_;
 };
 
 }  // namespace
@@ -88,7 +73,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(7);
     const std::string word = Win1251("слово ");
     const std::string forms[] = {Win1251("семья"), Win1251("семейство")};
-    EditorTarget target(edit);
+    QuietEditorTarget target(edit);
     nbx::SearchSession search;
     const long rssBefore = StatusKb("VmRSS:");
     double slowest = 0;

@@ -1,0 +1,28 @@
+// The editor control as the find and replace commands see it.
+#pragma once
+
+#include "tools/text_search.h"
+
+class TVxRichEdit;
+
+namespace nbx {
+
+class EditorSearchTarget : public SearchTarget {
+  public:
+    explicit EditorSearchTarget(TVxRichEdit& editor) : editor_(editor) {}
+
+    std::string Text() const override;
+    std::size_t SelectionStart() const override;
+    std::size_t SelectionLength() const override;
+    void SetSelection(Selection selection) override;
+    void ReplaceSelection(std::string_view bytes) override;
+    void SetText(std::string_view bytes) override;
+    void BeginUndoStep() override;
+    // The information box, owned by the editor.
+    void ShowEndOfDocument() override;
+
+  private:
+    TVxRichEdit& editor_;
+};
+
+}  // namespace nbx

@@ -19,8 +19,23 @@ TqevRTFSyntax::TqevRTFSyntax()
           "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab720{\\fonttbl"
           "{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil "),
       paragraphDefaults_("\\deflang1049\\pard\\plain\\f0\\fs20") {
-    // The name goes in as it is: it is a face name of the font list.
-    header_ += RtfFontName;
+    // A face name of the font list, escaped so that nothing in it can end
+    // the entry or the table: "\", "{" and "}" by a backslash, ";" and
+    // control characters as hex.
+    for (const char c : RtfFontName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '{' || c == '}') {
+            header_ += '\\';
+            header_ += c;
+        } else if (c == ';' || byte < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            header_ += "\\'";
+            header_ += kHex[byte >> 4];
+            header_ += kHex[byte & 0xF];
+        } else {
+            header_ += c;
+        }
+    }
     header_ += ";}}\r\n";
 }
 

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
+#include "syntax/rtf_reader.h"
 
 namespace nbx {
 namespace {
@@ -74,6 +76,30 @@ TEST(RtfSyntaxBase, FontNameIsWrittenAsItIs) {
     TqevRTFSyntax converter;
     EXPECT_EQ(converter.GetRtf().substr(kHeaderStart.size(), 11),
               "\xCA\xF3\xF0\xFC\xE5\xF0;}}\r\n");
+}
+
+// A face name cannot end its entry or the font table early, whatever it holds:
+// the document reads back as the highlighted text alone.
+TEST(RtfSyntaxBase, FontNameIsEscaped) {
+    const struct {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"A}", "A\\}"},
+        {"Evil;}}{\\rtf1 \\par INJECTED\\par}{",
+         "Evil\\'3b\\}\\}\\{\\\\rtf1 \\\\par INJECTED\\\\par\\}\\{"},
+        {"a\\b{c", "a\\\\b\\{c"},
+        {"tab\there", "tab\\'09here"},
+    };
+    for (const auto& c : cases) {
+        FontName font(c.name);
+        TqevPasRTF converter(0, 0, 0, 0);
+        converter.SetText("begin end.");
+        const std::string rtf = converter.GetRtf();
+        EXPECT_NE(rtf.find(std::string("{\\f2\\fnil ") + c.written + ";}}"), std::string::npos)
+            << c.name << ": " << rtf;
+        EXPECT_EQ(ReadRtf(rtf).text, "begin end.") << c.name;
+    }
 }
 
 TEST(RtfSyntaxBase, ColourEntries) {

@@ -383,6 +383,18 @@ bool AsksForHelp(const std::vector<std::string>& args, std::size_t first) {
     return false;
 }
 
+// Writes `text` out whole; a write that fails (a full disk, a closed
+// output) is an error like any other.
+int WriteOut(std::string_view text, std::ostream& out, std::ostream& err) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+        err << "norbix-tool: write error\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -393,8 +405,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     const std::string& command = args[0];
     if (command == "--help") {
-        out << kMainHelp;
-        return out ? 0 : 1;
+        return WriteOut(kMainHelp, out, err);
     }
     struct Command {
         const char* name;
@@ -411,19 +422,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             continue;
         }
         if (AsksForHelp(args, 1)) {
-            out << entry.help;
-            return out ? 0 : 1;
+            return WriteOut(entry.help, out, err);
         }
         try {
             Arguments rest(args, 1);
-            const std::string result = entry.run(rest, in);
-            out.write(result.data(), static_cast<std::streamsize>(result.size()));
-            out.flush();
-            if (!out) {
-                err << "norbix-tool: write error\n";
-                return 1;
-            }
-            return 0;
+            return WriteOut(entry.run(rest, in), out, err);
         } catch (const UsageError& error) {
             err << "norbix-tool " << entry.name << ": " << error.what() << "\nTry 'norbix-tool "
                 << entry.name << " --help' for more information.\n";

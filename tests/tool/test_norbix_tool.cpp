@@ -199,6 +199,23 @@ TEST_F(ToolTest, HelpDescribesEachCommand) {
     EXPECT_NE(RunTool({"--help"}).out.find("Commands:"), std::string::npos);
 }
 
+// The built program, its output going to a full disk or closed: every
+// command fails with a message, help included.
+TEST_F(ToolTest, AFailedWriteIsAnError) {
+    const std::string input = Write("koi.txt", Sample("KOI8-R"));
+    for (const std::string& arguments :
+         std::vector<std::string>{"--help", "detect --help", "detect '" + input + "'"}) {
+        for (const char* output : {"> /dev/full", ">&-"}) {
+            const std::string command = std::string("'") + NORBIX_TOOL_PATH + "' " + arguments +
+                                        " " + output + " 2>'" + (folder_ / "err").string() + "'";
+            EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << command;
+            std::ifstream said(folder_ / "err");
+            const std::string text((std::istreambuf_iterator<char>(said)), {});
+            EXPECT_NE(text.find("write error"), std::string::npos) << command;
+        }
+    }
+}
+
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {
     const std::string input = Write("koi.txt", Sample("KOI8-R"));
     const std::string output = (folder_ / "out.txt").string();

@@ -54,7 +54,12 @@ bool FileExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path) {
+FileError TooLongError(const std::filesystem::path& path, std::size_t limit) {
+    return FileError("Не удалось прочитать файл \"" + path.string() + "\": он длиннее " +
+                     std::to_string(limit) + " байт");
+}
+
+std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path, std::size_t limit) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) {
@@ -71,6 +76,9 @@ std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path) {
     }
     std::string content;
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        if (static_cast<std::uint64_t>(info.st_size) > limit) {
+            throw TooLongError(path, limit);
+        }
         content.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[1 << 16];
@@ -85,13 +93,16 @@ std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path) {
         if (got == 0) {
             break;
         }
+        if (content.size() + static_cast<std::size_t>(got) > limit) {
+            throw TooLongError(path, limit);
+        }
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::optional<std::string> content = ReadFileIfExists(path);
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
+    std::optional<std::string> content = ReadFileIfExists(path, limit);
     if (!content) {
         ThrowSystemError("Не удалось открыть файл", path, ENOENT);
     }

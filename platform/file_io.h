@@ -19,11 +19,20 @@ class FileError : public std::runtime_error {
 // True when something exists at the path (a dangling link does not count).
 bool FileExists(const std::filesystem::path& path);
 
-// The whole content of the file as raw bytes. Throws FileError.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// The most a reader takes in: a larger text is beyond what the editor can
+// hold, and an endless device (/dev/zero) must not fill the memory.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
+
+// The whole content of the file as raw bytes. Throws FileError, also for a
+// file of more than `limit` bytes.
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit = kMaxReadBytes);
 
 // The same, or nothing when no file is there.
-std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path);
+std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path,
+                                            std::size_t limit = kMaxReadBytes);
+
+// The error for a text longer than `limit` bytes read from `path`.
+FileError TooLongError(const std::filesystem::path& path, std::size_t limit);
 
 // The file that `path` finally names, its symbolic links followed.
 std::filesystem::path FinalTarget(std::filesystem::path path);

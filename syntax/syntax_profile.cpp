@@ -14,7 +14,9 @@ std::int32_t SyntaxProfile::Colour(Record record) const {
 }
 
 void ReadSyntaxProfile(const std::filesystem::path& path, SyntaxProfile& profile) {
-    const std::string content = ReadWholeFile(path);
+    // Forty bytes are read; a file far longer is no profile (or no file).
+    constexpr std::size_t kLongestProfile = 4096;
+    const std::string content = ReadWholeFile(path, kLongestProfile);
     std::size_t offset = 0;
     for (auto& record : profile.records) {
         if (content.size() < offset + record.size()) {

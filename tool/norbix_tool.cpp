@@ -107,7 +107,14 @@ std::string ReadInput(const std::string& file, std::istream& in) {
     if (file != "-") {
         return ReadWholeFile(file);
     }
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string content;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (content.size() + static_cast<std::size_t>(in.gcount()) > kMaxReadBytes) {
+            throw TooLongError("-", kMaxReadBytes);
+        }
+        content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw FileError("cannot read standard input");
     }

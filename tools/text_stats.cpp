@@ -100,7 +100,8 @@ std::string AttributeText(const FileAttributes& attributes) {
 
 FileFacts ReadFileFacts(const std::filesystem::path& path) {
     FileFacts facts;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO opens at once, with or without a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         ThrowOpenError(path, errno);
     }
@@ -112,6 +113,7 @@ FileFacts ReadFileFacts(const std::filesystem::path& path) {
         ThrowOpenError(path, statError);
     }
     facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.regular = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
     facts.attributes.directory = S_ISDIR(info.st_mode);
     facts.attributes.readOnly = ::access(path.c_str(), W_OK) != 0;
     facts.attributes.hidden = path.filename().native().starts_with('.');
@@ -167,7 +169,11 @@ StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
     rows[9] = std::to_string(counts.emptyLines);
     rows[10] = std::to_string(counts.lines == 0 ? 0 : counts.characters / counts.lines);
     rows[11] = std::to_string(counts.longestLine);
-    rows[13] = FileSizeText(facts.size, decimalSeparator);
+    // A FIFO or a device has no size of its own: the text read from it counts.
+    const std::uint64_t size =
+        facts.regular ? facts.size
+                      : static_cast<std::uint64_t>(2 * counts.lines + counts.characters);
+    rows[13] = FileSizeText(size, decimalSeparator);
     rows[14] = std::move(attributes);
     rows[15] = fileName == kUntitled ? std::string() : FolderOf(fileName);
     return rows;

@@ -50,6 +50,7 @@ std::string AttributeText(const FileAttributes& attributes);
 
 struct FileFacts {
     std::uint64_t size = 0;  // bytes on disk
+    bool regular = true;     // a plain file, not a FIFO or a device
     FileAttributes attributes;
 };
 

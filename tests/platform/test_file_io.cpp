@@ -54,6 +54,22 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
     }
 }
 
+// No reader grows without bound: an endless device, or a file over the
+// limit, is refused with a message.
+TEST_F(FileIoTest, ReadingStopsAtTheLimit) {
+    const fs::path file = Write("ten.txt", "0123456789");
+    EXPECT_EQ(nbx::ReadWholeFile(file, 10), "0123456789");
+    for (const fs::path& path : {file, fs::path("/dev/zero")}) {
+        try {
+            nbx::ReadWholeFile(path, 9);
+            ADD_FAILURE() << path << " was read whole";
+        } catch (const nbx::FileError& error) {
+            EXPECT_NE(std::string(error.what()).find("длиннее 9 байт"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST_F(FileIoTest, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile) {
     const fs::path path = Write("doc.txt", "old content");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -214,6 +215,27 @@ TEST_F(ToolTest, AFailedWriteIsAnError) {
             EXPECT_NE(text.find("write error"), std::string::npos) << command;
         }
     }
+}
+
+// A FIFO is read once and its size taken from what came through it; an
+// endless profile is refused, not read.
+TEST_F(ToolTest, NoHangAndNoEndlessRead) {
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = (folder_ / "out").string();
+    const std::string command = "(head -c 2048 /dev/zero | tr '\\0' a > '" + fifo.string() +
+                                "' &); timeout 20 '" + NORBIX_TOOL_PATH + "' stats '" +
+                                fifo.string() + "' > '" + out + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
+    std::ifstream result(out);
+    const std::string rows((std::istreambuf_iterator<char>(result)), {});
+    EXPECT_NE(rows.find("13\t2.00 KB"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("1\t2048\n"), std::string::npos) << rows;
+
+    const Outcome endless = RunTool({"highlight", "--profile", "/dev/zero", "-"}, "begin end.");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.out, "");
+    EXPECT_NE(endless.err.find("4096"), std::string::npos) << endless.err;
 }
 
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {

@@ -192,6 +192,10 @@ bool TForm1::CheckModified() {
 TForm1::~TForm1() {
     // The library must not report to a window that is gone.
     SetHandle(nullptr, nullptr);
+    // The page's copy of the text goes with the program.
+    if (!HtmlTempName.isEmpty()) {
+        QFile::remove(HtmlTempName);
+    }
 }
 
 void TForm1::FormClose(CloseAction& action) {

@@ -262,7 +262,7 @@ void TForm1::EnUnicodeExecute() {
     }
     redit->BeginUndoStep();
     try {
-        std::filesystem::path source = nbx::ToPath(FileName);
+        std::string content;
         if (FileName == QLatin1String(nbx::kUntitled)) {
             std::string utf16;
             for (const char byte : redit->Text()) {
@@ -270,10 +270,23 @@ void TForm1::EnUnicodeExecute() {
                 utf16 += static_cast<char>(unit & 0xFF);
                 utf16 += static_cast<char>(unit >> 8);
             }
-            source = nbx::CreateTempFile(nbx::ToPath(TempFolder()),
-                                         QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
+            const std::filesystem::path temp =
+                nbx::CreateTempFile(nbx::ToPath(TempFolder()),
+                                    QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
+            // The copy of the text is needed only to be read back: it does
+            // not outlive the command.
+            std::error_code ignored;
+            try {
+                content = nbx::ReadWholeFile(temp);
+            } catch (const nbx::FileError&) {
+                std::filesystem::remove(temp, ignored);
+                throw;
+            }
+            std::filesystem::remove(temp, ignored);
+        } else {
+            content = nbx::ReadWholeFile(nbx::ToPath(FileName));
         }
-        redit->ReplaceText(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(source)));
+        redit->ReplaceText(nbx::Utf16LeToAnsi(content));
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;

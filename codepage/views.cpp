@@ -77,7 +77,6 @@ void TForm1::SetHtmlView(bool show) {
     WebBrowser1->show();
     WebBrowser1->setFocus();
     EnableEditorCommands(false);
-    nbx::SeedRandom();
     try {
         const std::filesystem::path file = nbx::CreateTempFile(
             QFile::encodeName(TempFolder()).toStdString(),

@@ -7,20 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <random>
 
 namespace nbx {
-namespace {
-
-std::minstd_rand& Generator() {
-    static std::minstd_rand generator;
-    return generator;
-}
-
-}  // namespace
-
 std::string WithOneTrailingSeparator(std::string folder) {
     if (!folder.empty() && folder.back() == '/') {
         folder.pop_back();
@@ -32,15 +22,8 @@ std::string WithOneTrailingSeparator(std::string folder) {
 }
 
 std::uint32_t NextRandom() {
-    // Two draws, since one gives only 31 bits.
-    const auto high = static_cast<std::uint32_t>(Generator()());
-    const auto low = static_cast<std::uint32_t>(Generator()());
-    return high << 16 ^ low;
-}
-
-void SeedRandom() {
-    Generator().seed(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::random_device source;
+    return static_cast<std::uint32_t>(source());
 }
 
 std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::string_view prefix,

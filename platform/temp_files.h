@@ -15,10 +15,9 @@ namespace nbx {
 // `folder` ending in exactly one separator.
 std::string WithOneTrailingSeparator(std::string folder);
 
-// The next number of the program's pseudo-random generator; SeedRandom seeds
-// it from the clock.
+// A number from the system's random source, so that no other user can
+// foresee the name of a temporary file and take it first.
 std::uint32_t NextRandom();
-void SeedRandom();
 
 // Creates `folder`/`prefix`XXXXXXXX`suffix` holding `content`, drawing new
 // digits from `draw` while the name is taken, and returns its path. Throws

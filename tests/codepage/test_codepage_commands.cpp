@@ -225,15 +225,21 @@ TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
     EXPECT_EQ(ViewEncoding, kViewWin);
 }
 
-TEST_F(CodePageCommandsTest, UnicodeViewOfAnUntitledDocumentGoesThroughATemporaryFile) {
+// The temporary copies of the text are gone when they are no longer needed:
+// the Unicode view's at once, the page's when the program ends.
+TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
     const std::string text = Paragraphs("CP1251", 1);
     form->redit->SetText(text);
     form->EnUnicode->trigger();
     EXPECT_EQ(form->redit->Text(), text);
     EXPECT_EQ(ViewEncoding, kViewUni);
-    EXPECT_EQ(TempFiles(QStringLiteral("noname????????.~tm")).size(), 1);
-    form->EnUnicode->trigger();
-    EXPECT_EQ(TempFiles(QStringLiteral("noname????????.~tm")).size(), 2);
+    EXPECT_TRUE(TempFiles(QStringLiteral("noname????????.~tm")).isEmpty());
+
+    form->EnHtlm->trigger();
+    const QString page = form->HtmlTempName;
+    EXPECT_TRUE(QFile::exists(page));
+    form.reset();
+    EXPECT_FALSE(QFile::exists(page));
 }
 
 TEST_F(CodePageCommandsTest, TransliterationKeepsTheView) {

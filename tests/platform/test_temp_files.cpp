@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -46,8 +48,30 @@ TEST_F(TempFilesTest, PlantedLinkIsNotWrittenThrough) {
     EXPECT_EQ(nbx::ReadWholeFile(victim), "keep");
 }
 
+// Each fresh process draws its own names: a process started the same way
+// does not foresee them.
+TEST_F(TempFilesTest, FreshProcessesDrawOtherNumbers) {
+    std::uint32_t drawn[2] = {};
+    for (std::uint32_t& number : drawn) {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::uint32_t mine = nbx::NextRandom();
+            const bool written = ::write(channel[1], &mine, sizeof mine) == sizeof mine;
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(channel[1]);
+        ASSERT_EQ(::read(channel[0], &number, sizeof number), static_cast<ssize_t>(sizeof number));
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+}
+
 TEST_F(TempFilesTest, DigitsDiffer) {
-    nbx::SeedRandom();
     const fs::path first = nbx::CreateTempFile(folder_, "a", ".htm", "");
     const fs::path second = nbx::CreateTempFile(folder_, "a", ".htm", "");
     EXPECT_NE(first, second);

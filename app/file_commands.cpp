@@ -81,7 +81,7 @@ std::string WithCrLfLines(std::string_view text) {
 // the file is as it was, and the result is false.
 bool WriteReporting(QWidget* owner, const QString& path, std::string_view bytes) {
     try {
-        nbx::WriteFileReplacing(nbx::ToPath(path), bytes);
+        nbx::SaveFile(nbx::ToPath(path), bytes);
         return true;
     } catch (const nbx::FileError& error) {
         nbx::ShowError(owner, QString::fromUtf8(error.what()));

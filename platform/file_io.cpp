@@ -5,13 +5,92 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-
 #include <utility>
 
 namespace nbx {
-namespace {}  // namespace
+namespace {
+
+// The name of the temporary file saving `target` writes first: hidden,
+// beside it, with six characters that mkostemp fills in.
+std::string TemporaryPattern(const std::filesystem::path& folder,
+                             const std::filesystem::path& target) {
+    return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+// Removes what a save of `target` that was killed left beside it: our own
+// hidden temporary files of that name, owned by this user.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !std::all_of(name.end() - 6, name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+void SyncFolderOf(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+// Writes the file in place: space first (without changing the size), so a
+// full disk is found before the old text is touched, then the bytes, the
+// new length and a flush.
+void WriteInPlace(const std::filesystem::path& target, const std::filesystem::path& shown,
+                  std::string_view bytes) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (file.get() < 0) {
+        ThrowSystemError("Не удалось записать файл", shown, errno);
+    }
+    if (!bytes.empty() &&
+        ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        ThrowSystemError("Не удалось записать файл", shown, errno);
+    }
+    const char* data = bytes.data();
+    off_t offset = 0;
+    while (static_cast<std::size_t>(offset) < bytes.size()) {
+        const ssize_t written = ::pwrite(file.get(), data + offset,
+                                         bytes.size() - static_cast<std::size_t>(offset), offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowSystemError("Не удалось записать файл", shown, errno);
+        }
+        offset += written;
+    }
+    if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 ||
+        ::fsync(file.get()) != 0) {
+        ThrowSystemError("Не удалось записать файл", shown, errno);
+    }
+    if (::close(file.release()) != 0) {
+        ThrowSystemError("Не удалось записать файл", shown, errno);
+    }
+}
+
+}  // namespace
 
 void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
     throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
@@ -112,10 +191,7 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) 
 void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes,
                         FileMode fileMode) {
     const std::filesystem::path target = FinalTarget(requested);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    const std::filesystem::path folder = FolderOf(target);
 
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -123,7 +199,7 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         ThrowSystemError("Не удалось записать файл", requested, EISDIR);
     }
 
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = TemporaryPattern(folder, target);
     FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
     if (temp.get() < 0) {
         ThrowSystemError("Не удалось записать файл", requested, errno);
@@ -161,10 +237,66 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
     if (::rename(tempPath.c_str(), target.c_str()) != 0) {
         fail(errno);
     }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
+    SyncFolderOf(folder);
+}
+
+void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
+    const std::filesystem::path target = FinalTarget(requested);
+    const std::filesystem::path folder = FolderOf(target);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT) {
+            ThrowSystemError("Не удалось записать файл", requested, errno);
+        }
+        RemoveLeftovers(folder, target);
+        WriteFileReplacing(target, bytes);
+        return;
     }
+    if (S_ISDIR(old.st_mode)) {
+        ThrowSystemError("Не удалось записать файл", requested, EISDIR);
+    }
+    // A file marked read-only stays so, for the superuser too.
+    const int refused = ::access(target.c_str(), W_OK) != 0 ? errno
+                        : (old.st_mode & 0222) == 0         ? EACCES
+                                                            : 0;
+    if (refused != 0) {
+        ThrowSystemError("Не удалось записать файл", requested, refused);
+    }
+    RemoveLeftovers(folder, target);
+
+    // A new file in the old one's place keeps everything only where the folder
+    // takes it and the file has no other name; owner and group are tried on it.
+    bool renamed = false;
+    if (S_ISREG(old.st_mode) && old.st_nlink == 1 && ::access(folder.c_str(), W_OK) == 0) {
+        std::string pattern = TemporaryPattern(folder, target);
+        FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (temp.get() >= 0) {
+            const std::filesystem::path tempPath = pattern;
+            const auto fail = [&](int error) {
+                ::unlink(tempPath.c_str());
+                ThrowSystemError("Не удалось записать файл", requested, error);
+            };
+            if (::fchown(temp.get(), old.st_uid, old.st_gid) == 0 &&
+                ::fchmod(temp.get(), old.st_mode & 07777) == 0) {
+                if (const int error = WriteAll(temp.get(), bytes)) {
+                    fail(error);
+                }
+                if (::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
+                    fail(errno);
+                }
+                if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+                    fail(errno);
+                }
+                renamed = true;
+            } else {
+                ::unlink(tempPath.c_str());
+            }
+        }
+    }
+    if (!renamed) {
+        WriteInPlace(target, requested, bytes);
+    }
+    SyncFolderOf(folder);
 }
 
 }  // namespace nbx

@@ -49,4 +49,16 @@ enum class FileMode { KeepOrDefault, OwnerOnly };
 void WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes,
                         FileMode mode = FileMode::KeepOrDefault);
 
+// Saves a document as `bytes` over the file at `path`, keeping what it
+// replaces: the file's owner, group, permissions and other names (hard
+// links), and the link that led to it. A file the user may not write, or
+// that nobody may write, is refused with the system's text. Where the folder
+// is writable and all of these can be kept, a new file is written, flushed
+// and renamed over the old one, so that a failure or a crash leaves the old
+// file whole; otherwise the file is written in place, with the disk space
+// taken first, so that a full disk leaves it as it was wherever the file
+// system allows. A temporary file that a killed save left beside the file is
+// removed. Throws FileError.
+void SaveFile(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace nbx

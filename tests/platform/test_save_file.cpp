@@ -1,0 +1,139 @@
+// Saving a document keeps what it replaces: owner, group, permissions, the
+// other names of the file, and a file marked read-only.
+#include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+class SaveFileTest : public nbx::test::TempFolderTest {
+  protected:
+    struct stat Stat(const fs::path& path) const {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info;
+    }
+    std::set<std::string> Names(const fs::path& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    // A folder of the test that another user may enter.
+    fs::path SharedFolder(const char* name, mode_t mode, uid_t owner) {
+        EXPECT_EQ(::chmod(folder_.c_str(), 0755), 0);
+        const fs::path folder = folder_ / name;
+        fs::create_directory(folder);
+        EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+        return folder;
+    }
+};
+
+// The superuser acts as "nobody" while a save runs, so permissions bind.
+class AsNobody {
+  public:
+    AsNobody() { EXPECT_EQ(::seteuid(kNobody), 0); }
+    ~AsNobody() { EXPECT_EQ(::seteuid(0), 0); }
+};
+
+#define REQUIRE_ROOT()                                                         \
+    if (::geteuid() != 0) {                                                    \
+        GTEST_SKIP() << "needs the superuser, to make files of another owner"; \
+    }
+
+TEST_F(SaveFileTest, EveryNameOfAHardLinkedFileSeesTheNewText) {
+    const fs::path first = WriteFile("first.txt", "old text, longer than the new");
+    fs::create_hard_link(first, folder_ / "second.txt");
+    nbx::SaveFile(first, "new");
+    EXPECT_EQ(nbx::ReadWholeFile(folder_ / "second.txt"), "new");
+    EXPECT_EQ(nbx::ReadWholeFile(first), "new");
+    EXPECT_EQ(Stat(first).st_nlink, 2u);
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"first.txt", "second.txt"}));
+}
+
+TEST_F(SaveFileTest, AFileMarkedReadOnlyIsRefused) {
+    const fs::path path = WriteFile("doc.txt", "precious");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    try {
+        nbx::SaveFile(path, "new");
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const nbx::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(std::strerror(EACCES)), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(nbx::ReadWholeFile(path), "precious");
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
+}
+
+TEST_F(SaveFileTest, ANewFileAndALeftoverOfAKilledSave) {
+    WriteFile(".doc.txt.Ab12Cd", "half of a killed save");
+    WriteFile(".doc.txt.not-ours", "a name of another pattern");
+    WriteFile(".other.txt.Ab12Cd", "another file's");
+    nbx::SaveFile(folder_ / "doc.txt", "first");
+    EXPECT_EQ(nbx::ReadWholeFile(folder_ / "doc.txt"), "first");
+    nbx::SaveFile(folder_ / "doc.txt", "second");
+    EXPECT_EQ(nbx::ReadWholeFile(folder_ / "doc.txt"), "second");
+    EXPECT_EQ(Names(folder_),
+              (std::set<std::string>{"doc.txt", ".doc.txt.not-ours", ".other.txt.Ab12Cd"}));
+}
+
+TEST_F(SaveFileTest, OwnerGroupAndPermissionsAreKept) {
+    REQUIRE_ROOT();
+    const fs::path path = WriteFile("doc.txt", "old");
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    nbx::SaveFile(path, "new");
+    const struct stat info = Stat(path);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(nbx::ReadWholeFile(path), "new");
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
+}
+
+// Where no new file can take the old one's place, the file is written in
+// place: a folder the user cannot write, and another's file in a folder
+// with the sticky bit.
+TEST_F(SaveFileTest, WritableFilesInFoldersThatTakeNoNewFile) {
+    REQUIRE_ROOT();
+    const struct {
+        const char* folder;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        mode_t fileMode;
+    } cases[] = {
+        {"read-only", 0555, kNobody, kNobody, 0644},
+        {"sticky", 01777, 0, 0, 0666},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = SharedFolder(c.folder, c.folderMode, c.folderOwner);
+        const fs::path path = folder / "doc.txt";
+        { std::ofstream(path) << "old text of the file"; }
+        ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+        {
+            AsNobody user;
+            EXPECT_NO_THROW(nbx::SaveFile(path, "new")) << c.folder;
+        }
+        EXPECT_EQ(nbx::ReadWholeFile(path), "new") << c.folder;
+        EXPECT_EQ(Stat(path).st_uid, c.fileOwner) << c.folder;
+        EXPECT_EQ(Stat(path).st_mode & 07777, c.fileMode) << c.folder;
+        EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.txt"})) << c.folder;
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/line_map.h"
 #include "editor/step_keys.h"
+#include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
 #include "platform/tick_count.h"
 
@@ -34,135 +35,6 @@ namespace {
 // Text moves between the bytes and the widget in pieces of this many
 // characters, so that no second whole copy of a large text is ever made.
 constexpr int kChunk = 1 << 20;
-
-// Windows-1251 both ways, as tables here: the loops below run once per
-// character of files of any size.
-struct CodePageTables {
-    char16_t toUnicode[256];
-    unsigned char fromUnicode[0x10000];
-    CodePageTables() {
-        for (int byte = 0; byte < 256; ++byte) {
-            toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
-        }
-        for (int unit = 0; unit < 0x10000; ++unit) {
-            fromUnicode[unit] = ansi::FromUnicode(static_cast<char16_t>(unit));
-        }
-    }
-};
-
-const CodePageTables& Tables() {
-    static const CodePageTables tables;
-    return tables;
-}
-
-bool IsLineBreak(QChar ch) {
-    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
-}
-
-// A line break going into the widget ends a paragraph once the paragraph
-// holds this many characters, and is a line separator inside it otherwise.
-// Qt spends a layout object and a few microseconds on each paragraph, which
-// for a file of short lines costs more than the text; an edit lays out again
-// only the paragraph it is in.
-constexpr qsizetype kParagraphCharacters = 4096;
-
-QChar LineBreakAfter(qsizetype paragraphLength) {
-    return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
-                                                   : QChar(QChar::LineSeparator);
-}
-
-// The document's text as the widget takes it: each byte its Windows-1251
-// character, each line break a line separator or a paragraph break ('\n').
-// `paragraphLength` carries the length of the open paragraph from one piece
-// of a text to the next.
-QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
-    const char16_t* toUnicode = Tables().toUnicode;
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* const begin = text.data();
-    QChar* out = begin;
-    qsizetype paragraphStart = -paragraphLength;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r' || byte == '\n') {
-            *out = LineBreakAfter((out - begin) - paragraphStart);
-            if (*out++ == QLatin1Char('\n')) {
-                paragraphStart = out - begin;
-            }
-            if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            *out++ = QChar(toUnicode[byte]);
-        }
-    }
-    text.truncate(out - begin);
-    paragraphLength = text.size() - paragraphStart;
-    return text;
-}
-
-QString ToWidgetText(std::string_view bytes) {
-    qsizetype paragraphLength = 0;
-    return ToWidgetText(bytes, paragraphLength);
-}
-
-// Turns the '\n' line breaks of text going into the widget into line
-// separators and paragraph breaks, as ToWidgetText does.
-QString GroupLines(QString text) {
-    qsizetype paragraphStart = 0;
-    for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0;
-         i = text.indexOf(QLatin1Char('\n'), i + 1)) {
-        text[i] = LineBreakAfter(i - paragraphStart);
-        if (text[i] == QLatin1Char('\n')) {
-            paragraphStart = i + 1;
-        }
-    }
-    return text;
-}
-
-// Appends the bytes of widget text, in which U+2029 and U+2028 end lines.
-void AppendBytes(QStringView text, std::string& bytes) {
-    const unsigned char* fromUnicode = Tables().fromUnicode;
-    const std::size_t start = bytes.size();
-    const auto breaks =
-        std::count_if(text.begin(), text.end(), [](QChar ch) { return IsLineBreak(ch); });
-    bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
-    char* out = bytes.data() + start;
-    for (const QChar ch : text) {
-        if (IsLineBreak(ch)) {
-            *out++ = '\r';
-            *out++ = '\n';
-        } else {
-            *out++ = static_cast<char>(fromUnicode[ch.unicode()]);
-        }
-    }
-}
-
-// Text from outside (clipboard, input method, typing) as the document can
-// hold it: every character Windows-1251 lacks becomes "?", a surrogate pair
-// counting as one character, and every kind of line break becomes '\n'.
-QString ToDocumentCharacters(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit == '\r') {
-            result += QLatin1Char('\n');
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-                ++i;
-            }
-        } else if (unit == '\n' || unit == QChar::LineSeparator ||
-                   unit == QChar::ParagraphSeparator) {
-            result += QLatin1Char('\n');
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-                   text[i + 1].isLowSurrogate()) {
-            result += QLatin1Char('?');
-            ++i;
-        } else {
-            result += QChar(ansi::ToUnicode(ansi::FromUnicode(unit)));
-        }
-    }
-    return result;
-}
 
 // The virtual-key number of a Qt key, for the keys the undo rule and the
 // handlers tell apart; 0 for the others (punctuation among them, whose Qt
@@ -523,11 +395,11 @@ class EditView : public QPlainTextEdit {
 
 }  // namespace nbx::detail
 
-using nbx::detail::AppendBytes;
-using nbx::detail::GroupLines;
+using nbx::AppendBytes;
+using nbx::GroupLines;
+using nbx::ToDocumentCharacters;
+using nbx::ToWidgetText;
 using nbx::detail::kChunk;
-using nbx::detail::ToDocumentCharacters;
-using nbx::detail::ToWidgetText;
 
 TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail::EditView(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -814,8 +686,7 @@ void TVxRichEdit::SelectAll() {
 std::int32_t TVxRichEdit::LineCount() const {
     const QTextDocument* document = Document();
     const int length = document->characterCount() - 1;
-    const bool endsEmpty =
-        length == 0 || nbx::detail::IsLineBreak(document->characterAt(length - 1));
+    const bool endsEmpty = length == 0 || nbx::IsLineBreak(document->characterAt(length - 1));
     return Layout()->Lines().TotalLines() - (endsEmpty ? 1 : 0);
 }
 

@@ -814,96 +814,61 @@ void TVxRichEdit::ReplaceChangedPart(const std::string& bytes, const std::string
     cursor.insertText(ToWidgetText(changed));
 }
 
-void TVxRichEdit::Restore(std::int32_t record, const std::string& present) {
-    const nbx::TUndoItem item = history_.Get(record);
+void TVxRichEdit::Restore(const nbx::TUndoItem& record, const std::string& present) {
     restoring_ = true;
-    ReplaceChangedPart(item.Text.str(), present);
-    SetSelStart(item.SelStart);
-    SetSelLength(item.SelLength);
+    ReplaceChangedPart(record.Text.str(), present);
+    SetSelStart(record.SelStart);
+    SetSelLength(record.SelLength);
     restoring_ = false;
-    nbx::ViewEncoding = item.Encoding;
+    nbx::ViewEncoding = record.Encoding;
     // The text on show changed, whether or not it now equals the saved file.
     SetModified(true);
     emit Change();
 }
 
 void TVxRichEdit::BeginUndoStep() {
-    ++undoPos_;
-    if (undoPos_ > nbx::kMaxUndoSteps) {
-        if (history_.Count() > 0) {
-            history_.Delete(1);
-        }
-        undoPos_ = nbx::kMaxUndoSteps;
-    }
-    // The state on show and every state Redo could still reach.
-    while (history_.Count() >= undoPos_) {
-        history_.Delete(history_.Count());
-    }
-    history_.Add(Snapshot(Text()));
-    lastStepTime_ = nbx::GetTickCount();
-    stepPending_ = true;
+    history_.BeginStep([this] { return Snapshot(Text()); }, nbx::GetTickCount());
 }
 
 void TVxRichEdit::Undo() {
     if (!CanUndo()) {
-        return;
+        return;  // no need to read the text
     }
     const std::string present = Text();
-    if (stepPending_) {
-        // The present state, so that Redo can come back to it.
-        history_.Add(Snapshot(present));
-        stepPending_ = false;
+    if (const auto record = history_.Undo([&] { return Snapshot(present); })) {
+        Restore(*record, present);
     }
-    Restore(undoPos_, present);
-    --undoPos_;
 }
 
 void TVxRichEdit::Redo() {
-    if (!CanRedo()) {
-        return;
+    if (const auto record = history_.Redo()) {
+        Restore(*record, Text());
     }
-    ++undoPos_;
-    Restore(undoPos_ + 1, Text());
 }
 
 bool TVxRichEdit::CanUndo() const {
-    return undoPos_ != 0 && history_.Count() >= undoPos_;
+    return history_.CanUndo();
 }
 
 bool TVxRichEdit::CanRedo() const {
-    return history_.Count() - undoPos_ - 1 > 0;
+    return history_.CanRedo();
 }
 
 void TVxRichEdit::ClearHistory() {
-    undoPos_ = 0;
     history_.Clear();
 }
 
 void TVxRichEdit::TextEdited() {
-    // Right after Undo or Redo the text on show is record undoPos_ + 1. An
-    // edit made now without a step of its own (typing within four seconds,
-    // Delete, a text command) would be lost to the next Undo and unreachable
-    // by Redo; it starts a new branch instead, as if a step had been begun
-    // just before it, whose snapshot is that record.
-    if (restoring_ || stepPending_ || history_.Count() <= undoPos_) {
-        return;
+    if (!restoring_) {
+        history_.NoteEdit();
     }
-    ++undoPos_;
-    if (undoPos_ > nbx::kMaxUndoSteps) {
-        history_.Delete(1);
-        undoPos_ = nbx::kMaxUndoSteps;
-    }
-    while (history_.Count() > undoPos_) {
-        history_.Delete(history_.Count());
-    }
-    stepPending_ = true;
 }
 
 void TVxRichEdit::KeyDownDone(int virtualKey) {
     if (view_->isReadOnly()) {
         return;  // no key can change the text, so there is nothing to step back to
     }
-    if (nbx::KeyBeginsUndoStep(virtualKey, nbx::GetTickCount(), lastStepTime_)) {
+    if (history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
         BeginUndoStep();
     }
 }

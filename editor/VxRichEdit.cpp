@@ -3,6 +3,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/line_map.h"
 #include "editor/step_keys.h"
+#include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
 #include "platform/tick_count.h"
 
@@ -34,135 +35,6 @@ namespace {
 // Text moves between the bytes and the widget in pieces of this many
 // characters, so that no second whole copy of a large text is ever made.
 constexpr int kChunk = 1 << 20;
-
-// Windows-1251 both ways, as tables here: the loops below run once per
-// character of files of any size.
-struct CodePageTables {
-    char16_t toUnicode[256];
-    unsigned char fromUnicode[0x10000];
-    CodePageTables() {
-        for (int byte = 0; byte < 256; ++byte) {
-            toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
-        }
-        for (int unit = 0; unit < 0x10000; ++unit) {
-            fromUnicode[unit] = ansi::FromUnicode(static_cast<char16_t>(unit));
-        }
-    }
-};
-
-const CodePageTables& Tables() {
-    static const CodePageTables tables;
-    return tables;
-}
-
-bool IsLineBreak(QChar ch) {
-    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
-}
-
-// A line break going into the widget ends a paragraph once the paragraph
-// holds this many characters, and is a line separator inside it otherwise.
-// Qt spends a layout object and a few microseconds on each paragraph, which
-// for a file of short lines costs more than the text; an edit lays out again
-// only the paragraph it is in.
-constexpr qsizetype kParagraphCharacters = 4096;
-
-QChar LineBreakAfter(qsizetype paragraphLength) {
-    return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
-                                                   : QChar(QChar::LineSeparator);
-}
-
-// The document's text as the widget takes it: each byte its Windows-1251
-// character, each line break a line separator or a paragraph break ('\n').
-// `paragraphLength` carries the length of the open paragraph from one piece
-// of a text to the next.
-QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
-    const char16_t* toUnicode = Tables().toUnicode;
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* const begin = text.data();
-    QChar* out = begin;
-    qsizetype paragraphStart = -paragraphLength;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r' || byte == '\n') {
-            *out = LineBreakAfter((out - begin) - paragraphStart);
-            if (*out++ == QLatin1Char('\n')) {
-                paragraphStart = out - begin;
-            }
-            if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            *out++ = QChar(toUnicode[byte]);
-        }
-    }
-    text.truncate(out - begin);
-    paragraphLength = text.size() - paragraphStart;
-    return text;
-}
-
-QString ToWidgetText(std::string_view bytes) {
-    qsizetype paragraphLength = 0;
-    return ToWidgetText(bytes, paragraphLength);
-}
-
-// Turns the '\n' line breaks of text going into the widget into line
-// separators and paragraph breaks, as ToWidgetText does.
-QString GroupLines(QString text) {
-    qsizetype paragraphStart = 0;
-    for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0;
-         i = text.indexOf(QLatin1Char('\n'), i + 1)) {
-        text[i] = LineBreakAfter(i - paragraphStart);
-        if (text[i] == QLatin1Char('\n')) {
-            paragraphStart = i + 1;
-        }
-    }
-    return text;
-}
-
-// Appends the bytes of widget text, in which U+2029 and U+2028 end lines.
-void AppendBytes(QStringView text, std::string& bytes) {
-    const unsigned char* fromUnicode = Tables().fromUnicode;
-    const std::size_t start = bytes.size();
-    const auto breaks =
-        std::count_if(text.begin(), text.end(), [](QChar ch) { return IsLineBreak(ch); });
-    bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
-    char* out = bytes.data() + start;
-    for (const QChar ch : text) {
-        if (IsLineBreak(ch)) {
-            *out++ = '\r';
-            *out++ = '\n';
-        } else {
-            *out++ = static_cast<char>(fromUnicode[ch.unicode()]);
-        }
-    }
-}
-
-// Text from outside (clipboard, input method, typing) as the document can
-// hold it: every character Windows-1251 lacks becomes "?", a surrogate pair
-// counting as one character, and every kind of line break becomes '\n'.
-QString ToDocumentCharacters(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit == '\r') {
-            result += QLatin1Char('\n');
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-                ++i;
-            }
-        } else if (unit == '\n' || unit == QChar::LineSeparator ||
-                   unit == QChar::ParagraphSeparator) {
-            result += QLatin1Char('\n');
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-                   text[i + 1].isLowSurrogate()) {
-            result += QLatin1Char('?');
-            ++i;
-        } else {
-            result += QChar(ansi::ToUnicode(ansi::FromUnicode(unit)));
-        }
-    }
-    return result;
-}
 
 // The virtual-key number of a Qt key, for the keys the undo rule and the
 // handlers tell apart; 0 for the others (punctuation among them, whose Qt
@@ -523,11 +395,11 @@ class EditView : public QPlainTextEdit {
 
 }  // namespace nbx::detail
 
-using nbx::detail::AppendBytes;
-using nbx::detail::GroupLines;
+using nbx::AppendBytes;
+using nbx::GroupLines;
+using nbx::ToDocumentCharacters;
+using nbx::ToWidgetText;
 using nbx::detail::kChunk;
-using nbx::detail::ToDocumentCharacters;
-using nbx::detail::ToWidgetText;
 
 TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail::EditView(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -814,8 +686,7 @@ void TVxRichEdit::SelectAll() {
 std::int32_t TVxRichEdit::LineCount() const {
     const QTextDocument* document = Document();
     const int length = document->characterCount() - 1;
-    const bool endsEmpty =
-        length == 0 || nbx::detail::IsLineBreak(document->characterAt(length - 1));
+    const bool endsEmpty = length == 0 || nbx::IsLineBreak(document->characterAt(length - 1));
     return Layout()->Lines().TotalLines() - (endsEmpty ? 1 : 0);
 }
 
@@ -943,96 +814,61 @@ void TVxRichEdit::ReplaceChangedPart(const std::string& bytes, const std::string
     cursor.insertText(ToWidgetText(changed));
 }
 
-void TVxRichEdit::Restore(std::int32_t record, const std::string& present) {
-    const nbx::TUndoItem item = history_.Get(record);
+void TVxRichEdit::Restore(const nbx::TUndoItem& record, const std::string& present) {
     restoring_ = true;
-    ReplaceChangedPart(item.Text.str(), present);
-    SetSelStart(item.SelStart);
-    SetSelLength(item.SelLength);
+    ReplaceChangedPart(record.Text.str(), present);
+    SetSelStart(record.SelStart);
+    SetSelLength(record.SelLength);
     restoring_ = false;
-    nbx::ViewEncoding = item.Encoding;
+    nbx::ViewEncoding = record.Encoding;
     // The text on show changed, whether or not it now equals the saved file.
     SetModified(true);
     emit Change();
 }
 
 void TVxRichEdit::BeginUndoStep() {
-    ++undoPos_;
-    if (undoPos_ > nbx::kMaxUndoSteps) {
-        if (history_.Count() > 0) {
-            history_.Delete(1);
-        }
-        undoPos_ = nbx::kMaxUndoSteps;
-    }
-    // The state on show and every state Redo could still reach.
-    while (history_.Count() >= undoPos_) {
-        history_.Delete(history_.Count());
-    }
-    history_.Add(Snapshot(Text()));
-    lastStepTime_ = nbx::GetTickCount();
-    stepPending_ = true;
+    history_.BeginStep([this] { return Snapshot(Text()); }, nbx::GetTickCount());
 }
 
 void TVxRichEdit::Undo() {
     if (!CanUndo()) {
-        return;
+        return;  // no need to read the text
     }
     const std::string present = Text();
-    if (stepPending_) {
-        // The present state, so that Redo can come back to it.
-        history_.Add(Snapshot(present));
-        stepPending_ = false;
+    if (const auto record = history_.Undo([&] { return Snapshot(present); })) {
+        Restore(*record, present);
     }
-    Restore(undoPos_, present);
-    --undoPos_;
 }
 
 void TVxRichEdit::Redo() {
-    if (!CanRedo()) {
-        return;
+    if (const auto record = history_.Redo()) {
+        Restore(*record, Text());
     }
-    ++undoPos_;
-    Restore(undoPos_ + 1, Text());
 }
 
 bool TVxRichEdit::CanUndo() const {
-    return undoPos_ != 0 && history_.Count() >= undoPos_;
+    return history_.CanUndo();
 }
 
 bool TVxRichEdit::CanRedo() const {
-    return history_.Count() - undoPos_ - 1 > 0;
+    return history_.CanRedo();
 }
 
 void TVxRichEdit::ClearHistory() {
-    undoPos_ = 0;
     history_.Clear();
 }
 
 void TVxRichEdit::TextEdited() {
-    // Right after Undo or Redo the text on show is record undoPos_ + 1. An
-    // edit made now without a step of its own (typing within four seconds,
-    // Delete, a text command) would be lost to the next Undo and unreachable
-    // by Redo; it starts a new branch instead, as if a step had been begun
-    // just before it, whose snapshot is that record.
-    if (restoring_ || stepPending_ || history_.Count() <= undoPos_) {
-        return;
+    if (!restoring_) {
+        history_.NoteEdit();
     }
-    ++undoPos_;
-    if (undoPos_ > nbx::kMaxUndoSteps) {
-        history_.Delete(1);
-        undoPos_ = nbx::kMaxUndoSteps;
-    }
-    while (history_.Count() > undoPos_) {
-        history_.Delete(history_.Count());
-    }
-    stepPending_ = true;
 }
 
 void TVxRichEdit::KeyDownDone(int virtualKey) {
     if (view_->isReadOnly()) {
         return;  // no key can change the text, so there is nothing to step back to
     }
-    if (nbx::KeyBeginsUndoStep(virtualKey, nbx::GetTickCount(), lastStepTime_)) {
+    if (history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
         BeginUndoStep();
     }
 }

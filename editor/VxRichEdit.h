@@ -4,7 +4,7 @@
 // of that text, so a line break counts 2.
 #pragma once
 
-#include "editor/dyn_list.h"
+#include "editor/undo_history.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,10 +28,6 @@ struct CaretPoint {
     std::int32_t Line = 0;
     bool operator==(const CaretPoint&) const = default;
 };
-
-// Steps the history can go back; it holds one record more, the state that the
-// first Undo leaves.
-inline constexpr std::uint8_t kMaxUndoSteps = 50;
 
 namespace detail {
 class EditView;
@@ -131,10 +127,10 @@ class TVxRichEdit : public QWidget {
     bool CanRedo() const;
     void ClearHistory();
 
-    const nbx::TDynaList& History() const { return history_; }
-    std::uint8_t UndoPos() const { return undoPos_; }
-    bool StepPending() const { return stepPending_; }
-    std::uint32_t LastStepTime() const { return lastStepTime_; }
+    const nbx::TDynaList& History() const { return history_.Records(); }
+    std::uint8_t UndoPos() const { return history_.UndoPos(); }
+    bool StepPending() const { return history_.StepPending(); }
+    std::uint32_t LastStepTime() const { return history_.LastStepTime(); }
 
     // Set and read only by the highlighting.
     bool HighlightAllowed = false;
@@ -177,15 +173,12 @@ class TVxRichEdit : public QWidget {
     // little and keeps the formats of the rest. A large change loads the text
     // anew.
     void ReplaceChangedPart(const std::string& bytes, const std::string& present);
-    void Restore(std::int32_t record, const std::string& present);
+    void Restore(const nbx::TUndoItem& record, const std::string& present);
     void TextEdited();
     void KeyDownDone(int virtualKey);
 
     nbx::detail::EditView* view_;
-    nbx::TDynaList history_;
-    std::uint8_t undoPos_ = 0;
-    bool stepPending_ = false;
-    std::uint32_t lastStepTime_ = 0;
+    nbx::UndoHistory history_;
     // While the history puts back a snapshot, that is no edit of the user's.
     bool restoring_ = false;
 };

@@ -1,0 +1,65 @@
+// The editor's undo history: whole-text snapshots and the rules of when a
+// step begins and where Undo and Redo lead. The editor control takes the
+// snapshots and puts back the records handed out here; no Qt in this class.
+#pragma once
+
+#include "editor/dyn_list.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace nbx {
+
+// Steps the history can go back; it holds one record more, the state that the
+// first Undo leaves.
+inline constexpr std::uint8_t kMaxUndoSteps = 50;
+
+class UndoHistory {
+  public:
+    // A snapshot of the state on show, called only when the history keeps
+    // one, so that no copy of a large text is made for nothing.
+    using TakeSnapshot = std::function<TUndoItem()>;
+
+    // Whether the key-down of `virtualKey` at tick `now` begins a step
+    // (KeyBeginsUndoStep, counted from the last step begun).
+    bool KeyBeginsStep(int virtualKey, std::uint32_t now) const;
+
+    // Records the state on show as a new step, begun at tick `now`; the states
+    // Redo could still reach are dropped, and the oldest step beyond
+    // kMaxUndoSteps.
+    void BeginStep(const TakeSnapshot& snapshot, std::uint32_t now);
+    // The text on show was edited, not by Undo or Redo.
+    void NoteEdit();
+
+    // The record to put back for Undo; the present state, taken by `present`
+    // unless the history holds it already, stays for Redo. Then the record to
+    // put back for Redo. Nothing when the move is not possible.
+    std::optional<TUndoItem> Undo(const TakeSnapshot& present);
+    std::optional<TUndoItem> Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+
+    // Forgets every snapshot; the pending flag and the time of the last step
+    // stay.
+    void Clear();
+
+    const TDynaList& Records() const { return records_; }
+    // The number of the record the next Undo puts back; 0 when there is none.
+    std::uint8_t UndoPos() const { return undoPos_; }
+    // Set by a step begun; the text may have changed since the newest record.
+    bool StepPending() const { return stepPending_; }
+    std::uint32_t LastStepTime() const { return lastStepTime_; }
+
+  private:
+    // Moves the position on by one for a new step, dropping the oldest record
+    // beyond the cap.
+    void AdvanceForStep();
+
+    TDynaList records_;
+    std::uint8_t undoPos_ = 0;
+    bool stepPending_ = false;
+    std::uint32_t lastStepTime_ = 0;
+};
+
+}  // namespace nbx

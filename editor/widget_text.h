@@ -1,0 +1,50 @@
+// The document's 8-bit text as the editor widget's Unicode text, and back.
+// The document is Windows-1251 bytes with CR LF line breaks; the widget holds
+// one character per byte and one character per line break. Going in, a line
+// break is a line separator (U+2028) inside a paragraph or, once the
+// paragraph is long enough, a paragraph break ('\n', which the widget reads
+// back as U+2029).
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+// A line break going into the widget ends a paragraph once the paragraph
+// holds this many characters, and is a line separator inside it otherwise.
+// Qt spends a layout object and a few microseconds on each paragraph, which
+// for a file of short lines costs more than the text; an edit lays out again
+// only the paragraph it is in.
+inline constexpr qsizetype kParagraphCharacters = 4096;
+
+// Whether a character of the widget's text ends a line.
+inline bool IsLineBreak(QChar ch) {
+    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
+}
+
+// The document's text as the widget takes it: each byte its Windows-1251
+// character; CR LF, a lone CR and a lone LF each one line break.
+// `paragraphLength` carries the length of the open paragraph from one piece
+// of a text to the next.
+QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength);
+QString ToWidgetText(std::string_view bytes);
+
+// Turns the '\n' line breaks of text going into the widget into line
+// separators and paragraph breaks, as ToWidgetText does.
+QString GroupLines(QString text);
+
+// Appends the bytes of widget text, in which U+2029 and U+2028 end lines:
+// each line break becomes CR LF, and each character Windows-1251 lacks "?".
+void AppendBytes(QStringView text, std::string& bytes);
+
+// Text from outside (clipboard, input method, typing) as the document can
+// hold it: every character Windows-1251 lacks becomes "?", a surrogate pair
+// counting as one character, and every kind of line break becomes '\n'.
+QString ToDocumentCharacters(const QString& text);
+
+}  // namespace nbx

@@ -129,7 +129,6 @@ class TVxRichEdit : public QWidget {
 
     const nbx::TDynaList& History() const { return history_.Records(); }
     std::uint8_t UndoPos() const { return history_.UndoPos(); }
-    bool StepPending() const { return history_.StepPending(); }
     std::uint32_t LastStepTime() const { return history_.LastStepTime(); }
 
     // Set and read only by the highlighting.

@@ -256,9 +256,9 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
         ThrowSystemError("Не удалось записать файл", requested, EISDIR);
     }
     // A file marked read-only stays so, for the superuser too.
-    const int refused = ::access(target.c_str(), W_OK) != 0 ? errno
-                        : (old.st_mode & 0222) == 0         ? EACCES
-                                                            : 0;
+    const int refused = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 ? errno
+                        : (old.st_mode & 0222) == 0                                  ? EACCES
+                                                                                     : 0;
     if (refused != 0) {
         ThrowSystemError("Не удалось записать файл", requested, refused);
     }
@@ -267,7 +267,8 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     // A new file in the old one's place keeps everything only where the folder
     // takes it and the file has no other name; owner and group are tried on it.
     bool renamed = false;
-    if (S_ISREG(old.st_mode) && old.st_nlink == 1 && ::access(folder.c_str(), W_OK) == 0) {
+    if (S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) {
         std::string pattern = TemporaryPattern(folder, target);
         FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
         if (temp.get() >= 0) {

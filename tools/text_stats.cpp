@@ -115,7 +115,7 @@ FileFacts ReadFileFacts(const std::filesystem::path& path) {
     facts.size = static_cast<std::uint64_t>(info.st_size);
     facts.regular = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
     facts.attributes.directory = S_ISDIR(info.st_mode);
-    facts.attributes.readOnly = ::access(path.c_str(), W_OK) != 0;
+    facts.attributes.readOnly = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
     facts.attributes.hidden = path.filename().native().starts_with('.');
     struct stat link {};
     facts.attributes.symbolicLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);

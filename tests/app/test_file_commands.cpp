@@ -8,6 +8,7 @@
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -646,22 +647,6 @@ class FileSizeLimit {
   private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
-};
-
-// Folder permissions bind everyone but the superuser; a test running as root
-// acts as "nobody" while the command runs.
-class Unprivileged {
-  public:
-    Unprivileged() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-    ~Unprivileged() {
-        if (switched_) {
-            EXPECT_EQ(::seteuid(0), 0);
-        }
-    }
-    bool Bound() const { return switched_ || ::geteuid() != 0; }
-
-  private:
-    bool switched_;
 };
 
 void PrintTo(Failure failure, std::ostream* out) {

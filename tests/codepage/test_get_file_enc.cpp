@@ -13,6 +13,7 @@
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -170,11 +171,12 @@ TEST_F(GetFileEncTest, UnreadablePathThrows) {
 }
 
 TEST_F(GetFileEncTest, FileWithoutReadPermissionThrows) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     const std::string path = Write("locked", kKoi8rLine);
     fs::permissions(path, fs::perms::none);
+    // The folder open to all, so that only the file's own permissions bind.
+    fs::permissions(folder_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    nbx::test::Unprivileged user;
+    ASSERT_TRUE(user.Bound());
     EXPECT_THROW(GetFileEnc(path, kStep, kLength), nbx::FileError);
 }
 

@@ -2,6 +2,7 @@
 // other names of the file, and a file marked read-only.
 #include "platform/file_io.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+using nbx::test::kNobody;
 
 class SaveFileTest : public nbx::test::TempFolderTest {
   protected:
@@ -40,13 +41,6 @@ class SaveFileTest : public nbx::test::TempFolderTest {
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
         return folder;
     }
-};
-
-// The superuser acts as "nobody" while a save runs, so permissions bind.
-class AsNobody {
-  public:
-    AsNobody() { EXPECT_EQ(::seteuid(kNobody), 0); }
-    ~AsNobody() { EXPECT_EQ(::seteuid(0), 0); }
 };
 
 #define REQUIRE_ROOT()                                                         \
@@ -126,7 +120,7 @@ TEST_F(SaveFileTest, WritableFilesInFoldersThatTakeNoNewFile) {
         ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileOwner), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
         {
-            AsNobody user;
+            nbx::test::Unprivileged user;
             EXPECT_NO_THROW(nbx::SaveFile(path, "new")) << c.folder;
         }
         EXPECT_EQ(nbx::ReadWholeFile(path), "new") << c.folder;

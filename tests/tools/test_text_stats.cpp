@@ -16,6 +16,7 @@
 
 #include "platform/file_io.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 #include "tests/tools/cp1251.h"
 #include "tools/text_lines.h"
 #include "tools/text_stats.h"
@@ -170,11 +171,11 @@ TEST_F(StatisticsDiskTest, HiddenAndLinkedFiles) {
 }
 
 TEST_F(StatisticsDiskTest, ReadOnlyWhenTheUserMayNotWrite) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write every file";
-    }
     const fs::path path = Write("locked.txt", 1);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    nbx::test::Unprivileged user;
+    ASSERT_TRUE(user.Bound());
     EXPECT_EQ(RowsOf("", path.string())[14], "Read-only");
 }
 

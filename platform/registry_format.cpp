@@ -309,11 +309,19 @@ void AppendValue(std::string& out, const RegValue& value) {
 }
 
 void AppendEntries(std::string& out, const std::vector<RegEntry>& entries) {
-    for (const RegEntry& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RegEntry& entry = entries[i];
         if (entry.value) {
             AppendValue(out, *entry.value);
-        } else {
-            out += entry.raw;
+            continue;
+        }
+        out += entry.raw;
+        out += '\n';
+        // A kept line ending in a backslash was read without a continuation;
+        // a blank line keeps the next kept line from becoming one.
+        const std::string_view trimmed = Trim(entry.raw);
+        if (!trimmed.empty() && trimmed.back() == '\\' && i + 1 < entries.size() &&
+            !entries[i + 1].value) {
             out += '\n';
         }
     }

@@ -470,6 +470,25 @@ this is no value
     EXPECT_EQ(again.skipped.size(), 4u);
 }
 
+// A kept line ending in a backslash had no continuation where it stood: a
+// blank line or a section line came next. Written back, it must not take the
+// kept line after it for one, which could even make a value of the two.
+TEST(RegistryFormat, KeptLineEndingInABackslashStaysApartFromTheNextOne) {
+    const std::string kept = R"([HKEY_CURRENT_USER\X]
+  | "A"=hex:0a,\
+  |   0b
+)";
+    for (const std::string between : {"", "[HKCU\\X]", "  \t"}) {
+        const std::string text = "REGEDIT4\n[HKCU\\X]\n\"A\"=hex:0a,\\\n" + between + "\n  0b\n";
+        const std::string written = SerializeRegistryText(ParseRegistryText(text));
+        EXPECT_EQ(written, "REGEDIT4\n\n[HKEY_CURRENT_USER\\X]\n\"A\"=hex:0a,\\\n\n  0b\n\n")
+            << between;
+        EXPECT_EQ(Listing(ParseRegistryText(written)),
+                  kept + "skipped 4: \"A\"=hex:0a,\\\nskipped 6:   0b\n")
+            << between;
+    }
+}
+
 TEST(RegistryFormat, SectionFindsItsValuesWithoutRegardToCase) {
     RegSection section("HKEY_CURRENT_USER\\X");
     EXPECT_EQ(section.FoldedPath(), "hkey_current_user\\x");

@@ -1,11 +1,11 @@
 // The settings store: registry keys and values kept in one text file laid out
-// like a REGEDIT4 export (UTF-8). Nothing is cached between operations: a key
-// object reads the file when it is opened, and every write locks the file,
-// reads it again, changes it and replaces it whole, so two running copies
-// lose none of each other's values and a crash never leaves a torn file.
+// like a REGEDIT4 export (UTF-8; the layout is in registry_format.h). Nothing
+// is cached between operations: a key object reads the file when it is
+// opened, and every write locks the file, reads it again, changes it and
+// replaces it whole, so two running copies lose none of each other's values
+// and a crash never leaves a torn file.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,35 +13,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/registry_format.h"
 
 namespace nbx {
-
-enum class RegValueKind {
-    Integer,  // 32-bit number, "dword:"
-    String,   // UTF-8 text, "..."
-    Binary,   // bytes, "hex:"
-};
-
-using RegData = std::variant<std::int32_t, std::string, std::vector<std::uint8_t>>;
-
-RegValueKind KindOf(const RegData& data);
-
-// One named value. An empty name is the key's default value ("@" in the file).
-struct RegValue {
-    std::string name;
-    RegData data;
-};
-
-// A line of the file that is not a section, a value of the three kinds, a
-// comment or a blank. It stays in the file as it is, but is no value.
-struct SkippedLine {
-    std::size_t lineNumber;  // 1-based, of the line's first physical line
-    std::string text;        // continuation lines joined by "\n"
-};
 
 // The file cannot be parsed at all: its first non-empty line is not REGEDIT4,
 // or it is not UTF-8. Nothing is ever written over such a file; see

@@ -223,10 +223,6 @@ std::filesystem::path RegistryStore::DefaultPath() {
     return config / "Quorvane" / "Norbix.reg";
 }
 
-const std::filesystem::path& RegistryStore::FilePath() const {
-    return impl_->file;
-}
-
 RegistryKey RegistryStore::Open(std::string_view keyPath, bool create) const {
     RegistryKey key(impl_, NormaliseOrThrow(keyPath));
     const std::string folded = FoldCase(key.path_);

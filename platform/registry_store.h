@@ -50,8 +50,6 @@ class RegistryStore {
     // $HOME/.config.
     static std::filesystem::path DefaultPath();
 
-    const std::filesystem::path& FilePath() const;
-
     // Reads the file and gives the key's values as they are now. A missing
     // key is created at once when `create` is true (missing folders too);
     // otherwise the key object reports Exists() false, reads nothing and

@@ -166,15 +166,9 @@ void TForm1::CreateVocabulary() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     nbx::FillMenu(*PopupMenu1, *this, kBarsMenu);
-    NewStatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(NewStatusBar1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(NewStatusBar1->mapToGlobal(at)); });
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     nbx::FillMenu(*PopupMenu2, *this, kEditorMenu);
-
-    // The long part of the current hint goes to the first panel.
-    connect(NewStatusBar1, &QStatusBar::messageChanged, this, &TForm1::ApplicationEvents1Hint);
 }
 
 void TForm1::UpdateActions() {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,6 +55,12 @@ void TForm1::CreateStatusLine() {
         NewStatusBar1->AddPanel(panel);
     }
     connect(NewStatusBar1, &TVxStatusBar::DrawPanel, this, &TForm1::NewStatusBar1DrawPanel);
+    // The long part of the current hint goes to the first panel.
+    connect(NewStatusBar1, &QStatusBar::messageChanged, this, &TForm1::ApplicationEvents1Hint);
+    // The bars' menu opens over the status line too.
+    NewStatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(NewStatusBar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(NewStatusBar1->mapToGlobal(at)); });
     setStatusBar(NewStatusBar1);
 
     // Shown over panel 0 during long operations.

@@ -178,6 +178,8 @@ class TForm1 : public QMainWindow {
 
   private:
     void CreateVocabulary();
+    void CreateBars();
+    void CreateMenus();
     static std::span<const Command> VocabularyCommands();
     nbx::ActionUpdates<TForm1> ActionUpdates;
 

@@ -114,8 +114,11 @@ void TForm1::CreateVocabulary() {
     }
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TForm1::UpdateActions);
+    CreateBars();
+    CreateMenus();
+}
 
-    // The bars.
+void TForm1::CreateBars() {
     MenuBar1 = MakeBar(*this, "MenuBar1", QStringLiteral("Меню"), 4);
     addToolBarBreak();
     ToolBar1 = MakeBar(*this, "ToolBar1", QStringLiteral("Стандартная"), 3);
@@ -147,9 +150,10 @@ void TForm1::CreateVocabulary() {
     }
     NewStatusBar1->setProperty("tag", 1);
     N35->setCheckable(true);
+}
 
-    // The menus: the main menu shows only through the menu bar, one flat
-    // button per menu.
+void TForm1::CreateMenus() {
+    // The main menu shows only through the menu bar, one flat button per menu.
     MainMenu1 = nbx::MakeMenus(*this, kMenus);
     for (QMenu* top : MainMenu1) {
         auto* button = new QToolButton(MenuBar1);

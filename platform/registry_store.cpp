@@ -159,17 +159,35 @@ void RemoveStaleNewFiles(const fs::path& file) {
     }
 }
 
+// Only a plain file is ever opened: a FIFO would hang the reader, and a
+// device could be endless.
+void CheckPlainFile(const fs::path& file, const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw ForeignSettingsFile(file, "это не обычный файл");
+    }
+}
+
 // The file's content read; a file that cannot be read at all is reported with
-// its path.
-RegDocument ParseFile(std::string_view content, const fs::path& file) {
+// its path. Reached through a link, it is somebody else's file, not a broken
+// settings file to set aside.
+RegDocument ParseFile(std::string_view content, const fs::path& file, const fs::path& target) {
     try {
         return ParseRegistryText(content);
     } catch (const MalformedRegistryText& error) {
+        if (target != file) {
+            throw ForeignSettingsFile(file, "ссылка ведёт к файлу \"" + target.string() +
+                                                "\", который не является файлом настроек");
+        }
         throw UnreadableSettingsFile(file, error.what());
     }
 }
 
 }  // namespace
+
+ForeignSettingsFile::ForeignSettingsFile(const std::filesystem::path& path,
+                                         const std::string& reason)
+    : FileError("Файл настроек \"" + path.string() + "\" не используется: " + reason) {}
 
 UnreadableSettingsFile::UnreadableSettingsFile(std::filesystem::path path, std::string reason)
     : FileError("Файл настроек \"" + path.string() + "\" не удаётся прочитать: " + reason),
@@ -179,18 +197,21 @@ struct RegistryStore::Impl {
     fs::path file;
 
     RegDocument Load() const {
-        std::optional<std::string> content = ReadFileIfExists(file);
-        return content ? ParseFile(*content, file) : RegDocument{};
+        const fs::path target = FinalTarget(file);
+        CheckPlainFile(file, target);
+        std::optional<std::string> content = ReadFileIfExists(target);
+        return content ? ParseFile(*content, file, target) : RegDocument{};
     }
 
     // One locked read, change and replace; the file is written only when the
     // change reports that something changed.
     RegDocument Change(const std::function<bool(RegDocument&)>& change) const {
         const fs::path target = FinalTarget(file);
+        CheckPlainFile(file, target);
         MakeFolders(FolderOf(target));
         WriteLock lock(target);
         std::optional<std::string> content = ReadFileIfExists(target);
-        RegDocument doc = content ? ParseFile(*content, file) : RegDocument{};
+        RegDocument doc = content ? ParseFile(*content, file, target) : RegDocument{};
         if (change(doc)) {
             RemoveStaleNewFiles(target);
             WriteFileReplacing(target, SerializeRegistryText(doc), FileMode::OwnerOnly);
@@ -262,6 +283,10 @@ bool RegistryStore::DeleteKey(std::string_view keyPath) const {
 
 std::filesystem::path RegistryStore::SetAside() const {
     const fs::path target = FinalTarget(impl_->file);
+    if (target != impl_->file) {
+        return {};  // the file a link leads to is never moved
+    }
+    CheckPlainFile(impl_->file, target);
     if (!ReadFileIfExists(target)) {
         return {};
     }

@@ -32,6 +32,14 @@ class UnreadableSettingsFile : public FileError {
     std::filesystem::path path_;
 };
 
+// The settings path names something that is not a settings file of ours: a
+// FIFO, a device, or a link to a file that is no settings file. Such a file
+// is never read whole, moved, replaced or given a lock file beside it.
+class ForeignSettingsFile : public FileError {
+  public:
+    ForeignSettingsFile(const std::filesystem::path& path, const std::string& reason);
+};
+
 class RegistryKey;
 
 // Key paths are "ROOT\sub\key"; the abbreviations HKCU, HKLM, HKCR, HKU and

@@ -3,6 +3,11 @@
 #include "platform/dialogs.h"
 #include "platform/log.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
 namespace nbx {
 namespace {
 
@@ -22,10 +27,51 @@ void ShowSettingsError(QWidget* owner, const QString& text) {
     Dialogs().MessageBox(owner, text, QStringLiteral("Ошибка"), MessageIcon::Error, kButtonOk);
 }
 
+// Where the settings live this run: their file or, once that path has proved
+// to name something other than a settings file, a private stand-in that
+// starts from the defaults and goes with the program, so that nothing of the
+// user's is moved or written.
+struct SettingsPlace {
+    std::filesystem::path requested;
+    std::filesystem::path used;
+    std::filesystem::path standInFolder;
+
+    ~SettingsPlace() { RemoveStandIn(); }
+    void RemoveStandIn() {
+        std::error_code ignored;
+        if (!standInFolder.empty()) {
+            std::filesystem::remove_all(standInFolder, ignored);
+        }
+        standInFolder.clear();
+    }
+};
+
+SettingsPlace& Place() {
+    static SettingsPlace place;
+    const std::filesystem::path path = RegistryStore::DefaultPath();
+    if (place.requested != path) {
+        place.RemoveStandIn();
+        place.requested = place.used = path;
+    }
+    return place;
+}
+
+// Moves the settings to a stand-in; false when none can be made.
+bool UseStandIn() {
+    SettingsPlace& place = Place();
+    std::string pattern = (std::filesystem::temp_directory_path() / "norbix-settings-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return false;
+    }
+    place.standInFolder = pattern;
+    place.used = place.standInFolder / "Norbix.reg";
+    return true;
+}
+
 }  // namespace
 
 RegistryStore ProgramSettings() {
-    return RegistryStore(RegistryStore::DefaultPath());
+    return RegistryStore(Place().used);
 }
 
 std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create, std::string_view keyPath) {
@@ -33,6 +79,17 @@ std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create, std::str
     try {
         try {
             return store.Open(keyPath, create);
+        } catch (const ForeignSettingsFile& foreign) {
+            qCInfo(lcNorbix) << foreign.what();
+            if (!UseStandIn()) {
+                throw;
+            }
+            ShowSettingsError(owner, QString::fromUtf8(foreign.what()) +
+                                         QStringLiteral(". Настройки заданы по умолчанию и в этот "
+                                                        "файл не записываются."));
+            const RegistryStore standIn = ProgramSettings();
+            standIn.Open(kSettingsKey, true).WriteValues(DefaultSettings());
+            return standIn.Open(keyPath, create);
         } catch (const UnreadableSettingsFile& broken) {
             const std::filesystem::path aside = store.SetAside();
             qCInfo(lcNorbix) << "unreadable settings file set aside as" << aside.c_str() << "-"

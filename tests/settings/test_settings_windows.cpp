@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace nbx::test {
 namespace {
@@ -178,6 +181,66 @@ TEST_F(SettingsTest, RepairsAreLoggedWhenTheLogIsOn) {
     ASSERT_FALSE(logged.isEmpty());
     EXPECT_TRUE(logged.front().contains(QStringLiteral(".broken-")))
         << logged.front().toStdString();
+}
+
+// A settings path that names something else than a settings file: the
+// program says so once and runs on defaults, and that file is never moved,
+// written or given a lock file beside it. A FIFO does not hang the start.
+class ForeignSettingsTest : public SettingsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ForeignSettingsTest, TheFileIsLeftAlone) {
+    const bool fifo = GetParam();
+    const std::filesystem::path notes =
+        std::filesystem::path(QFile::encodeName(PathOf("notes.txt")).toStdString());
+    const std::string text = "my notes, not settings\n";
+    std::filesystem::create_directories(StorePath().parent_path());
+    if (fifo) {
+        ASSERT_EQ(::mkfifo(StorePath().c_str(), 0600), 0);
+    } else {
+        std::ofstream(notes, std::ios::binary) << text;
+        std::filesystem::create_symlink(notes, StorePath());
+    }
+    {
+        TForm1 form({});
+        form.show();
+        form.N35->trigger();  // an option changed, so something is written
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("по умолчанию")))
+            << dialogs->messages[0].text.toStdString();
+        EXPECT_EQ(form.SampleLength, 300);
+        EXPECT_TRUE(form.N35->isChecked());
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(StorePath().parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Norbix.reg"});
+    if (!fifo) {
+        std::ifstream file(notes, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), text);
+        EXPECT_FALSE(std::filesystem::exists(notes.string() + ".lock"));
+        EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ForeignSettingsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Fifo" : "LinkToNotes"; });
+
+// A link to a real settings file is read and written through, as people keep
+// their settings in a folder of their own.
+TEST_F(SettingsTest, ALinkToASettingsFileIsUsedThroughTheLink) {
+    { TForm1 first({}); }
+    const std::filesystem::path real =
+        std::filesystem::path(QFile::encodeName(PathOf("dotfiles.reg")).toStdString());
+    std::filesystem::rename(StorePath(), real);
+    std::filesystem::create_symlink(real, StorePath());
+    {
+        TForm1 form({});
+        EXPECT_TRUE(dialogs->messages.empty());
+        form.N35->trigger();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    EXPECT_EQ(RegistryStore(real).Open(kSettingsKey, false).ReadInteger("WordWrap"), 1);
 }
 
 TEST_F(SettingsTest, MissingProfileIsReported) {

@@ -308,6 +308,26 @@ void AppendValue(std::string& out, const RegValue& value) {
     out += '\n';
 }
 
+// A kept line as it was read. Reading takes one CR off a line's end, so a
+// line that ended in a CR of its own gets one more: otherwise the next
+// reading would see another line, perhaps a value that was never there.
+void AppendKeptLines(std::string& out, std::string_view raw) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = raw.find('\n', start);
+        const std::string_view line = raw.substr(start, end - start);
+        out += line;
+        if (!line.empty() && line.back() == '\r') {
+            out += '\r';
+        }
+        out += '\n';
+        if (end == std::string_view::npos) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 void AppendEntries(std::string& out, const std::vector<RegEntry>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const RegEntry& entry = entries[i];
@@ -315,8 +335,7 @@ void AppendEntries(std::string& out, const std::vector<RegEntry>& entries) {
             AppendValue(out, *entry.value);
             continue;
         }
-        out += entry.raw;
-        out += '\n';
+        AppendKeptLines(out, entry.raw);
         // A kept line ending in a backslash was read without a continuation;
         // a blank line keeps the next kept line from becoming one.
         const std::string_view trimmed = Trim(entry.raw);

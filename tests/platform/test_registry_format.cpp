@@ -489,6 +489,18 @@ TEST(RegistryFormat, KeptLineEndingInABackslashStaysApartFromTheNextOne) {
     }
 }
 
+// A kept line with a CR of its own at its end is no value after a rewrite.
+TEST(RegistryFormat, AStrayCarriageReturnStaysWithItsKeptLine) {
+    const std::string text = "REGEDIT4\r\n[HKCU\\X]\r\n\"A\"=dword:00000001\r\r\n\"B\"=dword:2\r\n";
+    const std::string written = SerializeRegistryText(ParseRegistryText(text));
+    RegDocument again = ParseRegistryText(written);
+    EXPECT_EQ(SerializeRegistryText(again), written);
+    RegSection* section = again.FindSection("hkey_current_user\\x");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->FindValue("a"), nullptr);  // still a kept line, no value
+    EXPECT_NE(section->FindValue("b"), nullptr);
+}
+
 TEST(RegistryFormat, SectionFindsItsValuesWithoutRegardToCase) {
     RegSection section("HKEY_CURRENT_USER\\X");
     EXPECT_EQ(section.FoldedPath(), "hkey_current_user\\x");

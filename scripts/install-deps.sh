@@ -15,6 +15,7 @@ packages=(
   libx11-dev
   highlight python3-pygments
   libc-bin
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

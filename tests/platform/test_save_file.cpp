@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -128,6 +133,36 @@ TEST_F(SaveFileTest, WritableFilesInFoldersThatTakeNoNewFile) {
         EXPECT_EQ(Stat(path).st_mode & 07777, c.fileMode) << c.folder;
         EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.txt"})) << c.folder;
     }
+}
+
+// A save killed at any moment leaves the old text or the new one, never a
+// torn file, and the next save leaves no temporary file behind.
+TEST_F(SaveFileTest, ASaveKilledAtAnyMomentLeavesOneWholeText) {
+    const std::string texts[2] = {std::string(24u << 20, 'o'), std::string(24u << 20, 'n')};
+    const fs::path path = WriteFile("doc.txt", texts[0]);
+    std::mt19937 random(20261220);
+    int killedMidway = 0;
+    for (int round = 0; round < 20; ++round) {
+        const std::string& next = texts[(round + 1) % 2];
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            nbx::SaveFile(path, next);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        killedMidway += WIFSIGNALED(status);
+        const std::string now = nbx::ReadWholeFile(path);
+        ASSERT_TRUE(now == texts[0] || now == texts[1]) << "torn in round " << round;
+        // Whichever it holds, the next rounds start from it.
+        nbx::SaveFile(path, now);
+        EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"})) << "round " << round;
+    }
+    EXPECT_GT(killedMidway, 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ packages=(
   libx11-dev
   highlight python3-pygments
   libc-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev strace
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,7 +1,8 @@
 // The order of a save's system calls, and what failing ones leave, watched
 // and injected from outside with strace: the data is written and flushed
 // before the rename, the folder flushed after it; a failing write or rename
-// keeps the old text and leaves no other file.
+// keeps the old text and leaves no other file, and so does a temporary file
+// that cannot be written.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,15 @@ class SaveSequenceTest : public nbx::test::TempFolderTest {
         path_ = WriteFile("doc.txt", "old text");
     }
 
-    // Runs the probe under strace with `options`; the trace's lines and the
-    // probe's exit status.
-    int Save(const std::string& options, std::vector<std::string>& trace) {
+    // Runs the probe under strace with `options`, saving over the file or
+    // making a temporary file in the folder; the trace's lines and the probe's
+    // exit status.
+    int Save(const std::string& options, std::vector<std::string>& trace,
+             const char* mode = "save") {
         const fs::path log = folder_.parent_path() / (folder_.filename().string() + ".trace");
+        const fs::path where = std::string(mode) == "save" ? path_ : folder_;
         const std::string command = "strace -qq -o '" + log.string() + "' " + options + " '" +
-                                    SAVE_FILE_PROBE + "' '" + path_.string() +
+                                    FILE_PROBE + "' " + mode + " '" + where.string() +
                                     "' 'new text' 2>/dev/null";
         const int status = WEXITSTATUS(std::system(command.c_str()));
         std::ifstream in(log);
@@ -96,6 +100,12 @@ TEST_F(SaveSequenceTest, AFailingWriteOrRenameKeepsTheOldTextAndNoOtherFile) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "old text") << failing;
         EXPECT_EQ(Entries(), std::vector<std::string>{"doc.txt"}) << failing;
     }
+}
+
+TEST_F(SaveSequenceTest, AFailingTemporaryFileLeavesNoFile) {
+    std::vector<std::string> trace;
+    EXPECT_EQ(Save("-e inject=write:error=ENOSPC:when=1", trace, "temp"), 1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"doc.txt"});
 }
 
 }  // namespace

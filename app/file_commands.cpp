@@ -219,7 +219,7 @@ void TForm1::FSaveExecute() {
     }
     if (target != QLatin1String(nbx::kUntitled)) {
         // The document takes the new name only once its text is there.
-        if (!WriteReporting(this, target, redit->Text())) {
+        if (!WriteReporting(this, target, DocumentBytes(redit->Text()))) {
             return;
         }
         if (FileName != target) {
@@ -234,7 +234,7 @@ void TForm1::FSaveExecute() {
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
     const auto answer = AskSaveName(this, SaveDialog1FilterIndex);
-    if (!answer || !WriteReporting(this, answer->path, redit->Text())) {
+    if (!answer || !WriteReporting(this, answer->path, DocumentBytes(redit->Text()))) {
         return;
     }
     FileName = answer->path;
@@ -248,7 +248,7 @@ void TForm1::N27Click() {
     if (!answer) {
         return;
     }
-    WriteReporting(this, answer->path, WithCrLfLines(redit->SelText()));
+    WriteReporting(this, answer->path, DocumentBytes(WithCrLfLines(redit->SelText())));
 }
 
 void TForm1::N39Click() {

@@ -115,6 +115,16 @@ void TForm1::OpenFile(const QString& path) {
             }
         }
         std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
+        if (ChosenCodePage == nbx::kNoChoice) {
+            DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
+        }
+        // UTF-8, chosen or recognised, is decoded at once, without an undo
+        // step; a text Windows-1251 cannot hold stays as its bytes.
+        Utf8Mark = false;
+        if ((ChosenCodePage == nbx::kChosenUtf8 || DetectedCodePage == nbx::kUtf8) &&
+            DecodeUtf8(text)) {
+            nbx::ViewEncoding = nbx::kViewUtf8;
+        }
         // A choice in the dialog converts at once, without an undo step and
         // leaving the view encoding at WIN.
         switch (ChosenCodePage) {
@@ -129,7 +139,6 @@ void TForm1::OpenFile(const QString& path) {
         }
         redit->SetText(text);
         if (ChosenCodePage == nbx::kNoChoice) {
-            DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
             if (DetectedCodePage == nbx::kCp866) {
                 EnDos->trigger();
             } else if (DetectedCodePage == nbx::kKoi8r) {

@@ -184,7 +184,8 @@ class TForm1 : public QMainWindow {
     nbx::ActionUpdates<TForm1> ActionUpdates;
 
   public:
-    // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp --
+    // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp,
+    //      codepage/utf8_view.cpp -------------------------------------------
 
     void EnKoiExecute();
     void EnAutoWinExecute();
@@ -202,6 +203,11 @@ class TForm1 : public QMainWindow {
     void SetHtmlView(bool show);
     // The HTML view's page is in the editor's place.
     bool PageShown() const;
+    // The bytes Save writes for `text`: UTF-8 again in the UTF-8 view, the
+    // 8-bit text itself otherwise (codepage/utf8_view.cpp).
+    std::string DocumentBytes(std::string_view text) const;
+    // "Авто" on a UTF-8 file: the text decoded, as an undoable step.
+    void ShowAsUtf8();
     static QString TempFolder();
 
     QAction* EnWin1 = nullptr;
@@ -224,6 +230,9 @@ class TForm1 : public QMainWindow {
     QWidget* ClientArea = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
     QString HtmlTempName;
+    // The UTF-8 file opened last began with a byte-order mark, which Save
+    // writes back.
+    bool Utf8Mark = false;
     bool CancelPressed = false;
     // Library calls in progress; the commands that change the text wait.
     int ConversionsRunning = 0;
@@ -241,6 +250,9 @@ class TForm1 : public QMainWindow {
     void EnableTextCommands(bool enable);
     void EnableEditorCommands(bool enable);
     void Transliterate(std::string (*transliterate)(std::string_view));
+    // Decodes UTF-8 file bytes in place; false, after saying why, when the
+    // text holds characters Windows-1251 lacks (the bytes stay as they are).
+    bool DecodeUtf8(std::string& bytes);
 
   public:
     // ---- Editing: editor/edit_commands.cpp ------------------------------

@@ -17,6 +17,7 @@
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
 #include "platform/utf16_text.h"
+#include "platform/utf8_text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -34,8 +35,11 @@ namespace {
 
 const QString kCancelCaption = QStringLiteral("[Преобразование текста] ESC - отмена");
 
-std::string Convert(nbx::Conversion conversion, std::string_view text, bool drawTables) {
+std::string Convert(nbx::Conversion conversion, std::string_view text, bool drawTables,
+                    bool utf8Mark) {
     switch (conversion) {
+        case nbx::Conversion::Utf8Bytes:
+            return std::string(utf8Mark ? nbx::kUtf8Mark : "") + nbx::AnsiToUtf8(text);
         case nbx::Conversion::WinToKoi8:
             return nbx::lib::WinToKoi8(text);
         case nbx::Conversion::WinTo866:
@@ -161,7 +165,7 @@ void TForm1::EnKoiExecute() {
     if (!plan.conversions.empty()) {
         std::string text = redit->Text();
         for (const nbx::Conversion conversion : plan.conversions) {
-            text = Convert(conversion, text, DrawDosTables);
+            text = Convert(conversion, text, DrawDosTables, Utf8Mark);
         }
         redit->ReplaceText(text);
     }
@@ -188,10 +192,12 @@ void TForm1::EnAutoWinExecute() {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
-    if (detected == 2) {
+    if (detected == nbx::kCp866) {
         EnDos->trigger();
-    } else if (detected == 3) {
+    } else if (detected == nbx::kKoi8r) {
         EnKoi->trigger();
+    } else if (detected == nbx::kUtf8) {
+        ShowAsUtf8();
     }
 }
 

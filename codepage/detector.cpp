@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
+#include "platform/utf8_text.h"
 
 namespace nbx {
 namespace {
@@ -186,13 +187,17 @@ CodePageId DecideCodePage(bool utf16, const CodePageCounts& counts) {
     return kWin1251;
 }
 
-CodePageId DetectCodePage(std::string_view content, bool runUtf16Test, std::int32_t step,
+CodePageId DetectCodePage(std::string_view content, bool runUnicodeTests, std::int32_t step,
                           std::int32_t length) {
     // Bytes past the reach of the last part never count, so the rest of the text is not built;
     // the counts are the same as from the whole text.
     const std::string examined = ExaminedPrefix(content, SampledPrefixLength(step, length));
     const CodePageCounts counts = CountCodePageBytes(examined, step, length);
-    const bool utf16 = runUtf16Test && LooksLikeUtf16Text(content);
+    const bool utf16 = runUnicodeTests && LooksLikeUtf16Text(content);
+    // Today's files: valid UTF-8 overrules the counts; plain ASCII stays Windows-1251.
+    if (!utf16 && runUnicodeTests && LooksLikeUtf8Text(content)) {
+        return kUtf8;
+    }
     return DecideCodePage(utf16, counts);
 }
 

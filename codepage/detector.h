@@ -9,13 +9,14 @@ namespace nbx {
 
 // The program's code-page numbers; the values are shared by the commands, the code-page dialog
 // and the settings.
-enum CodePageId : int { kWin1251 = 1, kCp866 = 2, kKoi8r = 3, kUnicode = 4 };
+enum CodePageId : int { kWin1251 = 1, kCp866 = 2, kKoi8r = 3, kUnicode = 4, kUtf8 = 5 };
 
 // The code-page dialog's answer: the chosen CodePageId less one, or none.
 inline constexpr std::uint8_t kChosenWin1251 = kWin1251 - 1;
 inline constexpr std::uint8_t kChosenCp866 = kCp866 - 1;
 inline constexpr std::uint8_t kChosenKoi8r = kKoi8r - 1;
 inline constexpr std::uint8_t kChosenUnicode = kUnicode - 1;
+inline constexpr std::uint8_t kChosenUtf8 = kUtf8 - 1;
 inline constexpr std::uint8_t kNoChoice = 255;
 
 // How many sampled bytes looked like the Russian letters of each 8-bit code page.
@@ -46,9 +47,10 @@ CodePageCounts CountCodePageBytes(std::string_view examined, std::int32_t step,
 // count, KOI8-R winning ties over code page 866 and both winning over Windows-1251.
 CodePageId DecideCodePage(bool utf16, const CodePageCounts& counts);
 
-// The whole detection on bytes in memory; `runUtf16Test` says whether the UTF-16 test may
+// The whole detection on bytes in memory; `runUnicodeTests` says whether the UTF-16 test and
+// then the UTF-8 test (valid UTF-8 with a character of more than one byte) may
 // overrule the counts.
-CodePageId DetectCodePage(std::string_view content, bool runUtf16Test, std::int32_t step,
+CodePageId DetectCodePage(std::string_view content, bool runUnicodeTests, std::int32_t step,
                           std::int32_t length);
 
 // The whole detection on the document's file. `fileName` is UTF-8; kUntitled is the untitled

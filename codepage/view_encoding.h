@@ -12,6 +12,7 @@ enum ViewEncodingKind : std::uint8_t {
     kViewUni = 3,   // read as UTF-16
     kViewRtf = 4,   // RTF view
     kViewHtml = 5,  // HTML view
+    kViewUtf8 = 6,  // decoded from UTF-8, and saved as UTF-8 again
 };
 
 inline std::uint8_t ViewEncoding = kViewWin;

@@ -6,6 +6,17 @@
 namespace nbx {
 
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
+    // From UTF-8 the text goes back to its bytes, read then as the command says.
+    if (v == kViewUtf8) {
+        switch (tag) {
+            case kCp866:
+                return {{Conversion::Utf8Bytes, Conversion::DosToWin}, kViewDos, true, false};
+            case kKoi8r:
+                return {{Conversion::Utf8Bytes, Conversion::Koi8ToWin}, kViewKoi, true, false};
+            default:
+                return {{Conversion::Utf8Bytes}, kViewWin, false, true};
+        }
+    }
     switch (tag) {
         case kCp866:  // "Dos866": any other view than WIN and DOS is left as if it were KOI
             if (v == kViewDos) {

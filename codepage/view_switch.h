@@ -8,7 +8,8 @@
 
 namespace nbx {
 
-enum class Conversion { WinToKoi8, WinTo866, DosToWin, Koi8ToWin };
+// Utf8Bytes: the text back to the UTF-8 bytes it was decoded from.
+enum class Conversion { WinToKoi8, WinTo866, DosToWin, Koi8ToWin, Utf8Bytes };
 
 struct ViewSwitch {
     std::vector<Conversion> conversions;  // of the whole text, in this order

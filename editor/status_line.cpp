@@ -1,6 +1,7 @@
 #include "editor/status_line.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace nbx {
 
@@ -30,8 +31,8 @@ const char* ModifiedPanelText(bool modified) {
 }
 
 const char* EncodingPanelText(std::uint8_t viewEncoding) {
-    static const char* const kNames[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML"};
-    return viewEncoding < 6 ? kNames[viewEncoding] : "";
+    static const char* const kNames[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML", "UTF8"};
+    return viewEncoding < std::size(kNames) ? kNames[viewEncoding] : "";
 }
 
 const char* LockKeyPanelText(int panel) {

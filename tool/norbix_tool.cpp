@@ -171,6 +171,8 @@ const char* CodePageName(CodePageId id) {
             return "KOI8-R";
         case kUnicode:
             return "UTF-16";
+        case kUtf8:
+            return "UTF-8";
         case kWin1251:
             break;
     }

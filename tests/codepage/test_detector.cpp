@@ -274,4 +274,15 @@ TEST(DetectCodePage, Utf16TestOnlyWhenAsked) {
     EXPECT_EQ(DetectCodePage("", true, kStep, kLength), nbx::kWin1251);
 }
 
+// Valid UTF-8 overrules the counts, which would call this KOI8-R; plain ASCII
+// and text that is no valid UTF-8 are counted as before.
+TEST(DetectCodePage, Utf8TestOverrulesTheCounts) {
+    const std::string russian = "Привет, мир! Съешь же ещё этих мягких французских булок.\r\n";
+    EXPECT_EQ(DetectCodePage(russian, true, kStep, kLength), nbx::kUtf8);
+    EXPECT_EQ(DetectCodePage("\xEF\xBB\xBF" + russian, true, kStep, kLength), nbx::kUtf8);
+    EXPECT_NE(DetectCodePage(russian, false, kStep, kLength), nbx::kUtf8);
+    EXPECT_EQ(DetectCodePage("plain ASCII\r\n", true, kStep, kLength), nbx::kWin1251);
+    EXPECT_NE(DetectCodePage(russian + "\xD0", true, kStep, kLength), nbx::kUtf8);
+}
+
 }  // namespace

@@ -134,8 +134,8 @@ TEST_F(StatusLineTest, ModifiedMarkAppearsOnChangeAndGoesWithTheFlag) {
 }
 
 TEST_F(StatusLineTest, EncodingPanelNamesTheViewEncoding) {
-    const char* const names[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML"};
-    for (std::uint8_t value = 0; value < 6; ++value) {
+    const char* const names[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML", "UTF8"};
+    for (std::uint8_t value = 0; value < 7; ++value) {
         ViewEncoding = value;
         form_->UpdateStatusLine();
         EXPECT_EQ(Panel(7), QString::fromLatin1(names[value])) << int(value);

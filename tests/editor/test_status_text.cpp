@@ -34,11 +34,11 @@ TEST(StatusTextTest, CaretPastTheEndOfItsLineLeavesThePanelAlone) {
 }
 
 TEST(StatusTextTest, EncodingAndModifiedPanels) {
-    const char* const names[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML"};
-    for (int value = 0; value < 6; ++value) {
+    const char* const names[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML", "UTF8"};
+    for (int value = 0; value < 7; ++value) {
         EXPECT_STREQ(EncodingPanelText(static_cast<std::uint8_t>(value)), names[value]);
     }
-    EXPECT_STREQ(EncodingPanelText(6), "");
+    EXPECT_STREQ(EncodingPanelText(7), "");
     EXPECT_STREQ(ModifiedPanelText(true), "*");
     EXPECT_STREQ(ModifiedPanelText(false), "");
 }

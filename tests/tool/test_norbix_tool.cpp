@@ -55,10 +55,8 @@ TEST_F(ToolTest, DetectNamesEachCodePage) {
         const char* encoding;
         const char* answer;
     } cases[] = {
-        {"CP1251", "1 Windows-1251\n"},
-        {"CP866", "2 CP866\n"},
-        {"KOI8-R", "3 KOI8-R\n"},
-        {"UTF-16LE", "4 UTF-16\n"},
+        {"CP1251", "1 Windows-1251\n"}, {"CP866", "2 CP866\n"}, {"KOI8-R", "3 KOI8-R\n"},
+        {"UTF-16LE", "4 UTF-16\n"},     {"UTF-8", "5 UTF-8\n"},
     };
     for (const auto& c : cases) {
         const Outcome file = RunTool({"detect", Write("sample.txt", Sample(c.encoding))});

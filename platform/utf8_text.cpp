@@ -1,0 +1,111 @@
+#include "platform/utf8_text.h"
+
+#include "platform/ansi_codepage.h"
+
+#include <cstdint>
+
+namespace nbx {
+namespace {
+
+// The code point of the sequence at `at`, and its length; nothing for a
+// sequence that is not valid UTF-8.
+struct Decoded {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+std::optional<Decoded> DecodeAt(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+        return Decoded{lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return std::nullopt;  // a continuation byte, C0, C1 or F5..FF
+    }
+    if (at + length > bytes.size()) {
+        return std::nullopt;  // cut short
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return std::nullopt;  // overlong, beyond Unicode, or a surrogate
+    }
+    return Decoded{code, length};
+}
+
+}  // namespace
+
+bool LooksLikeUtf8Text(std::string_view bytes) {
+    bool multibyte = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto decoded = DecodeAt(bytes, at);
+        if (!decoded) {
+            return false;
+        }
+        multibyte |= decoded->length > 1;
+        at += decoded->length;
+    }
+    return multibyte;
+}
+
+std::optional<std::string> Utf8ToAnsi(std::string_view bytes, std::size_t* firstMissing) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    while (at < bytes.size()) {
+        const auto decoded = DecodeAt(bytes, at);
+        const char32_t code = decoded ? decoded->code : 0xFFFD;
+        const unsigned char byte =
+            code <= 0xFFFF ? ansi::FromUnicode(static_cast<char16_t>(code)) : '?';
+        if (!decoded || (byte == '?' && code != U'?')) {
+            if (firstMissing) {
+                *firstMissing = at;
+            }
+            return std::nullopt;
+        }
+        text += static_cast<char>(byte);
+        at += decoded->length;
+    }
+    return text;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char c : text) {
+        const char16_t code = ansi::ToUnicode(static_cast<unsigned char>(c));
+        if (code < 0x80) {
+            bytes += static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | code >> 6);
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | code >> 12);
+            bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace nbx

@@ -52,6 +52,7 @@ TEncFrm::TEncFrm(TForm1* owner)
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TEncFrm::RadioButton2Click);
     connect(ui->RadioButton3, &QRadioButton::clicked, this, &TEncFrm::RadioButton3Click);
     connect(ui->RadioButton4, &QRadioButton::clicked, this, &TEncFrm::RadioButton4Click);
+    connect(ui->RadioButton5, &QRadioButton::clicked, this, &TEncFrm::RadioButton5Click);
     connect(ui->CheckBox1, &QCheckBox::clicked, this, &TEncFrm::CheckBox1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TEncFrm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TEncFrm::Button2Click);
@@ -74,11 +75,11 @@ void TEncFrm::FormShow() {
         const int detected =
             owner_->GetFileEnc(owner_->FileName, owner_->SampleStep, owner_->SampleLength);
         QRadioButton* const buttons[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                         ui->RadioButton4};
-        QRadioButton* chosen = buttons[std::clamp(detected, 1, 4) - 1];
-        chosen->setChecked(true);
+                                         ui->RadioButton4, ui->RadioButton5};
+        const int index = std::clamp(detected, 1, 5) - 1;
+        buttons[index]->setChecked(true);
         (this->*std::array{&TEncFrm::ShowWindows1251, &TEncFrm::ShowDos866, &TEncFrm::ShowKoi8,
-                           &TEncFrm::ShowUnicode}[std::clamp(detected, 1, 4) - 1])();
+                           &TEncFrm::ShowUnicode, &TEncFrm::ShowUtf8}[index])();
     } catch (const std::exception& error) {
         // Ends the showing and, through the opening that asked, the opening.
         showFailure_ = error.what();
@@ -136,6 +137,17 @@ void TEncFrm::ShowUnicode() {
         FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName)))));
 }
 
+void TEncFrm::ShowUtf8() {
+    owner_->ChosenCodePage = nbx::kChosenUtf8;
+    // Only a look: characters Windows-1251 lacks show as "?" here, and
+    // opening keeps such a file as its bytes.
+    const std::string content = nbx::ReadWholeFile(nbx::ToPath(owner_->FileName));
+    const std::string_view text =
+        std::string_view(content).substr(content.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    ui->RichEdit1->SetText(FirstCharacters(
+        nbx::QStringToAnsi(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))));
+}
+
 void TEncFrm::RadioButton1Click() {
     Guarded(&TEncFrm::ShowWindows1251);
 }
@@ -150,6 +162,10 @@ void TEncFrm::RadioButton3Click() {
 
 void TEncFrm::RadioButton4Click() {
     Guarded(&TEncFrm::ShowUnicode);
+}
+
+void TEncFrm::RadioButton5Click() {
+    Guarded(&TEncFrm::ShowUtf8);
 }
 
 void TEncFrm::CheckBox1Click() {

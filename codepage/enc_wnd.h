@@ -31,6 +31,7 @@ class TEncFrm : public QDialog {
     void RadioButton2Click();
     void RadioButton3Click();
     void RadioButton4Click();
+    void RadioButton5Click();
     void CheckBox1Click();
     void Button1Click();
     void Button2Click();
@@ -51,6 +52,7 @@ class TEncFrm : public QDialog {
     void ShowDos866();
     void ShowKoi8();
     void ShowUnicode();
+    void ShowUtf8();
 
     TForm1* owner_;
     std::optional<std::string> showFailure_;

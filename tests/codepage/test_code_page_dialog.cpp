@@ -1,5 +1,6 @@
 // The code-page choice dialog on opening a file.
 #include "app/main.h"
+#include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
@@ -55,6 +56,25 @@ TEST_F(CodePageDialogTest, Utf16FileIsPreselectedAndDecoded) {
     });
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 255);
+}
+
+TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("utf8.txt", "\xEF\xBB\xBF" + Paragraphs("UTF-8", 2));
+    InDialog([](TEncFrm& dialog) {
+        EXPECT_TRUE(dialog.ui->RadioButton5->isChecked());
+        EXPECT_EQ(dialog.ui->RadioButton5->text(), QStringLiteral("UTF-8"));
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), Paragraphs("CP1251", 2));
+        // The fifth choice has room of its own above the check box.
+        EXPECT_LE(dialog.ui->RadioButton5->geometry().bottom(),
+                  dialog.ui->CheckBox1->geometry().top());
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, kChosenUtf8);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
+    EXPECT_EQ(ViewEncoding, kViewUtf8);
+    EXPECT_FALSE(form->redit->Modified());
 }
 
 TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {

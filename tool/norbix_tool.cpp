@@ -4,6 +4,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "platform/ansi_codepage.h"
 #include "platform/file_io.h"
+#include "platform/utf8_text.h"
 #include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_profile.h"
@@ -51,16 +52,18 @@ constexpr char kDetectHelp[] =
     "  --help      display this help and exit\n";
 
 constexpr char kConvertHelp[] =
-    "Usage: norbix-tool convert --from CP --to CP [--draw-tables] FILE\n"
+    "Usage: norbix-tool convert --from CP --to CP [--draw-tables] [--replace] FILE\n"
     "Convert FILE from one code page to another; CP is win (Windows-1251),\n"
-    "dos (CP866) or koi (KOI8-R). Conversions between dos and koi go through\n"
-    "Windows-1251. Without --draw-tables every conversion can be undone by the\n"
-    "opposite one.\n"
+    "dos (CP866), koi (KOI8-R) or utf8 (UTF-8). Conversions between the others go\n"
+    "through Windows-1251. Without --draw-tables every conversion between the\n"
+    "8-bit code pages can be undone by the opposite one. A character of UTF-8\n"
+    "text that Windows-1251 lacks is an error, with its byte position.\n"
     "\n"
     "  --from CP       code page of FILE\n"
     "  --to CP         code page of the output\n"
     "  --draw-tables   when reading CP866, draw its box characters with ASCII\n"
     "                  look-alikes (+ - | =); this cannot be undone\n"
+    "  --replace       write \"?\" for a character that Windows-1251 lacks\n"
     "  --help          display this help and exit\n";
 
 constexpr char kTranslitHelp[] =
@@ -203,7 +206,7 @@ std::string Detect(Arguments& args, std::istream& in) {
     return std::to_string(static_cast<int>(id)) + " " + CodePageName(id) + "\n";
 }
 
-enum class CodePage { Win, Dos, Koi };
+enum class CodePage { Win, Dos, Koi, Utf8 };
 
 CodePage ParseCodePage(const std::string& option, const std::string& value) {
     if (value == "win") {
@@ -215,14 +218,44 @@ CodePage ParseCodePage(const std::string& option, const std::string& value) {
     if (value == "koi") {
         return CodePage::Koi;
     }
+    if (value == "utf8") {
+        return CodePage::Utf8;
+    }
     throw UsageError("invalid code page '" + value + "' for " + option +
-                     ": win, dos or koi is expected");
+                     ": win, dos, koi or utf8 is expected");
+}
+
+// UTF-8 text in Windows-1251; what that lacks fails the command, or with
+// `replace` becomes "?", as does a byte that is no UTF-8.
+std::string FromUtf8(std::string_view bytes, bool replace) {
+    std::size_t missing = 0;
+    if (std::optional<std::string> text = Utf8ToAnsi(bytes, &missing)) {
+        return std::move(*text);
+    }
+    if (!replace) {
+        throw FileError("the character at byte " + std::to_string(missing) +
+                        " is not in Windows-1251 or is no UTF-8 (--replace writes \"?\")");
+    }
+    std::string text;
+    std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    while (at < bytes.size()) {
+        // The longest piece from here that decodes, or one "?" for a character.
+        std::size_t end = at + 1;
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const std::optional<std::string> piece = Utf8ToAnsi(bytes.substr(at, end - at));
+        text += piece ? *piece : std::string("?");
+        at = end;
+    }
+    return text;
 }
 
 std::string Convert(Arguments& args, std::istream& in) {
     std::optional<CodePage> from;
     std::optional<CodePage> to;
     bool drawTables = false;
+    bool replace = false;
     std::optional<std::string> file;
     while (!args.AtEnd()) {
         const std::string& arg = args.Take();
@@ -232,6 +265,8 @@ std::string Convert(Arguments& args, std::istream& in) {
             to = ParseCodePage(arg, args.TakeValue(arg));
         } else if (arg == "--draw-tables") {
             drawTables = true;
+        } else if (arg == "--replace") {
+            replace = true;
         } else if (IsOption(arg)) {
             throw UsageError("unrecognized option '" + arg + "'");
         } else {
@@ -252,11 +287,15 @@ std::string Convert(Arguments& args, std::istream& in) {
         text = lib::DosToWin(text, drawTables);
     } else if (*from == CodePage::Koi) {
         text = lib::Koi8ToWin(text);
+    } else if (*from == CodePage::Utf8) {
+        text = FromUtf8(text, replace);
     }
     if (*to == CodePage::Dos) {
         text = lib::WinTo866(text);
     } else if (*to == CodePage::Koi) {
         text = lib::WinToKoi8(text);
+    } else if (*to == CodePage::Utf8) {
+        text = AnsiToUtf8(text);
     }
     return text;
 }

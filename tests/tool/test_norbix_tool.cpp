@@ -98,6 +98,37 @@ TEST_F(ToolTest, ConvertGoesBetweenAllCodePages) {
     }
 }
 
+TEST_F(ToolTest, ConvertReadsAndWritesUtf8AsIconvDoes) {
+    using nbx::test::Iconv;
+    const std::string utf8 = Sample("UTF-8");
+    const struct {
+        const char* from;
+        const char* to;
+        const char* iconvFrom;
+        const char* iconvTo;
+    } cases[] = {
+        {"utf8", "win", "UTF-8", "CP1251"},
+        {"utf8", "koi", "UTF-8", "KOI8-R"},
+        {"win", "utf8", "CP1251", "UTF-8"},
+        {"dos", "utf8", "CP866", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = Iconv("UTF-8", c.iconvFrom, utf8);
+        const Outcome outcome = RunTool({"convert", "--from", c.from, "--to", c.to, "-"}, input);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, Iconv(c.iconvFrom, c.iconvTo, input)) << c.from << " -> " << c.to;
+    }
+    // A character Windows-1251 lacks fails, naming where it is, unless replaced.
+    const Outcome lacking = RunTool({"convert", "--from", "utf8", "--to", "win", "-"}, "ok 中");
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_EQ(lacking.out, "");
+    EXPECT_NE(lacking.err.find("byte 3"), std::string::npos) << lacking.err;
+    const Outcome replaced =
+        RunTool({"convert", "--from", "utf8", "--to", "win", "--replace", "-"}, "ok 中 \xFF ё");
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "ok ? ? \xB8");
+}
+
 TEST_F(ToolTest, DrawTablesTurnsBoxCharactersIntoAscii) {
     const std::string box = nbx::test::Iconv("UTF-8", "CP866", "┌─┐\r\n│а│\r\n└─┘\r\n");
     const Outcome drawn =
@@ -175,7 +206,7 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
         {{"detect", "a", "b"}, 2, "extra operand"},
         {{"detect", "--bogus", "-"}, 2, "unrecognized option"},
         {{"convert", "--from", "win", "-"}, 2, "--from and --to"},
-        {{"convert", "--from", "utf8", "--to", "win", "-"}, 2, "invalid code page"},
+        {{"convert", "--from", "utf7", "--to", "win", "-"}, 2, "invalid code page"},
         {{"translit", "up", "-"}, 2, "invalid direction"},
         {{"detect", missing}, 1, "No such file or directory"},
         {{"convert", "--from", "koi", "--to", "win", folder_.string()}, 1, "Is a directory"},

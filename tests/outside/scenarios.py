@@ -241,6 +241,24 @@ def typed_russian_saved_cp1251(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+def utf8_file_saved_as_utf8(run):
+    """A UTF-8 file is shown decoded and, typed into, saved as UTF-8 again."""
+    original = "\ufeffПервая строка\r\n"
+    path = run.write_file("note.txt", original.encode("utf-8"))
+    run.start(path)
+    run.wait_text("Первая строка\n", "after opening the UTF-8 file")
+    run.editor.keys("ctrl+End")
+    run.editor.type("Ёлка")
+    run.wait_text("Первая строка\nЁлка", "after typing")
+    before = os.stat(path)
+    run.editor.keys("ctrl+s")
+    wait_until("the file saved", lambda: _changed(path, before))
+    with open(path, "rb") as file:
+        saved = file.read()
+    expected = "\ufeffПервая строка\r\nЁлка".encode("utf-8")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
 def _changed(path, before):
     after = os.stat(path)
     return (after.st_ino, after.st_mtime_ns, after.st_size) != (
@@ -253,6 +271,7 @@ SCENARIOS = {
     "upper_case_then_exit_asks": upper_case_then_exit_asks,
     "html_view_cut_keeps_text": html_view_cut_keeps_text,
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
+    "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
 }
 
 

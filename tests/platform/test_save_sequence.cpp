@@ -24,6 +24,10 @@ class SaveSequenceTest : public nbx::test::TempFolderTest {
   protected:
     void SetUp() override {
         TempFolderTest::SetUp();
+#ifdef NORBIX_SANITIZED_BUILD
+        GTEST_SKIP() << "the sanitizers' leak checker cannot run under strace; the plain "
+                        "build runs these";
+#endif
         if (std::system("strace -qq -o /dev/null true > /dev/null 2>&1") != 0) {
             GTEST_SKIP() << "strace cannot trace here";
         }

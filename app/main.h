@@ -283,6 +283,7 @@ class TForm1 : public QMainWindow {
 
   private:
     static std::span<const Command> EditCommands();
+    // The wheel, the mouse and the menu key of the editor.
     void ConnectEditorMouse();
 
   public:

@@ -205,6 +205,19 @@ class EditView : public QPlainTextEdit {
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        // Alt with a key is a system key, for the menus and the shortcuts: it
+        // never types. (AltGr comes without Alt; Ctrl+Alt types where a
+        // layout puts characters there.)
+        const Qt::KeyboardModifiers pressed = event->modifiers();
+        if ((pressed & Qt::AltModifier) && !(pressed & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        if (event->key() == Qt::Key_F10 && pressed == Qt::ShiftModifier) {
+            emit owner_->ContextMenuKey(CaretPoint());
+            event->accept();
+            return;
+        }
         const int virtualKey = VirtualKeyOf(*event);
         emit owner_->KeyDown(virtualKey);
         const QString text = event->text();
@@ -318,9 +331,15 @@ class EditView : public QPlainTextEdit {
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         // The editor's menu opens on the release of the right button, by the
-        // window's handler.
+        // window's handler; from the keyboard, at the caret.
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            emit owner_->ContextMenuKey(CaretPoint());
+        }
         event->accept();
     }
+
+    // Just below the caret, on the screen.
+    QPoint CaretPoint() const { return viewport()->mapToGlobal(cursorRect().bottomLeft()); }
 
     bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
 

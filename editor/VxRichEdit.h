@@ -145,6 +145,8 @@ class TVxRichEdit : public QWidget {
     void KeyUp(int virtualKey);
     void KeyPress(char key);
     void MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    // The menu key or Shift+F10: the editor's menu is asked for at the caret.
+    void ContextMenuKey(const QPoint& globalPos);
     // One per wheel step, before the control's own scrolling.
     void MouseWheelDown();
     void MouseWheelUp();

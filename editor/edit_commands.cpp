@@ -71,7 +71,7 @@ std::span<const TForm1::Command> TForm1::EditCommands() {
          &TForm1::ERedoUpdate},
         // "Копировать" a second time in the menu "Правка": an item of its own.
         {&TForm1::N33,
-         {"N33", "", "Копировать", "|Копировать выделенный текст в буфер", 1},
+         {"N33", "", "Копировать\tCtrl+C", "|Копировать выделенный текст в буфер", 1},
          &TForm1::ECopyExecute,
          &TForm1::ECutUpdate},
     };
@@ -82,6 +82,8 @@ void TForm1::ConnectEditorMouse() {
     connect(redit, &TVxRichEdit::MouseWheelDown, this, &TForm1::reditMouseWheelDown);
     connect(redit, &TVxRichEdit::MouseWheelUp, this, &TForm1::reditMouseWheelUp);
     connect(redit, &TVxRichEdit::MouseUp, this, &TForm1::reditMouseUp);
+    connect(redit, &TVxRichEdit::ContextMenuKey, this,
+            [this](const QPoint& at) { PopupMenu2->popup(at); });
 }
 
 void TForm1::ECutExecute() {

@@ -38,7 +38,12 @@ std::span<const TForm1::Command> TForm1::SearchCommands() {
          {"EReplace", "Edit", "Заменить...", "Заменить", 13, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
          &TForm1::EReplace88Click},
         {&TForm1::EFindNext,
-         {"EFindNext", "Edit", "Найти далее", "", -1, {QKeySequence(Qt::Key_F3)}},
+         {"EFindNext",
+          "Edit",
+          "Найти далее",
+          "Найти далее|Повторить операцию поиска/замены",
+          -1,
+          {QKeySequence(Qt::Key_F3)}},
          &TForm1::EFindNext99Click},
     };
     return rows;

@@ -70,6 +70,11 @@ TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrderAndCategory) {
     EXPECT_EQ(form.ECut->statusTip(), QStringLiteral("Удалить текст в буфер"));
     EXPECT_EQ(form.EnUnicode->toolTip(), QStringLiteral("В виде Unicode"));
     EXPECT_EQ(form.EnUnicode->statusTip(), QStringLiteral("В виде Unicode"));
+    // Items standing for an action show its shortcut; Find Next has a hint of its own.
+    EXPECT_TRUE(nbx::FindAction(form, "N48")->text().endsWith(QStringLiteral("\tCtrl+P")));
+    EXPECT_EQ(nbx::FindAction(form, "N48")->statusTip(), QStringLiteral("Печать"));
+    EXPECT_TRUE(form.N33->text().endsWith(QStringLiteral("\tCtrl+C")));
+    EXPECT_EQ(form.EFindNext->statusTip(), QStringLiteral("Повторить операцию поиска/замены"));
 }
 
 TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {

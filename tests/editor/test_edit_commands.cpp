@@ -9,8 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -160,6 +163,55 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
     form_->UpdateActions();
     QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form_->redit->Text(), "whole");
+}
+
+// Alt with a letter, Latin or Cyrillic, is a key for the menus: it types
+// nothing and leaves the document unmodified.
+TEST_F(EditCommandsTest, AltKeysNeverType) {
+    form_->redit->SetText("text");
+    form_->redit->SetModified(false);
+    const struct {
+        Qt::Key key;
+        const char* typed;
+    } keys[] = {
+        {Qt::Key_F, "f"},      {Qt::Key_V, "v"},      {Qt::Key_A, "a"}, {Qt::Key(0x424), "ф"},
+        {Qt::Key(0x410), "а"}, {Qt::Key(0x412), "в"}, {Qt::Key_1, "1"}, {Qt::Key_Space, " "},
+    };
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::AltModifier, QString::fromUtf8(k.typed));
+        QApplication::sendEvent(View(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::AltModifier, QString::fromUtf8(k.typed));
+        QApplication::sendEvent(View(), &release);
+        EXPECT_EQ(form_->redit->Text(), "text") << k.typed;
+        EXPECT_FALSE(form_->redit->Modified()) << k.typed;
+    }
+    // Without Alt the same keys type.
+    QTest::keyClick(View(), Qt::Key_F);
+    EXPECT_EQ(form_->redit->Text(), "ftext");
+}
+
+// Shift+F10 and the menu key open the editor's menu at the caret.
+TEST_F(EditCommandsTest, TheEditorsMenuFromTheKeyboard) {
+    form_->redit->SetText("line one\r\nline two");
+    form_->redit->SetCaretPos({4, 1});
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+          std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
+        if (key == Qt::Key_Menu) {
+            // The platform turns the menu key into a keyboard context-menu request.
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QApplication::sendEvent(View(), &request);
+        } else {
+            QTest::keyClick(View(), key, modifiers);
+        }
+        ASSERT_TRUE(form_->PopupMenu2->isVisible()) << key;
+        const auto* view = qobject_cast<QPlainTextEdit*>(View());
+        EXPECT_EQ(form_->PopupMenu2->pos(),
+                  view->viewport()->mapToGlobal(view->cursorRect().bottomLeft()))
+            << key;
+        form_->PopupMenu2->close();
+    }
+    EXPECT_EQ(form_->redit->Text(), "line one\r\nline two");
 }
 
 TEST_F(EditCommandsTest, UpdateRulesFollowSelectionClipboardAndHistory) {

@@ -18,6 +18,11 @@ for corpus in fuzz/corpus/*/; do
   # The seeds are copied, so that what the run learns stays out of the tree.
   rm -rf "${work:?}"/*
   cp "$corpus"* "$work"/
+  # The highlighter's golden files seed the two RTF targets too.
+  case "$target" in
+    fuzz_pas_rtf) cp tests/syntax/golden/*.pas "$work"/ ;;
+    fuzz_rtf_reader) cp tests/syntax/golden/*.rtf "$work"/ ;;
+  esac
   echo "== $target, $seconds s"
   status=0
   "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,0 +1,2 @@
+program P;
+{ a comment } begin x := $1F + 2; end.

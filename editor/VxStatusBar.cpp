@@ -1,10 +1,12 @@
 #include "editor/VxStatusBar.h"
 
 #include <qdrawutil.h>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSizeGrip>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -13,6 +15,10 @@ namespace {
 constexpr int kTopMargin = 2;
 constexpr int kBottomMargin = 1;
 constexpr int kGap = 2;
+// Room around a panel's text: the gap, the bevel and the text's indent.
+constexpr int kTextRoom = kGap + 2 + 4;
+// Panel 0 never shrinks below this.
+constexpr int kLeastHintWidth = 40;
 
 }  // namespace
 
@@ -27,24 +33,51 @@ int TVxStatusBar::AddPanel(const Panel& panel) {
 void TVxStatusBar::SetPanelText(int index, const QString& text) {
     Panel& panel = panels_.at(static_cast<std::size_t>(index));
     if (panel.Text != text) {
+        const std::vector<int> before = ShownWidths();
         panel.Text = text;
-        update(BevelRect(index));
+        // A panel that grows or shrinks moves the ones after it.
+        if (ShownWidths() == before) {
+            update(BevelRect(index));
+        } else {
+            update();
+        }
     }
 }
 
+int TVxStatusBar::UsableWidth() const {
+    const auto* grip = findChild<QSizeGrip*>(QString(), Qt::FindDirectChildrenOnly);
+    return grip != nullptr && grip->isVisible() ? grip->x() : width();
+}
+
+std::vector<int> TVxStatusBar::ShownWidths() const {
+    std::vector<int> widths;
+    const QFontMetrics metrics(font());
+    int total = 0;
+    for (int i = 0; i < PanelCount(); ++i) {
+        const Panel& panel = panels_[static_cast<std::size_t>(i)];
+        int shown = panel.Width;
+        if (i > 0 && panel.Style == PanelStyle::Text) {
+            shown = std::max(shown, metrics.horizontalAdvance(panel.Text) + kTextRoom);
+        }
+        widths.push_back(shown);
+        total += shown;
+    }
+    if (!widths.empty() && total > UsableWidth()) {
+        widths[0] =
+            std::max(std::min(widths[0], kLeastHintWidth), widths[0] - (total - UsableWidth()));
+    }
+    return widths;
+}
+
 QRect TVxStatusBar::BevelRect(int index) const {
+    const std::vector<int> widths = ShownWidths();
     int left = 0;
     for (int i = 0; i < index; ++i) {
-        left += panels_[static_cast<std::size_t>(i)].Width;
+        left += widths[static_cast<std::size_t>(i)];
     }
-    int right = left + panels_.at(static_cast<std::size_t>(index)).Width - kGap;
+    int right = left + widths.at(static_cast<std::size_t>(index)) - kGap;
     if (index == PanelCount() - 1) {
-        right = width();
-        const auto* grip = findChild<QSizeGrip*>(QString(), Qt::FindDirectChildrenOnly);
-        if (grip != nullptr && grip->isVisible()) {
-            right = grip->x();
-        }
-        right = std::max(right, left + panels_.back().Width - kGap);
+        right = std::max(UsableWidth(), right);
     }
     return QRect(QPoint(left, kTopMargin), QPoint(right - 1, height() - 1 - kBottomMargin));
 }

@@ -48,6 +48,13 @@ class TVxStatusBar : public QStatusBar {
 
   private:
     QRect BevelRect(int index) const;
+    // What each panel takes: its width, or more where its text needs it (not
+    // the hint panel, 0, whose text is as long as a hint). When the bar is too
+    // narrow for all, panel 0 gives way, so the panels to its right stay in
+    // sight.
+    std::vector<int> ShownWidths() const;
+    // The bar's width left of the size grip.
+    int UsableWidth() const;
 
     std::vector<Panel> panels_;
 };

@@ -5,6 +5,7 @@
 #include "platform/key_states.h"
 #include "tests/support/window_test.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -140,6 +141,25 @@ TEST_F(StatusLineTest, EncodingPanelNamesTheViewEncoding) {
         form_->UpdateStatusLine();
         EXPECT_EQ(Panel(7), QString::fromLatin1(names[value])) << int(value);
     }
+}
+
+// A panel widens to hold its text, and in a narrow window the hint panel
+// gives way so that the view encoding stays in sight.
+TEST_F(StatusLineTest, PanelsFitTheirTextAndTheEncodingStaysInSight) {
+    form_->show();
+    TVxStatusBar& bar = *form_->NewStatusBar1;
+    const int usual = bar.PanelRect(1).width();
+    bar.SetPanelText(1, QStringLiteral("2016001: 1  \" \" $20"));
+    EXPECT_GT(bar.PanelRect(1).width(), usual);
+    EXPECT_GE(bar.PanelRect(1).width(),
+              bar.fontMetrics().horizontalAdvance(QStringLiteral("2016001: 1  \" \" $20")));
+    EXPECT_EQ(bar.PanelRect(2).left() - bar.PanelRect(1).right(),
+              bar.PanelRect(3).left() - bar.PanelRect(2).right());
+    form_->resize(520, form_->height());
+    QApplication::processEvents();
+    ASSERT_LE(bar.width(), 520);
+    EXPECT_LE(bar.PanelRect(7).right(), bar.width());
+    EXPECT_GT(bar.PanelRect(7).width(), 30);
 }
 
 TEST_F(StatusLineTest, LockKeyChangeIsSeenWithinOneTimerPeriod) {

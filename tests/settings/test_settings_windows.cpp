@@ -10,14 +10,21 @@
 #include "tests/support/window_test.h"
 #include "ui_params.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -263,6 +270,36 @@ TEST_F(SettingsTest, FailedWriteNamesTheValue) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"FilterIndex\"")))
         << dialogs->messages[0].text.toStdString();
+}
+
+// A screen reader tells every control of the options dialog from the others.
+TEST_F(SettingsTest, EveryOptionsControlHasAnAccessibleNameOfItsOwn) {
+    TForm1 form({});
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        std::map<QString, QString> owners;
+        const auto controls = dialog.findChildren<QWidget*>();
+        int counted = 0;
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QAbstractSlider*>(control) &&
+                !qobject_cast<QAbstractSpinBox*>(control) &&
+                !qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !(qobject_cast<QLineEdit*>(control) &&
+                  !qobject_cast<QAbstractSpinBox*>(control->parent()) &&
+                  !qobject_cast<QComboBox*>(control->parent()))) {
+                continue;
+            }
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(face, nullptr);
+            const QString name = face->text(QAccessible::Name).trimmed();
+            EXPECT_FALSE(name.isEmpty()) << control->objectName().toStdString();
+            const auto [at, added] = owners.emplace(name, control->objectName());
+            EXPECT_TRUE(added) << name.toStdString() << ": " << control->objectName().toStdString()
+                               << " and " << at->second.toStdString();
+            ++counted;
+        }
+        EXPECT_GT(counted, 15);
+        dialog.reject();
+    });
 }
 
 TEST_F(SettingsTest, OptionsDialogShowsAndStoresTheDefaults) {

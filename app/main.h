@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QToolBar;
 class QMenu;
 class QPainter;
@@ -180,6 +181,9 @@ class TForm1 : public QMainWindow {
     void CreateVocabulary();
     void CreateBars();
     void CreateMenus();
+    // F6 or Ctrl+Tab: the focus to the next of the editor, the font box and
+    // the size box; false for other keys.
+    bool MoveFocusAlong(const QKeyEvent& key);
     static std::span<const Command> VocabularyCommands();
     nbx::ActionUpdates<TForm1> ActionUpdates;
 

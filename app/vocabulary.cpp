@@ -11,8 +11,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -182,6 +184,35 @@ void TForm1::UpdateActions() {
     for (const auto& [action, update] : ActionUpdates) {
         (this->*update)(action);
     }
+}
+
+bool TForm1::MoveFocusAlong(const QKeyEvent& key) {
+    // Tab belongs to the editor, which types it: F6 and Ctrl+Tab go round
+    // the editor and the font and size boxes, so the font can be chosen
+    // without a mouse.
+    const bool along = (key.key() == Qt::Key_F6 && key.modifiers() == Qt::NoModifier) ||
+                       (key.key() == Qt::Key_Tab && key.modifiers() == Qt::ControlModifier);
+    if (!along) {
+        return false;
+    }
+    std::vector<QWidget*> ring;
+    for (QWidget* stop : {static_cast<QWidget*>(redit), static_cast<QWidget*>(cfonts),
+                          static_cast<QWidget*>(csize)}) {
+        if (stop->isVisible()) {
+            ring.push_back(stop);
+        }
+    }
+    if (ring.size() < 2) {
+        return false;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    std::size_t at = 0;
+    while (at < ring.size() &&
+           !(focused && (focused == ring[at] || ring[at]->isAncestorOf(focused)))) {
+        ++at;
+    }
+    ring[at < ring.size() ? (at + 1) % ring.size() : 0]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void TForm1::N43Click() {

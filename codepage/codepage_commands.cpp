@@ -120,6 +120,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         SpeedButton1->click();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        MoveFocusAlong(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -170,6 +171,33 @@ TEST_F(VocabularyTest, ButtonsAndMenuItemsRunTheirCommand) {
     file->setActiveAction(form.FNew);
     QTest::keyClick(file, Qt::Key_Return);
     EXPECT_EQ(form.redit->Text(), "");
+}
+
+// Tab types a tab in the editor; F6 and Ctrl+Tab go round the editor and the
+// font and size boxes.
+TEST_F(VocabularyTest, FocusGoesRoundTheEditorAndTheFontBoxes) {
+    TForm1 form({});
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.redit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form.redit->Text(), "\t");
+    const auto focusIn = [](QWidget* widget) {
+        QWidget* focused = QApplication::focusWidget();
+        return focused == widget || widget->isAncestorOf(focused);
+    };
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F6, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_TRUE(focusIn(form.cfonts)) << key;
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_TRUE(focusIn(form.csize)) << key;
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_TRUE(focusIn(form.redit)) << key;
+    }
+    EXPECT_EQ(form.redit->Text(), "\t");
 }
 
 // What enables a command follows the state it depends on.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace nbx {
@@ -22,36 +23,38 @@ std::string TemporaryPattern(const std::filesystem::path& folder,
     return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
 }
 
-// Removes what a save of `target` that was killed left beside it: our own
-// hidden temporary files of that name, owned by this user.
-void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
-            !std::all_of(name.end() - 6, name.end(),
-                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
-            continue;
-        }
-        struct stat info {};
-        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid()) {
-            ::unlink(entry.path().c_str());
-        }
+// Writes `bytes` to a new file beside `target` that `prepare` gives its
+// owner and mode, flushes it and renames it over `target`. Nothing is left
+// behind on any failure: making or preparing the new file gives its error
+// number (the old file untouched, so the caller may go another way), and a
+// failed write, flush or rename throws FileError.
+int ReplaceByNewFile(const std::filesystem::path& target, const std::filesystem::path& shown,
+                     std::string_view bytes, const std::function<bool(int fd)>& prepare) {
+    std::string pattern = TemporaryPattern(FolderOf(target), target);
+    FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (temp.get() < 0) {
+        return errno;
     }
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-void SyncFolderOf(const std::filesystem::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
+    const std::filesystem::path tempPath = pattern;
+    if (!prepare(temp.get())) {
+        const int error = errno;
+        ::unlink(tempPath.c_str());
+        return error;
     }
+    const auto fail = [&](int error) {
+        ::unlink(tempPath.c_str());
+        ThrowSystemError("Не удалось записать файл", shown, error);
+    };
+    if (const int error = WriteAll(temp.get(), bytes)) {
+        fail(error);
+    }
+    if (::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
+        fail(errno);
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        fail(errno);
+    }
+    return 0;
 }
 
 // Writes the file in place: space first (without changing the size), so a
@@ -91,6 +94,36 @@ void WriteInPlace(const std::filesystem::path& target, const std::filesystem::pa
 }
 
 }  // namespace
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+void RemoveLeftoverFiles(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !std::all_of(name.end() - 6, name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
 
 void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
     throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
@@ -191,29 +224,11 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) 
 void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes,
                         FileMode fileMode) {
     const std::filesystem::path target = FinalTarget(requested);
-    const std::filesystem::path folder = FolderOf(target);
-
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) {
         ThrowSystemError("Не удалось записать файл", requested, EISDIR);
     }
-
-    std::string pattern = TemporaryPattern(folder, target);
-    FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (temp.get() < 0) {
-        ThrowSystemError("Не удалось записать файл", requested, errno);
-    }
-    const std::filesystem::path tempPath = pattern;
-    auto fail = [&](int error) {
-        ::unlink(tempPath.c_str());
-        ThrowSystemError("Не удалось записать файл", requested, error);
-    };
-
-    if (const int error = WriteAll(temp.get(), bytes)) {
-        fail(error);
-    }
-
     mode_t mode;
     if (fileMode == FileMode::OwnerOnly) {
         mode = 0600;
@@ -224,20 +239,17 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(temp.get(), mode) != 0 || ::fsync(temp.get()) != 0) {
-        fail(errno);
+    const int error = ReplaceByNewFile(target, requested, bytes, [&](int fd) {
+        if (replacing) {
+            // Keeps the group where the folder allows it; failing to is not an error.
+            [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        return ::fchmod(fd, mode) == 0;
+    });
+    if (error != 0) {
+        ThrowSystemError("Не удалось записать файл", requested, error);
     }
-    if (replacing) {
-        // Keeps the group where the folder allows it; failing to is not an error.
-        [[maybe_unused]] int ignored = ::fchown(temp.get(), static_cast<uid_t>(-1), old.st_gid);
-    }
-    if (::close(temp.release()) != 0) {
-        fail(errno);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        fail(errno);
-    }
-    SyncFolderOf(folder);
+    SyncFolder(FolderOf(target));
 }
 
 void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
@@ -248,7 +260,7 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
         if (errno != ENOENT) {
             ThrowSystemError("Не удалось записать файл", requested, errno);
         }
-        RemoveLeftovers(folder, target);
+        RemoveLeftoverFiles(target);
         WriteFileReplacing(target, bytes);
         return;
     }
@@ -262,42 +274,20 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     if (refused != 0) {
         ThrowSystemError("Не удалось записать файл", requested, refused);
     }
-    RemoveLeftovers(folder, target);
+    RemoveLeftoverFiles(target);
 
     // A new file in the old one's place keeps everything only where the folder
     // takes it and the file has no other name; owner and group are tried on it.
-    bool renamed = false;
-    if (S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-        ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) {
-        std::string pattern = TemporaryPattern(folder, target);
-        FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (temp.get() >= 0) {
-            const std::filesystem::path tempPath = pattern;
-            const auto fail = [&](int error) {
-                ::unlink(tempPath.c_str());
-                ThrowSystemError("Не удалось записать файл", requested, error);
-            };
-            if (::fchown(temp.get(), old.st_uid, old.st_gid) == 0 &&
-                ::fchmod(temp.get(), old.st_mode & 07777) == 0) {
-                if (const int error = WriteAll(temp.get(), bytes)) {
-                    fail(error);
-                }
-                if (::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
-                    fail(errno);
-                }
-                if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-                    fail(errno);
-                }
-                renamed = true;
-            } else {
-                ::unlink(tempPath.c_str());
-            }
-        }
-    }
+    const bool renamed = S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+                         ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 &&
+                         ReplaceByNewFile(target, requested, bytes, [&](int fd) {
+                             return ::fchown(fd, old.st_uid, old.st_gid) == 0 &&
+                                    ::fchmod(fd, old.st_mode & 07777) == 0;
+                         }) == 0;
     if (!renamed) {
         WriteInPlace(target, requested, bytes);
     }
-    SyncFolderOf(folder);
+    SyncFolder(folder);
 }
 
 }  // namespace nbx

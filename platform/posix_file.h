@@ -19,6 +19,16 @@ namespace nbx {
 // error number.
 int WriteAll(int fd, std::string_view bytes);
 
+// The folder holding `file` ("." for a bare name), and flushing it so that a
+// rename in it lasts.
+std::filesystem::path FolderOf(const std::filesystem::path& file);
+void SyncFolder(const std::filesystem::path& folder);
+
+// A writer killed between making its new file beside `target` and renaming
+// it leaves that file behind: this removes such files of this user, hidden
+// ".<name>.XXXXXX" beside `target`.
+void RemoveLeftoverFiles(const std::filesystem::path& target);
+
 // Closes the descriptor when the scope ends, whatever path leaves it.
 class FileDescriptor {
   public:

@@ -89,11 +89,6 @@ void SetValue(RegSection& section, const RegValue& value, bool& changed) {
 
 // ---- the file itself ----
 
-fs::path FolderOf(const fs::path& file) {
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
 // Creates the missing folders above the file, private to the user.
 void MakeFolders(const fs::path& folder) {
     struct stat info {};
@@ -106,13 +101,6 @@ void MakeFolders(const fs::path& folder) {
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         ThrowSystemError("Не удалось создать папку", folder, errno);
-    }
-}
-
-void SyncFolder(const fs::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
     }
 }
 
@@ -141,23 +129,6 @@ class WriteLock {
   private:
     int fd_;
 };
-
-// A writer killed between creating its new file and renaming it leaves that
-// file behind; whoever holds the lock next knows it is no one's and removes it.
-void RemoveStaleNewFiles(const fs::path& file) {
-    const std::string prefix = "." + file.filename().string() + ".";
-    std::error_code error;
-    for (fs::directory_iterator it(FolderOf(file), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
-            it->is_regular_file(error)) {
-            ::unlink(it->path().c_str());
-        }
-    }
-}
 
 // Only a plain file is ever opened: a FIFO would hang the reader, and a
 // device could be endless.
@@ -213,7 +184,8 @@ struct RegistryStore::Impl {
         std::optional<std::string> content = ReadFileIfExists(target);
         RegDocument doc = content ? ParseFile(*content, file, target) : RegDocument{};
         if (change(doc)) {
-            RemoveStaleNewFiles(target);
+            // Under the lock, so no writer is busy with its new file.
+            RemoveLeftoverFiles(target);
             WriteFileReplacing(target, SerializeRegistryText(doc), FileMode::OwnerOnly);
         }
         return doc;

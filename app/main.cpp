@@ -116,7 +116,11 @@ void TForm1::OpenFile(const QString& path) {
         }
         std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
         if (ChosenCodePage == nbx::kNoChoice) {
-            DetectedCodePage = AutoDetectCP ? GetFileEnc(FileName, SampleStep, SampleLength) : 0;
+            // The bytes just read, not the file read once more.
+            DetectedCodePage =
+                AutoDetectCP ? nbx::DetectCodePage(text, FileName != QLatin1String(nbx::kUntitled),
+                                                   SampleStep, SampleLength)
+                             : 0;
         }
         // UTF-8, chosen or recognised, is decoded at once, without an undo
         // step; a text Windows-1251 cannot hold stays as its bytes.

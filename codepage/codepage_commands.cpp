@@ -39,7 +39,7 @@ std::string Convert(nbx::Conversion conversion, std::string_view text, bool draw
                     bool utf8Mark) {
     switch (conversion) {
         case nbx::Conversion::Utf8Bytes:
-            return std::string(utf8Mark ? nbx::kUtf8Mark : "") + nbx::AnsiToUtf8(text);
+            return nbx::Utf8FileBytes(text, utf8Mark);
         case nbx::Conversion::WinToKoi8:
             return nbx::lib::WinToKoi8(text);
         case nbx::Conversion::WinTo866:

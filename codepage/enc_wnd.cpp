@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
+#include "platform/utf8_text.h"
 #include "settings/settings_access.h"
 #include "ui_enc_wnd.h"
 
@@ -141,11 +142,8 @@ void TEncFrm::ShowUtf8() {
     owner_->ChosenCodePage = nbx::kChosenUtf8;
     // Only a look: characters Windows-1251 lacks show as "?" here, and
     // opening keeps such a file as its bytes.
-    const std::string content = nbx::ReadWholeFile(nbx::ToPath(owner_->FileName));
-    const std::string_view text =
-        std::string_view(content).substr(content.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     ui->RichEdit1->SetText(FirstCharacters(
-        nbx::QStringToAnsi(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))));
+        nbx::Utf8ToAnsiReplacing(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName)))));
 }
 
 void TEncFrm::RadioButton1Click() {

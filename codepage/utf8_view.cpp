@@ -31,7 +31,7 @@ std::string TForm1::DocumentBytes(std::string_view text) const {
     if (nbx::ViewEncoding != nbx::kViewUtf8) {
         return std::string(text);
     }
-    return std::string(Utf8Mark ? nbx::kUtf8Mark : "") + nbx::AnsiToUtf8(text);
+    return nbx::Utf8FileBytes(text, Utf8Mark);
 }
 
 void TForm1::ShowAsUtf8() {

@@ -53,6 +53,39 @@ std::optional<Decoded> DecodeAt(std::string_view bytes, std::size_t at) {
     return Decoded{code, length};
 }
 
+// The decoding both forms share: at a character the code page lacks, or a
+// byte that is no UTF-8, either "?" (`replace`) or nothing at all.
+std::optional<std::string> Decode(std::string_view bytes, bool replace, std::size_t* firstMissing) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    while (at < bytes.size()) {
+        const auto decoded = DecodeAt(bytes, at);
+        const char32_t code = decoded ? decoded->code : 0xFFFD;
+        const unsigned char byte =
+            code <= 0xFFFF ? ansi::FromUnicode(static_cast<char16_t>(code)) : '?';
+        if (decoded && (byte != '?' || code == U'?')) {
+            text += static_cast<char>(byte);
+            at += decoded->length;
+            continue;
+        }
+        if (!replace) {
+            if (firstMissing) {
+                *firstMissing = at;
+            }
+            return std::nullopt;
+        }
+        text += '?';
+        // One "?" a character: a broken sequence takes its continuation bytes along.
+        at += decoded ? decoded->length : 1;
+        while (!decoded && at < bytes.size() &&
+               (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+            ++at;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool LooksLikeUtf8Text(std::string_view bytes) {
@@ -69,24 +102,15 @@ bool LooksLikeUtf8Text(std::string_view bytes) {
 }
 
 std::optional<std::string> Utf8ToAnsi(std::string_view bytes, std::size_t* firstMissing) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
-    while (at < bytes.size()) {
-        const auto decoded = DecodeAt(bytes, at);
-        const char32_t code = decoded ? decoded->code : 0xFFFD;
-        const unsigned char byte =
-            code <= 0xFFFF ? ansi::FromUnicode(static_cast<char16_t>(code)) : '?';
-        if (!decoded || (byte == '?' && code != U'?')) {
-            if (firstMissing) {
-                *firstMissing = at;
-            }
-            return std::nullopt;
-        }
-        text += static_cast<char>(byte);
-        at += decoded->length;
-    }
-    return text;
+    return Decode(bytes, false, firstMissing);
+}
+
+std::string Utf8ToAnsiReplacing(std::string_view bytes) {
+    return *Decode(bytes, true, nullptr);
+}
+
+std::string Utf8FileBytes(std::string_view text, bool mark) {
+    return std::string(mark ? kUtf8Mark : "") + AnsiToUtf8(text);
 }
 
 std::string AnsiToUtf8(std::string_view text) {

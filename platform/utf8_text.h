@@ -23,7 +23,13 @@ bool LooksLikeUtf8Text(std::string_view bytes);
 // the byte position of the first such character.
 std::optional<std::string> Utf8ToAnsi(std::string_view bytes, std::size_t* firstMissing = nullptr);
 
+// The same for a look at a text: every character the code page lacks, and
+// every byte that is no UTF-8, as one "?".
+std::string Utf8ToAnsiReplacing(std::string_view bytes);
+
 // The 8-bit text as UTF-8; every byte has its character.
 std::string AnsiToUtf8(std::string_view text);
+// The same as the bytes of a UTF-8 file, the byte-order mark first when `mark`.
+std::string Utf8FileBytes(std::string_view text, bool mark);
 
 }  // namespace nbx

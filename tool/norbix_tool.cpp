@@ -236,19 +236,7 @@ std::string FromUtf8(std::string_view bytes, bool replace) {
         throw FileError("the character at byte " + std::to_string(missing) +
                         " is not in Windows-1251 or is no UTF-8 (--replace writes \"?\")");
     }
-    std::string text;
-    std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
-    while (at < bytes.size()) {
-        // The longest piece from here that decodes, or one "?" for a character.
-        std::size_t end = at + 1;
-        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
-            ++end;
-        }
-        const std::optional<std::string> piece = Utf8ToAnsi(bytes.substr(at, end - at));
-        text += piece ? *piece : std::string("?");
-        at = end;
-    }
-    return text;
+    return Utf8ToAnsiReplacing(bytes);
 }
 
 std::string Convert(Arguments& args, std::istream& in) {

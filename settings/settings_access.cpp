@@ -33,10 +33,12 @@ void ShowSettingsError(QWidget* owner, const QString& text) {
 // user's is moved or written.
 struct SettingsPlace {
     std::filesystem::path requested;
-    std::filesystem::path used;
-    std::filesystem::path standInFolder;
+    std::filesystem::path standInFolder;  // empty while the settings file is used
 
     ~SettingsPlace() { RemoveStandIn(); }
+    std::filesystem::path Used() const {
+        return standInFolder.empty() ? requested : standInFolder / "Norbix.reg";
+    }
     void RemoveStandIn() {
         std::error_code ignored;
         if (!standInFolder.empty()) {
@@ -51,7 +53,7 @@ SettingsPlace& Place() {
     const std::filesystem::path path = RegistryStore::DefaultPath();
     if (place.requested != path) {
         place.RemoveStandIn();
-        place.requested = place.used = path;
+        place.requested = path;
     }
     return place;
 }
@@ -64,14 +66,13 @@ bool UseStandIn() {
         return false;
     }
     place.standInFolder = pattern;
-    place.used = place.standInFolder / "Norbix.reg";
     return true;
 }
 
 }  // namespace
 
 RegistryStore ProgramSettings() {
-    return RegistryStore(Place().used);
+    return RegistryStore(Place().Used());
 }
 
 std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create, std::string_view keyPath) {

@@ -36,8 +36,9 @@ void TVxStatusBar::SetPanelText(int index, const QString& text) {
         const std::vector<int> before = ShownWidths();
         panel.Text = text;
         // A panel that grows or shrinks moves the ones after it.
-        if (ShownWidths() == before) {
-            update(BevelRect(index));
+        const std::vector<int> after = ShownWidths();
+        if (after == before) {
+            update(BevelRect(index, after));
         } else {
             update();
         }
@@ -69,8 +70,7 @@ std::vector<int> TVxStatusBar::ShownWidths() const {
     return widths;
 }
 
-QRect TVxStatusBar::BevelRect(int index) const {
-    const std::vector<int> widths = ShownWidths();
+QRect TVxStatusBar::BevelRect(int index, const std::vector<int>& widths) const {
     int left = 0;
     for (int i = 0; i < index; ++i) {
         left += widths[static_cast<std::size_t>(i)];
@@ -83,7 +83,7 @@ QRect TVxStatusBar::BevelRect(int index) const {
 }
 
 QRect TVxStatusBar::PanelRect(int index) const {
-    return BevelRect(index).adjusted(1, 1, -1, -1);
+    return BevelRect(index, ShownWidths()).adjusted(1, 1, -1, -1);
 }
 
 void TVxStatusBar::paintEvent(QPaintEvent*) {
@@ -91,16 +91,17 @@ void TVxStatusBar::paintEvent(QPaintEvent*) {
     // have no place here (hints go to panel 0 through their own handler).
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    const std::vector<int> widths = ShownWidths();
     for (int i = 0; i < PanelCount(); ++i) {
         const Panel& panel = panels_[static_cast<std::size_t>(i)];
-        const QRect bevel = BevelRect(i);
+        const QRect bevel = BevelRect(i, widths);
         if (bevel.left() >= width()) {
             break;
         }
         if (panel.Bevel != PanelBevel::None) {
             qDrawShadePanel(&painter, bevel, palette(), panel.Bevel == PanelBevel::Lowered, 1);
         }
-        const QRect inner = PanelRect(i);
+        const QRect inner = bevel.adjusted(1, 1, -1, -1);
         painter.save();
         painter.setClipRect(inner);
         if (panel.Style == PanelStyle::Text) {

@@ -47,7 +47,8 @@ class TVxStatusBar : public QStatusBar {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QRect BevelRect(int index) const;
+    // The panel's area with its bevel, given the widths of ShownWidths.
+    QRect BevelRect(int index, const std::vector<int>& widths) const;
     // What each panel takes: its width, or more where its text needs it (not
     // the hint panel, 0, whose text is as long as a hint). When the bar is too
     // narrow for all, panel 0 gives way, so the panels to its right stay in

@@ -212,11 +212,7 @@ def html_view_cut_keeps_text(run):
     # F9, the plain view, is the way back: Ctrl+F9 is off inside the HTML view.
     run.editor.keys("F9")
     run.wait_text(original, "after Ctrl+A, Ctrl+X in the HTML view and back")
-    before = os.stat(path)
-    run.editor.keys("ctrl+s")
-    wait_until("the file saved", lambda: _changed(path, before))
-    with open(path, "rb") as file:
-        saved = file.read()
+    saved = _save_with_ctrl_s(run, path)
     check(saved == cp1251(original), f"the saved file holds {saved!r}")
 
 
@@ -230,11 +226,7 @@ def typed_russian_saved_cp1251(run):
     run.editor.keys("Return")
     run.editor.type("мир")
     run.wait_text("Первая строка\nПривет\nмир", "after typing")
-    before = os.stat(path)
-    run.editor.keys("ctrl+s")
-    wait_until("the file saved", lambda: _changed(path, before))
-    with open(path, "rb") as file:
-        saved = file.read()
+    saved = _save_with_ctrl_s(run, path)
     # "Первая строка", "Привет" and "мир" in Windows-1251.
     expected = b"\xcf\xe5\xf0\xe2\xe0\xff \xf1\xf2\xf0\xee\xea\xe0\r\n" \
                b"\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xec\xe8\xf0"
@@ -250,13 +242,18 @@ def utf8_file_saved_as_utf8(run):
     run.editor.keys("ctrl+End")
     run.editor.type("Ёлка")
     run.wait_text("Первая строка\nЁлка", "after typing")
+    saved = _save_with_ctrl_s(run, path)
+    expected = "\ufeffПервая строка\r\nЁлка".encode("utf-8")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def _save_with_ctrl_s(run, path):
+    """Saves with Ctrl+S and gives the bytes that reached the file."""
     before = os.stat(path)
     run.editor.keys("ctrl+s")
     wait_until("the file saved", lambda: _changed(path, before))
     with open(path, "rb") as file:
-        saved = file.read()
-    expected = "\ufeffПервая строка\r\nЁлка".encode("utf-8")
-    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+        return file.read()
 
 
 def _changed(path, before):

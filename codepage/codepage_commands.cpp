@@ -17,7 +17,6 @@
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
 #include "platform/utf16_text.h"
-#include "platform/utf8_text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -34,23 +33,6 @@
 namespace {
 
 const QString kCancelCaption = QStringLiteral("[Преобразование текста] ESC - отмена");
-
-std::string Convert(nbx::Conversion conversion, std::string_view text, bool drawTables,
-                    bool utf8Mark) {
-    switch (conversion) {
-        case nbx::Conversion::Utf8Bytes:
-            return nbx::Utf8FileBytes(text, utf8Mark);
-        case nbx::Conversion::WinToKoi8:
-            return nbx::lib::WinToKoi8(text);
-        case nbx::Conversion::WinTo866:
-            return nbx::lib::WinTo866(text);
-        case nbx::Conversion::DosToWin:
-            return nbx::lib::DosToWin(text, drawTables);
-        case nbx::Conversion::Koi8ToWin:
-            break;
-    }
-    return nbx::lib::Koi8ToWin(text);
-}
 
 int TagOf(QObject* sender) {
     return sender ? sender->property("tag").toInt() : 0;
@@ -170,7 +152,7 @@ void TForm1::EnKoiExecute() {
     if (!plan.conversions.empty()) {
         std::string text = redit->Text();
         for (const nbx::Conversion conversion : plan.conversions) {
-            text = Convert(conversion, text, DrawDosTables, Utf8Mark);
+            text = nbx::ApplyConversion(conversion, text, DrawDosTables, Utf8Mark);
         }
         redit->ReplaceText(text);
     }

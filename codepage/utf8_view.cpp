@@ -1,8 +1,9 @@
 // The UTF-8 view: a file in UTF-8 shown decoded, and saved as UTF-8 again.
 #include "app/main.h"
 
-#include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/detector.h"
 #include "codepage/view_encoding.h"
+#include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/utf8_text.h"
@@ -35,19 +36,14 @@ std::string TForm1::DocumentBytes(std::string_view text) const {
 }
 
 void TForm1::ShowAsUtf8() {
-    // The text's bytes as the file holds them, whatever the view shows.
+    if (nbx::ViewEncoding == nbx::kViewUtf8) {
+        return;
+    }
+    // The text's bytes as the file holds them: what "Win1251" would show.
     std::string bytes = redit->Text();
-    switch (nbx::ViewEncoding) {
-        case nbx::kViewUtf8:
-            return;
-        case nbx::kViewKoi:
-            bytes = nbx::lib::WinToKoi8(bytes);
-            break;
-        case nbx::kViewDos:
-            bytes = nbx::lib::WinTo866(bytes);
-            break;
-        default:
-            break;
+    for (const nbx::Conversion conversion :
+         nbx::PlanViewSwitch(nbx::kWin1251, nbx::ViewEncoding).conversions) {
+        bytes = nbx::ApplyConversion(conversion, bytes, DrawDosTables, Utf8Mark);
     }
     if (!DecodeUtf8(bytes)) {
         return;

@@ -1,7 +1,9 @@
 #include "codepage/view_switch.h"
 
 #include "codepage/detector.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
+#include "platform/utf8_text.h"
 
 namespace nbx {
 
@@ -43,6 +45,23 @@ ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
             }
             return {{}, kViewWin, false, v == kViewWin};
     }
+}
+
+std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables,
+                            bool utf8Mark) {
+    switch (conversion) {
+        case Conversion::Utf8Bytes:
+            return Utf8FileBytes(text, utf8Mark);
+        case Conversion::WinToKoi8:
+            return lib::WinToKoi8(text);
+        case Conversion::WinTo866:
+            return lib::WinTo866(text);
+        case Conversion::DosToWin:
+            return lib::DosToWin(text, drawTables);
+        case Conversion::Koi8ToWin:
+            break;
+    }
+    return lib::Koi8ToWin(text);
 }
 
 }  // namespace nbx

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nbx {
@@ -24,5 +26,10 @@ struct ViewSwitch {
 // `tag` is the command's tag, a CodePageId: kWin1251 "Win1251", kCp866
 // "Dos866", kKoi8r "KOI-8".
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t viewEncoding);
+
+// One conversion of the whole text through the conversion library;
+// `drawTables` for DosToWin, `utf8Mark` for Utf8Bytes.
+std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables,
+                            bool utf8Mark);
 
 }  // namespace nbx

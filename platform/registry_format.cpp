@@ -171,18 +171,12 @@ std::optional<RegData> ParseData(std::string_view data) {
     data = Trim(data);
     if (StartsWithNoCase(data, "dword:")) {
         const std::string_view digits = Trim(data.substr(6));
-        if (digits.empty() || digits.size() > 8) {
+        const std::optional<std::uint32_t> value =
+            digits.size() <= 8 ? HexNumber(digits) : std::nullopt;
+        if (!value) {
             return std::nullopt;
         }
-        std::uint32_t value = 0;
-        for (const char c : digits) {
-            const int digit = HexDigitValue(static_cast<unsigned char>(c));
-            if (digit < 0) {
-                return std::nullopt;
-            }
-            value = value * 16 + static_cast<std::uint32_t>(digit);
-        }
-        return RegData(static_cast<std::int32_t>(value));
+        return RegData(static_cast<std::int32_t>(*value));
     }
     if (!data.empty() && data.front() == '"') {
         std::size_t pos = 0;

@@ -124,22 +124,11 @@ std::optional<std::int32_t> TextToColour(std::string_view text) {
         }
     }
     if (text.front() == '$') {
-        text.remove_prefix(1);
-        if (text.empty()) {
+        const std::optional<std::uint32_t> value = HexNumber(text.substr(1));
+        if (!value) {
             return std::nullopt;
         }
-        std::uint64_t value = 0;
-        for (const char c : text) {
-            const int digit = HexDigitValue(static_cast<unsigned char>(c));
-            if (digit < 0) {
-                return std::nullopt;
-            }
-            value = value * 16 + static_cast<std::uint64_t>(digit);
-            if (value > std::numeric_limits<std::uint32_t>::max()) {
-                return std::nullopt;
-            }
-        }
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+        return static_cast<std::int32_t>(*value);
     }
     const bool negative = text.front() == '-';
     if (negative) {

@@ -253,6 +253,8 @@ class TForm1 : public QMainWindow {
     void SetGauge(double percent);
     void EnableTextCommands(bool enable);
     void EnableEditorCommands(bool enable);
+    // The page out of the editor's place, and the editor's commands back.
+    void HidePage();
     void Transliterate(std::string (*transliterate)(std::string_view));
     // Decodes UTF-8 file bytes in place; false, after saying why, when the
     // text holds characters Windows-1251 lacks (the bytes stay as they are).

@@ -3,7 +3,6 @@
 #include "app/main.h"
 
 #include "app/actions.h"
-
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
@@ -24,10 +23,7 @@ QString TForm1::TempFolder() {
 
 void TForm1::ShowEditor(bool show) {
     redit->setVisible(show);
-    if (PageShown()) {
-        WebBrowser1->hide();
-        EnableEditorCommands(true);
-    }
+    HidePage();
     if (show) {
         redit->setFocus();
     }
@@ -35,6 +31,13 @@ void TForm1::ShowEditor(bool show) {
 
 bool TForm1::PageShown() const {
     return WebBrowser1 && !WebBrowser1->isHidden();
+}
+
+void TForm1::HidePage() {
+    if (PageShown()) {
+        WebBrowser1->hide();
+        EnableEditorCommands(true);
+    }
 }
 
 // While the page is shown the editor is hidden, and nothing may change or
@@ -55,13 +58,9 @@ void TForm1::EnableEditorCommands(bool enable) {
 void TForm1::SetHtmlView(bool show) {
     redit->setVisible(!show);
     if (!show) {
-        const bool wasShown = PageShown();
+        HidePage();
         if (WebBrowser1) {
-            WebBrowser1->setVisible(false);
             WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
-        }
-        if (wasShown) {
-            EnableEditorCommands(true);
         }
         if (!HtmlTempName.isEmpty()) {
             QFile::remove(HtmlTempName);

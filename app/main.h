@@ -23,6 +23,7 @@ class QComboBox;
 class QKeyEvent;
 class QToolBar;
 class QMenu;
+class QMenuBar;
 class QPainter;
 class QProgressBar;
 class QTimer;
@@ -166,6 +167,8 @@ class TForm1 : public QMainWindow {
     QAction* N45 = nullptr;
     QAction* N68 = nullptr;
     QToolBar* MenuBar1 = nullptr;
+    // The main menu's bar, on MenuBar1.
+    QMenuBar* MainMenuBar = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
@@ -184,6 +187,16 @@ class TForm1 : public QMainWindow {
     // F6 or Ctrl+Tab: the focus to the next of the editor, the font box and
     // the size box; false for other keys.
     bool MoveFocusAlong(const QKeyEvent& key);
+    // F10, a lone Alt and Alt with a menu's letter open the main menus; Esc
+    // closes them. True when the key was taken.
+    bool MenuKey(QObject* watched, QEvent* event);
+    void OpenMainMenu(QMenu* menu);
+    void CloseMainMenu(QMenu* menu);
+    QMenu* OpenMainMenuShown() const;
+    // The upper-case Russian letter that opens main menu number `menu` with Alt.
+    static char32_t MenuLetter(std::size_t menu);
+    // Alt is down with no other key pressed since.
+    bool AltAlone = false;
     static std::span<const Command> VocabularyCommands();
     nbx::ActionUpdates<TForm1> ActionUpdates;
 

@@ -5,6 +5,7 @@
 
 #include "app/about.h"
 #include "app/actions.h"
+#include "app/menu_letters.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "settings/settings_access.h"
@@ -16,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -61,6 +63,10 @@ const nbx::MenuLayout kMenus[] = {
      {"WinKoi1", "WinDos1", "KoiWin1", "DosWin1", "KoiDos1", "DosKoi1"}},
     {"N13", "Справка", {"N43", "-", "N45"}},
 };
+// The main menus' captions with their Alt letters, in the menus' order:
+// unique, so "Вставка" and "Справка" take a letter other than the first.
+const char* const kMenuCaptions[] = {"&Файл",   "&Правка", "&Вид",    "Встав&ка",
+                                     "&Сервис", "&Текст",  "Сп&равка"};
 const nbx::MenuLayout kPopupSubmenus[] = {
     {"N53", "Кодировка", {"EnWin1", "EnDos", "EnKoi", "EnUnicode", "EnAutoWin"}},
     {"N54", "Синтаксис", {"ObjectPascal1"}},
@@ -155,19 +161,19 @@ void TForm1::CreateBars() {
 }
 
 void TForm1::CreateMenus() {
-    // The main menu shows only through the menu bar, one flat button per menu.
+    // The main menu shows only through the menu bar: a desktop menu bar
+    // placed on the band, so F10, Alt and the screen reader reach it. It
+    // stays horizontal, so the band goes only above or below the editor.
     MainMenu1 = nbx::MakeMenus(*this, kMenus);
-    for (QMenu* top : MainMenu1) {
-        auto* button = new QToolButton(MenuBar1);
-        button->setText(top->title());
-        button->setMenu(top);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setMinimumHeight(21);
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-        MenuBar1->addWidget(button);
+    MainMenuBar = new QMenuBar(MenuBar1);
+    MainMenuBar->setObjectName(QStringLiteral("MainMenuBar"));
+    MainMenuBar->setNativeMenuBar(false);
+    for (std::size_t i = 0; i < MainMenu1.size(); ++i) {
+        MainMenu1[i]->setTitle(QString::fromUtf8(kMenuCaptions[i]));
+        MainMenuBar->addMenu(MainMenu1[i]);
     }
+    MenuBar1->addWidget(MainMenuBar);
+    MenuBar1->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     nbx::MakeMenus(*this, kPopupSubmenus);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -213,6 +219,100 @@ bool TForm1::MoveFocusAlong(const QKeyEvent& key) {
     }
     ring[at < ring.size() ? (at + 1) % ring.size() : 0]->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+void TForm1::OpenMainMenu(QMenu* menu) {
+    MainMenuBar->setActiveAction(menu->menuAction());
+    // The first item lit, as the Down key lights it: a submenu stays closed.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(menu, &down);
+}
+
+QMenu* TForm1::OpenMainMenuShown() const {
+    for (QMenu* menu : MainMenu1) {
+        if (menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+void TForm1::CloseMainMenu(QMenu* menu) {
+    menu->close();
+    MainMenuBar->setActiveAction(nullptr);
+    redit->setFocus(Qt::PopupFocusReason);
+}
+
+bool TForm1::MenuKey(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress) {
+        AltAlone = false;
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* popup = qobject_cast<QMenu*>(watched);
+    QMenu* const open = OpenMainMenuShown();
+    if (!widget || (widget->window() != this && !(popup && popup == open))) {
+        return false;
+    }
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        // A lone Alt opens the menu, or closes the one open.
+        const bool lone = key.key() == Qt::Key_Alt && AltAlone && !key.isAutoRepeat();
+        AltAlone = false;
+        if (!lone || !MenuBar1->isVisible()) {
+            return false;
+        }
+        open ? CloseMainMenu(open) : OpenMainMenu(MainMenu1.front());
+        return true;
+    }
+    if (!key.isAutoRepeat()) {
+        AltAlone = key.key() == Qt::Key_Alt && key.modifiers() == Qt::AltModifier;
+    }
+    if (!MenuBar1->isVisible()) {
+        return false;  // the shortcuts still work; the menu keys do nothing
+    }
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && popup &&
+        popup == open) {
+        // Esc gives the keys back to the editor, not to the menu bar.
+        if (type == QEvent::KeyPress) {
+            CloseMainMenu(open);
+        }
+        return true;
+    }
+    if (popup) {
+        return false;  // the open menu has the keys
+    }
+    QMenu* target = nullptr;
+    if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier) {
+        target = MainMenu1.front();
+    } else if (key.modifiers() == Qt::AltModifier) {
+        const char32_t letter = nbx::RussianLetterOfKey(key.key());
+        for (std::size_t i = 0; letter != 0 && i < MainMenu1.size(); ++i) {
+            if (MenuLetter(i) == letter) {
+                target = MainMenu1[i];
+            }
+        }
+    }
+    if (!target) {
+        return false;
+    }
+    // Taken before it can reach a shortcut, and opened on the key itself.
+    event->accept();
+    if (type == QEvent::KeyPress) {
+        OpenMainMenu(target);
+    }
+    return true;
+}
+
+char32_t TForm1::MenuLetter(std::size_t menu) {
+    const QString caption = QString::fromUtf8(kMenuCaptions[menu]);
+    const qsizetype at = caption.indexOf(QLatin1Char('&'));
+    return static_cast<char32_t>(caption.at(at + 1).toUpper().unicode());
 }
 
 void TForm1::N43Click() {

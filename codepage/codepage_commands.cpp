@@ -107,6 +107,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         MoveFocusAlong(*static_cast<QKeyEvent*>(event))) {
         return true;
     }
+    if (MenuKey(watched, event)) {
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

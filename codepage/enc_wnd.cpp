@@ -49,6 +49,10 @@ TEncFrm::TEncFrm(TForm1* owner)
     ui->setupUi(this);
     setObjectName(QStringLiteral("EncFrm"));
     ui->RichEdit1->SetText("RichEdit1");
+    // The preview has no label of its own for a screen reader to read.
+    if (QWidget* view = ui->RichEdit1->focusProxy()) {
+        view->setAccessibleName(QStringLiteral("Просмотр"));
+    }
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TEncFrm::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TEncFrm::RadioButton2Click);
     connect(ui->RadioButton3, &QRadioButton::clicked, this, &TEncFrm::RadioButton3Click);

@@ -1,9 +1,13 @@
 #include "editor/VxStatusBar.h"
 
 #include <qdrawutil.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QSizeGrip>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -20,14 +24,139 @@ constexpr int kTextRoom = kGap + 2 + 4;
 // Panel 0 never shrinks below this.
 constexpr int kLeastHintWidth = 40;
 
+// A panel as a screen reader sees it: a label with the panel's text.
+class PanelAccessible : public QAccessibleInterface {
+  public:
+    PanelAccessible(TVxStatusBar* bar, int index) : bar_(bar), index_(index) {}
+
+    bool isValid() const override { return bar_ && index_ < bar_->PanelCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(bar_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? bar_->PanelSpeech(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect panel = bar_->PanelRect(index_);
+        return QRect(bar_->mapToGlobal(panel.topLeft()), panel.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !isValid() || !bar_->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+
+  private:
+    QPointer<TVxStatusBar> bar_;
+    int index_;
+};
+
+// The bar as a screen reader sees it: its panels in order, then its child
+// controls (the gauge and the cancel button).
+class StatusBarAccessible : public QAccessibleWidget {
+  public:
+    explicit StatusBarAccessible(TVxStatusBar* bar)
+        : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    ~StatusBarAccessible() override {
+        for (const QAccessible::Id id : panels_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override {
+        return Bar()->PanelCount() + QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int panels = Bar()->PanelCount();
+        if (index < 0) {
+            return nullptr;
+        }
+        return index < panels ? Panel(index) : QAccessibleWidget::child(index - panels);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < panels_.size(); ++i) {
+            if (QAccessible::accessibleInterface(panels_[i]) == child) {
+                return static_cast<int>(i);
+            }
+        }
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? index : index + Bar()->PanelCount();
+    }
+
+    QAccessibleInterface* Panel(int index) const {
+        while (static_cast<int>(panels_.size()) <= index) {
+            panels_.push_back(QAccessible::registerAccessibleInterface(
+                new PanelAccessible(Bar(), static_cast<int>(panels_.size()))));
+        }
+        return QAccessible::accessibleInterface(panels_[static_cast<std::size_t>(index)]);
+    }
+
+  private:
+    TVxStatusBar* Bar() const { return static_cast<TVxStatusBar*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> panels_;
+};
+
+QAccessibleInterface* StatusBarAccessibleFactory(const QString&, QObject* object) {
+    auto* bar = qobject_cast<TVxStatusBar*>(object);
+    return bar ? new StatusBarAccessible(bar) : nullptr;
+}
+
 }  // namespace
 
-TVxStatusBar::TVxStatusBar(QWidget* owner) : QStatusBar(owner) {}
+TVxStatusBar::TVxStatusBar(QWidget* owner) : QStatusBar(owner) {
+    static const bool installed = [] {
+        QAccessible::installFactory(StatusBarAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
 
 int TVxStatusBar::AddPanel(const Panel& panel) {
     panels_.push_back(panel);
     update();
     return PanelCount() - 1;
+}
+
+void TVxStatusBar::SetPanelSpoken(int index, const QString& spoken) {
+    Panel& panel = panels_.at(static_cast<std::size_t>(index));
+    if (panel.Spoken != spoken) {
+        panel.Spoken = spoken;
+        AnnounceSpeech(index);
+    }
+}
+
+QString TVxStatusBar::PanelSpeech(int index) const {
+    const Panel& panel = panels_.at(static_cast<std::size_t>(index));
+    return (panel.Spoken.isEmpty() ? panel.Text : panel.Spoken).trimmed();
+}
+
+void TVxStatusBar::AnnounceSpeech(int index) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (auto* bar =
+            dynamic_cast<StatusBarAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+        QAccessibleEvent changed(bar->Panel(index), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TVxStatusBar::SetPanelText(int index, const QString& text) {
@@ -41,6 +170,9 @@ void TVxStatusBar::SetPanelText(int index, const QString& text) {
             update(BevelRect(index, after));
         } else {
             update();
+        }
+        if (panel.Spoken.isEmpty()) {
+            AnnounceSpeech(index);
         }
     }
 }

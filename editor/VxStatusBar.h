@@ -22,6 +22,9 @@ class TVxStatusBar : public QStatusBar {
         PanelStyle Style = PanelStyle::Text;
         PanelBevel Bevel = PanelBevel::Lowered;
         QString Text;
+        // What a screen reader reads for the panel when its drawing shows
+        // more than its text (the lock keys' state); the text when empty.
+        QString Spoken;
     };
 
     // Any widget can hold child controls here, so unlike its model this bar
@@ -34,6 +37,9 @@ class TVxStatusBar : public QStatusBar {
     const Panel& Panels(int index) const { return panels_.at(static_cast<std::size_t>(index)); }
     // Repaints the panel when its text changes.
     void SetPanelText(int index, const QString& text);
+    void SetPanelSpoken(int index, const QString& spoken);
+    // The panel as a screen reader reads it.
+    QString PanelSpeech(int index) const;
     // The panel's area inside its bevel, in the bar's coordinates; the last
     // panel reaches to the right end of the bar.
     QRect PanelRect(int index) const;
@@ -54,6 +60,8 @@ class TVxStatusBar : public QStatusBar {
     // narrow for all, panel 0 gives way, so the panels to its right stay in
     // sight.
     std::vector<int> ShownWidths() const;
+    // Tells a screen reader that the panel reads differently now.
+    void AnnounceSpeech(int index);
     // The bar's width left of the size grip.
     int UsableWidth() const;
 

@@ -9,10 +9,10 @@
 #include "platform/key_states.h"
 
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
-#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
@@ -38,6 +38,7 @@ void TForm1::CreateStatusLine() {
     NewStatusBar1->setObjectName(QStringLiteral("NewStatusBar1"));
     NewStatusBar1->setFixedHeight(19);
     NewStatusBar1->setProperty("tag", 1);
+    NewStatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
     using Style = TVxStatusBar::PanelStyle;
     using Bevel = TVxStatusBar::PanelBevel;
     const QString dashes = QStringLiteral("-----");
@@ -116,6 +117,11 @@ void TForm1::UpdateStatusLine() {
     PollKeyStates();
     if (KeyState != PrevKeyState) {
         NewStatusBar1->update();
+    }
+    for (int panel = 4; panel <= 6; ++panel) {
+        NewStatusBar1->SetPanelSpoken(
+            panel, QString::fromStdString(nbx::LockKeyPanelSpeech(
+                       panel, KeyState[static_cast<std::size_t>(panel - 4)] != 0)));
     }
     NewStatusBar1->SetPanelText(kModifiedPanel,
                                 QString::fromLatin1(nbx::ModifiedPanelText(redit->Modified())));

@@ -48,6 +48,14 @@ const char* LockKeyPanelText(int panel) {
     }
 }
 
+std::string LockKeyPanelSpeech(int panel, bool on) {
+    const char* name = LockKeyPanelText(panel);
+    if (!name) {
+        return {};
+    }
+    return on ? std::string(name) : std::string(name) + " выкл.";
+}
+
 int CentredTextLeft(int left, int right, int textWidth) {
     return left + (right - left) / 2 - textWidth / 2;
 }

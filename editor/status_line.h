@@ -25,6 +25,9 @@ const char* EncodingPanelText(std::uint8_t viewEncoding);
 
 // The names drawn in the lock-key panels 4, 5 and 6; null for other panels.
 const char* LockKeyPanelText(int panel);
+// A lock-key panel as a screen reader reads it: the name, which a sighted
+// user sees greyed while the key is off, with "выкл." then (UTF-8).
+std::string LockKeyPanelSpeech(int panel, bool on);
 
 // Left edge of a text `textWidth` wide centred between `left` and `right`,
 // each half rounded towards zero.

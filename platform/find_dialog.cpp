@@ -20,12 +20,17 @@ FindReplaceDialog::FindReplaceDialog(Kind kind, QWidget* owner)
     setModal(false);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Образец:"), this), 0, 0);
+    // The labels name their fields for a screen reader.
+    auto* findLabel = new QLabel(QStringLiteral("Образец:"), this);
+    fields->addWidget(findLabel, 0, 0);
     FindEdit = new QLineEdit(this);
+    findLabel->setBuddy(FindEdit);
     fields->addWidget(FindEdit, 0, 1);
     if (kind == Kind::Replace) {
-        fields->addWidget(new QLabel(QStringLiteral("Заменить на:"), this), 1, 0);
+        auto* replaceLabel = new QLabel(QStringLiteral("Заменить на:"), this);
+        fields->addWidget(replaceLabel, 1, 0);
         ReplaceEdit = new QLineEdit(this);
+        replaceLabel->setBuddy(ReplaceEdit);
         fields->addWidget(ReplaceEdit, 1, 1);
     }
     WholeWord = new QCheckBox(QStringLiteral("Только слово целиком"), this);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -124,7 +125,7 @@ TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
     }
     QStringList titles;
     for (QMenu* menu : form.MainMenu1) {
-        titles << menu->title();
+        titles << menu->title().remove(QLatin1Char('&'));
     }
     EXPECT_EQ(titles,
               QStringList({"Файл", "Правка", "Вид", "Вставка", "Сервис", "Текст", "Справка"}));
@@ -134,12 +135,13 @@ TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
     EXPECT_EQ(ItemNames(form.ToolBar3->actions()),
               QStringList(
                   {"EnAutoWin", "EnWin1", "EnKoi", "EnDos", "EnUnicode", "-", "EnRtf", "EnHtlm"}));
-    // The menu shows through the menu bar only: one button per menu.
-    int buttons = 0;
-    for (const QToolButton* button : form.MenuBar1->findChildren<QToolButton*>()) {
-        buttons += button->menu() != nullptr;
+    // The menu shows through the menu bar on its band only.
+    QStringList shown;
+    for (const QAction* item : form.MainMenuBar->actions()) {
+        shown << item->menu()->objectName();
     }
-    EXPECT_EQ(buttons, 7);
+    EXPECT_EQ(shown, QStringList({"N1", "N9", "N10", "N11", "N26", "N12", "N13"}));
+    EXPECT_EQ(form.MainMenuBar->parentWidget(), form.MenuBar1);
     EXPECT_EQ(form.menuWidget(), nullptr);
 }
 

@@ -13,7 +13,9 @@
 #include "tests/support/window_test.h"
 #include "ui_enc_wnd.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
 
@@ -113,6 +115,34 @@ TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
     EXPECT_EQ(form->ChosenCodePage, 1);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
     EXPECT_EQ(ViewEncoding, kViewWin);
+}
+
+// A screen reader presses a radio button through its action: the choice and
+// the preview follow as they do for a click.
+TEST_F(CodePageDialogTest, ARadioButtonPressedByAScreenReaderChoosesLikeAClick) {
+    auto form = FormShowingTheDialog();
+    const std::string koi = Paragraphs("KOI8-R", 1);
+    const QString path = WriteFile("koi.txt", koi);
+    InDialog([&](TEncFrm& dialog) {
+        ASSERT_TRUE(dialog.ui->RadioButton3->isChecked());
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(dialog.ui->RadioButton1);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->actionInterface(), nullptr);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The press is animated, as a click by the keyboard is.
+        QDeadlineTimer deadline(5000);
+        while (!dialog.ui->RadioButton1->isChecked() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_TRUE(dialog.ui->RadioButton1->isChecked());
+        EXPECT_FALSE(dialog.ui->RadioButton3->isChecked());
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), koi);
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+    EXPECT_EQ(form->ChosenCodePage, 0);
+    EXPECT_EQ(form->redit->Text(), koi);
 }
 
 TEST_F(CodePageDialogTest, CancelLeadsToAutomaticDetection) {

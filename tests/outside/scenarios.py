@@ -27,6 +27,24 @@ SAVE_CAPTION = "Сохранение"
 SAVE_AS_CAPTION = "Сохранить как"
 BARS_MENU = ["Стандартная", "Форматирование", "Кодировки", "Строка состояния", "Меню",
              "Параметры..."]
+# The main menu's items as a screen reader reads them, separators left out.
+MAIN_MENU = {
+    "Файл": ["Создать", "Открыть", "Перечитать с диска", "Сохранить", "Сохранить как...",
+             "Печать...\tCtrl+P", "Выход"],
+    "Правка": ["Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
+               "Копировать\tCtrl+C", "Выделить все", "Удалить", "Найти...", "Заменить...",
+               "Найти далее", "Перейти к строке..."],
+    "Вид": ["Панели инструментов", "Строка состояния", "Меню", "Параметры...",
+            "Перенос по словам", "Шрифт..."],
+    "Вставка": ["Текущие дата и время", "Символ...", "Текст из файла..."],
+    "Сервис": ["Сохранить выделенный фрагмент в файл...", "Подсветка синтаксиса (pascal)",
+               "Статистика..."],
+    "Текст": ["Удалить ненужные переводы строк", "Транслит (Rus -> Lat)",
+              "Транслит (Lat -> Rus)", "Авто", "Win1251", "Dos866", "KOI-8", "Unicode",
+              "Выделенный текст", "Plain text", "HTML Preview", "К верхнему регистру",
+              "К нижнему регистру"],
+    "Справка": ["Файл справки", "О программе..."],
+}
 
 
 def check(condition, message):
@@ -111,7 +129,7 @@ class Run:
     def menu_command(self, menu, item):
         """Chooses `item` of the menu bar's `menu` with the mouse."""
         window = self.editor.main_window()
-        button = self.editor.find(window, Atspi.Role.PUSH_BUTTON, menu)
+        button = self.editor.find(window, Atspi.Role.MENU_ITEM, menu)
         check(button is not None, f"no menu {menu!r} on the menu bar")
         self.editor.click_on(button)
         shown = wait_until(f"menu {menu!r}", self.editor.menus)
@@ -137,7 +155,7 @@ def bars_menu_twice(run):
     left, top, width, height = run.editor.extents(bar)
     buttons_end = max(run.editor.extents(child)[0] + run.editor.extents(child)[2]
                       for child in driver.children(bar))
-    status = run.editor.find(window, Atspi.Role.STATUS_BAR, "")
+    status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
     status_left, status_top, _, status_height = run.editor.extents(status)
     places = [
@@ -157,6 +175,49 @@ def bars_menu_twice(run):
         wait_until(f"menu closed by Esc {when}", lambda: not run.editor.menus()
                    or run.editor.assert_alive(when))
     run.stays_alive(1, "after the last menu closed")
+
+
+def main_menu_and_status_line_read(run):
+    """A screen reader reads every menu item and the status line; F10 opens
+    "Файл", whose "Открыть" opens a KOI8-R file that the status line names."""
+    path = run.write_file("koi.txt", "Привет\r\n".encode("koi8-r"))
+    run.start()
+    window = run.editor.main_window()
+    bars = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.MENU_BAR)
+    check(len(bars) == 1, f"{len(bars)} menu bars")
+    read = {}
+    for top in driver.children(bars[0]):
+        menus = driver.children(top)
+        check(len(menus) == 1, f"the menu {driver._name(top)!r} has no items")
+        read[driver._name(top)] = run.editor.item_names(menus[0])
+    check(read == MAIN_MENU, f"the menus read {read}")
+
+    status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
+    check(status is not None, "no status line")
+
+    def panels():
+        return [driver._name(panel) for panel in driver.children(status)
+                if driver._role(panel) == Atspi.Role.LABEL]
+    shown = wait_until("status line texts", lambda: len(panels()) == 9 and panels())
+    check(shown[1].startswith("1: 1 "), f"the position panel reads {shown[1]!r}")
+    check([name.split()[0] for name in shown[4:7]] == ["NUM", "CAPS", "SCROLL"],
+          f"the lock panels read {shown[4:7]}")
+    check(shown[7] == "WIN", f"the code-page panel reads {shown[7]!r}")
+
+    run.editor.keys("F10")
+    menus = wait_until("a menu after F10", run.editor.menus)
+    check(run.editor.item_names(menus[0]) == MAIN_MENU["Файл"],
+          f"F10 opened {run.editor.item_names(menus[0])}")
+    run.editor.keys("Escape")
+    wait_until("the menu closed by Esc", lambda: not run.editor.menus())
+    run.editor.keys("F10", "Down", "Return")
+    dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
+                        and run.editor.dialogs()[0])
+    run.editor.focus(driver._name(dialog))
+    run.editor.type(path)
+    run.editor.keys("Return")
+    run.wait_text("Привет\n", "after opening the KOI8-R file")
+    wait_until("KOI on the status line", lambda: panels()[7:8] == ["KOI"])
 
 
 def cancelled_save_keeps_text(run):
@@ -264,6 +325,7 @@ def _changed(path, before):
 
 SCENARIOS = {
     "bars_menu_twice": bars_menu_twice,
+    "main_menu_and_status_line_read": main_menu_and_status_line_read,
     "cancelled_save_keeps_text": cancelled_save_keeps_text,
     "upper_case_then_exit_asks": upper_case_then_exit_asks,
     "html_view_cut_keeps_text": html_view_cut_keeps_text,

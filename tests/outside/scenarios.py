@@ -210,6 +210,11 @@ def main_menu_and_status_line_read(run):
           f"F10 opened {run.editor.item_names(menus[0])}")
     run.editor.keys("Escape")
     wait_until("the menu closed by Esc", lambda: not run.editor.menus())
+    renamed = []
+    listener = Atspi.EventListener.new(
+        lambda event: renamed.append(driver._name(event.source))
+        if driver._role(event.source) == Atspi.Role.LABEL else None)
+    listener.register("object:property-change:accessible-name")
     run.editor.keys("F10", "Down", "Return")
     dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
                         and run.editor.dialogs()[0])
@@ -218,6 +223,10 @@ def main_menu_and_status_line_read(run):
     run.editor.keys("Return")
     run.wait_text("Привет\n", "after opening the KOI8-R file")
     wait_until("KOI on the status line", lambda: panels()[7:8] == ["KOI"])
+    # The changes were announced, not only shown.
+    wait_until("the new position announced", lambda: driver.pump_events() or any(
+        name.startswith("1: 1 ") and name.endswith("$CF") for name in renamed))
+    wait_until("KOI announced", lambda: driver.pump_events() or "KOI" in renamed)
 
 
 def cancelled_save_keeps_text(run):

@@ -4,10 +4,10 @@ code pages, and the Russian text taken from Debian packages."""
 
 import gzip
 import os
-import unicodedata
 import re
 import subprocess
 import sys
+import unicodedata
 from pathlib import Path
 
 # Letter classes: 0 is a word boundary (anything that is no Russian letter), then the
@@ -64,10 +64,11 @@ def ensure_packages(packages):
 def letter_class(char):
     """The class of one character: 1..33 for a Russian letter (UPPER added for a
     capital), else BOUNDARY."""
-    index = ALPHABET.find(char.lower())
-    if index < 0 or len(char.lower()) != 1:
+    lower = char.lower()
+    index = ALPHABET.find(lower) if len(lower) == 1 else -1
+    if index < 0:
         return BOUNDARY
-    return index + 1 + (UPPER if char != char.lower() else 0)
+    return index + 1 + (UPPER if char != lower else 0)
 
 
 def byte_class(code_page, byte):
@@ -78,9 +79,9 @@ def byte_class(code_page, byte):
         char = bytes([byte]).decode(code_page)
     except UnicodeDecodeError:
         return ODD
-    category = unicodedata.category(char)
     if letter_class(char) != BOUNDARY:
         return letter_class(char)
+    category = unicodedata.category(char)
     if 0x2500 <= ord(char) <= 0x25FF:
         return BOX
     if category.startswith("L") or category.startswith("C"):

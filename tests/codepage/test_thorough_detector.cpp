@@ -166,7 +166,8 @@ TEST(ThoroughDetectorTest, NamesShortAndUpperCaseTexts) {
         "ОН ДОМА, А ПЕТЯ СПИТ",
         "Привет!",
         "ВНИМАНИЕ",
-        "Съешь ещё этих мягких французских булок",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю",  // all 33 letters
+        "СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ МЯГКИХ ФРАНЦУЗСКИХ БУЛОК, ДА ВЫПЕЙ ЧАЮ",
         "ИТОГО ЗА МЕСЯЦ: 1500 РУБ.",
         "Файл config.sys не найден",
     };
@@ -188,7 +189,9 @@ TEST_P(ThoroughCorpusTest, NamesTheCodePage) {
     ASSERT_TRUE(expected) << name << " names no answer";
     const std::string content = nbx::ReadWholeFile(nbx::test::CorpusPath(name));
     EXPECT_EQ(InOneBlock(content), *expected);
-    EXPECT_EQ(InBlocksOf(content, 5), *expected);
+    for (std::size_t size = 1; size <= 7; ++size) {
+        EXPECT_EQ(InBlocksOf(content, size), *expected) << "blocks of " << size;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ThoroughCorpusTest, ::testing::ValuesIn(nbx::test::CorpusFiles()),

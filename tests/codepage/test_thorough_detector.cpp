@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,21 +42,27 @@ std::string In(const char* encoding, const std::string& utf8) {
 
 TEST(ThoroughDetectorTest, AnyBlockSizeGivesTheAnswerOfOneBlock) {
     const std::string paragraph = nbx::test::kRussianParagraph;
-    const std::vector<std::string> texts = {
-        In("CP1251", paragraph),
-        In("KOI8-R", paragraph),
-        In("CP866", paragraph),
-        In("CP866", "╔══════╗\r\n║ Итог ║\r\n╚══════╝\r\n"),
-        "\xEF\xBB\xBF" + paragraph,
-        paragraph,
-        In("UTF-16LE", "\uFEFF" + paragraph),
-        In("UTF-16LE", paragraph),
-        In("UTF-16LE", "\u4E2D\u6587 \U0001F600 ok"),  // a surrogate pair to cut
-        paragraph + "\xD0",                            // a character cut short at the end
-        In("UTF-16LE", "Привет") + '\0' + '\0',        // a final NUL character
+    // No answer: any 8-bit code page will do.
+    const std::pair<std::string, std::optional<CodePageId>> texts[] = {
+        {In("CP1251", paragraph), nbx::kWin1251},
+        {In("KOI8-R", paragraph), nbx::kKoi8r},
+        {In("CP866", paragraph), nbx::kCp866},
+        {In("CP866", "╔══════╗\r\n║ Итог ║\r\n╚══════╝\r\n"), nbx::kCp866},
+        {"\xEF\xBB\xBF" + paragraph, nbx::kUtf8},
+        {paragraph, nbx::kUtf8},
+        {In("UTF-16LE", "\uFEFF" + paragraph), nbx::kUnicode},
+        {In("UTF-16LE", paragraph), nbx::kUnicode},
+        {In("UTF-16LE", "\uFEFF\u4E2D\u6587 \U0001F600 ok"), nbx::kUnicode},  // a surrogate pair
+        {In("UTF-16LE", "Привет") + '\0' + '\0', nbx::kUnicode},  // a final NUL character
+        {paragraph + "\xD0", std::nullopt},                       // UTF-8 cut short
     };
-    for (const std::string& text : texts) {
+    for (const auto& [text, expected] : texts) {
         const CodePageId whole = InOneBlock(text);
+        if (expected) {
+            EXPECT_EQ(whole, *expected) << text;
+        } else {
+            EXPECT_LE(whole, nbx::kKoi8r) << text;
+        }
         for (std::size_t size = 1; size <= 17; ++size) {
             EXPECT_EQ(InBlocksOf(text, size), whole) << "blocks of " << size << ": " << text;
         }

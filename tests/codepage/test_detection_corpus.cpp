@@ -4,15 +4,12 @@
 // answers and why.
 #include "codepage/detector.h"
 
+#include "tests/codepage/detection_corpus.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,52 +24,35 @@ struct KnownFailure {
 const std::map<std::string, KnownFailure> kKnownFailures = {
     {"cp866-box-table.txt",
      {nbx::kKoi8r, "the box characters of CP866 count as letters of KOI8-R"}},
+    {"cp866-double-frame.txt",
+     {nbx::kKoi8r, "the box characters of CP866 count as letters of KOI8-R"}},
+    {"koi8r-short-upper-case.txt",
+     {nbx::kWin1251, "the capitals of KOI8-R lie where Windows-1251 has its small letters"}},
+    {"koi8r-russian-late.txt",
+     {nbx::kWin1251, "the Russian text starts past the last sampled byte (2750)"}},
     {"win1251-upper-case.txt",
      {nbx::kKoi8r, "the capitals of Windows-1251 lie where KOI8-R has its small letters"}},
     {"koi8r-upper-case.txt",
      {nbx::kWin1251, "the capitals of KOI8-R lie where Windows-1251 has its small letters"}},
 };
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(NORBIX_DETECTION_CORPUS)) {
-        if (entry.path().extension() == ".txt") {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-nbx::CodePageId ExpectedFromName(const std::string& name) {
-    const std::map<std::string, nbx::CodePageId> prefixes = {
-        {"win1251", nbx::kWin1251}, {"cp866", nbx::kCp866}, {"koi8r", nbx::kKoi8r},
-        {"utf16", nbx::kUnicode},   {"utf8", nbx::kUtf8},
-    };
-    const auto found = prefixes.find(name.substr(0, name.find('-')));
-    EXPECT_NE(found, prefixes.end()) << name << " names no answer";
-    return found == prefixes.end() ? nbx::kWin1251 : found->second;
-}
-
 class DetectionCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DetectionCorpusTest, NamesTheCodePage) {
     const std::string& name = GetParam();
-    const fs::path path = fs::path(NORBIX_DETECTION_CORPUS) / name;
-    const nbx::CodePageId answer = nbx::GetFileEnc(path.string(), kStep, kLength);
+    const auto expected = nbx::test::ExpectedFromName(name);
+    ASSERT_TRUE(expected) << name << " names no answer";
+    const nbx::CodePageId answer =
+        nbx::GetFileEnc(nbx::test::CorpusPath(name).string(), kStep, kLength);
     if (const auto known = kKnownFailures.find(name); known != kKnownFailures.end()) {
         EXPECT_EQ(answer, known->second.answer) << "known failure: " << known->second.reason;
-        EXPECT_NE(answer, ExpectedFromName(name));
+        EXPECT_NE(answer, *expected);
     } else {
-        EXPECT_EQ(answer, ExpectedFromName(name));
+        EXPECT_EQ(answer, *expected);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DetectionCorpusTest, ::testing::ValuesIn(CorpusFiles()),
-                         [](const auto& info) {
-                             std::string name = info.param.substr(0, info.param.rfind('.'));
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, DetectionCorpusTest, ::testing::ValuesIn(nbx::test::CorpusFiles()),
+                         [](const auto& info) { return nbx::test::CorpusTestName(info.param); });
 
 }  // namespace

@@ -1,0 +1,90 @@
+// Names the code page of a whole Russian text by the letter pairs it makes in each 8-bit code
+// page, beside the UTF-16 and UTF-8 tests. Reads any amount of text in constant memory.
+#pragma once
+
+#include "codepage/detector.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+// Feed it the text block by block, in order, then ask for the Result(); the blocks may be cut
+// anywhere, even inside a character. In this order:
+// - UTF-16 (kUnicode): the UTF-16LE test of LooksLikeUtf16Text on all the bytes; a text that
+//   starts with the mark FF FE needs only plausible characters, not the share of Latin and
+//   Cyrillic ones;
+// - UTF-8 (kUtf8): valid UTF-8 with a character of more than one byte, as LooksLikeUtf8Text;
+// - Windows-1251 when no byte is 80h or above (ASCII, or nothing);
+// - otherwise the 8-bit code page whose reading of the bytes is the most likely Russian: the
+//   log-probabilities of its letter pairs (case folded, with the word boundary as a letter),
+//   less a cost for each byte that would be no letter there (a box-drawing character, a
+//   control, a letter of another alphabet) and for a capital right after a small letter. On
+//   equal scores Windows-1251 wins over KOI8-R, and KOI8-R over CP866.
+class ThoroughDetector {
+  public:
+    ThoroughDetector();
+    void Feed(std::string_view block);
+    CodePageId Result() const;
+
+  private:
+    // UTF-16LE, judged unit by unit.
+    class Utf16Test {
+      public:
+        void Feed(std::string_view block);
+        bool Passed() const;
+
+      private:
+        void Unit(unsigned unit);
+
+        std::uint64_t unitsRead_ = 0;
+        int pendingByte_ = -1;  // the first byte of a unit cut by the end of a block
+        bool marked_ = false;
+        bool failed_ = false;
+        bool pendingNul_ = false;  // a NUL unit, allowed only as the last one
+        bool pendingHighSurrogate_ = false;
+        std::uint64_t units_ = 0;   // judged units: no mark, no final NUL
+        std::uint64_t others_ = 0;  // units outside 00xxh and 04xxh
+    };
+
+    // UTF-8, block by block; a character cut by the end of a block waits for the next one.
+    class Utf8Test {
+      public:
+        void Feed(std::string_view block);
+        bool Passed() const { return valid_ && multibyte_ && carry_.empty(); }
+
+      private:
+        void Check(std::string_view whole);
+
+        std::string carry_;  // the start of a character cut by the end of a block
+        bool valid_ = true;
+        bool multibyte_ = false;
+    };
+
+    // The reading of the bytes in one 8-bit code page.
+    class PairScore {
+      public:
+        explicit PairScore(const std::array<std::uint8_t, 256>& classes) : classes_(&classes) {}
+        void Feed(std::string_view block);
+        std::int64_t Score() const;
+
+      private:
+        void Boundary();
+
+        const std::array<std::uint8_t, 256>* classes_;
+        std::int64_t score_ = 0;
+        int previous_ = 0;  // the class of the last letter, or 0 after a non-letter
+        bool previousSmall_ = false;
+        int previousBox_ = -1;  // the last byte when it was box drawing
+    };
+
+    Utf16Test utf16_;
+    Utf8Test utf8_;
+    bool highByte_ = false;
+    std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
+};
+
+}  // namespace nbx

@@ -6,15 +6,17 @@ set(CPACK_PACKAGE_NAME norbix)
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_CONTACT "Norbix maintainers <maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "plain-text editor for Russian text")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Norbix recognises the Cyrillic code page of a text file (Windows-1251, CP866, KOI8-R, "
-    "UTF-16 or UTF-8) and shows DOS, KOI8-R and UTF-8 text converted, so old files are "
-    "readable at once. It switches the view of the whole text between code pages with undo, "
-    "highlights Object Pascal, previews HTML and offers Russian text tools: transliteration, "
-    "removal of line breaks inside paragraphs, case, statistics, find and replace.\n"
-    "The companion norbix-tool does the recognition, conversion and transliteration from "
-    "the command line.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Lines of at most 80 characters, as terminals show them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Norbix recognises the Cyrillic code page of a text file (Windows-1251,\n"
+  "CP866, KOI8-R, UTF-16 or UTF-8) and shows DOS, KOI8-R and UTF-8 text\n"
+  "converted, so old files are readable at once. It switches the view of the\n"
+  "whole text between code pages with undo, highlights Object Pascal, previews\n"
+  "HTML and offers Russian text tools: transliteration, removal of line breaks\n"
+  "inside paragraphs, case, statistics, find and replace.\n"
+  "\n"
+  "The companion norbix-tool does the recognition, conversion and\n"
+  "transliteration from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -24,7 +24,7 @@ struct CommandLine {
 CommandLine ReadCommandLine(const QStringList& arguments);
 
 // Prints the help, the version or the complaint about an unknown option and
-// returns the exit status; nothing for kEdit.
+// returns the exit status; kEdit asks for nothing to be printed.
 int AnswerCommandLine(const CommandLine& commandLine);
 
 // Title, Russian standard buttons, tool tips, the window icon and the fonts

@@ -1,15 +1,31 @@
-// The program's entry: at most one argument, the file to open.
+// The program's entry: options, then at most one argument, the file to open.
 #include "app/main.h"
 #include "app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // --help and --version are answered before the application object, which
+    // would need a display.
+    QStringList given;
+    for (int i = 1; i < argc; ++i) {
+        given << QString::fromLocal8Bit(argv[i]);
+    }
+    const nbx::CommandLine early = nbx::ReadCommandLine(given);
+    if (early.request == nbx::CommandLine::Request::kHelp ||
+        early.request == nbx::CommandLine::Request::kVersion) {
+        return nbx::AnswerCommandLine(early);
+    }
     // The browser of the HTML view shares its graphics context with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // Read again without the toolkit's own options, which it has taken out.
+    const nbx::CommandLine commandLine = nbx::ReadCommandLine(application.arguments().mid(1));
+    if (commandLine.request != nbx::CommandLine::Request::kEdit) {
+        return nbx::AnswerCommandLine(commandLine);
+    }
     nbx::SetUpApplication(application);
-    TForm1 form(application.arguments().mid(1));
+    TForm1 form({commandLine.file});
     form.show();
     return application.exec();
 }

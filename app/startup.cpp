@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/log.h"
+#include "platform/version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -47,13 +50,72 @@ void PrepareBrowserEngine() {
     }
 }
 
+constexpr char kHelp[] =
+    "Usage: norbix [--] [FILE]\n"
+    "Edit a text file in Russian in the Norbix window. The code page of FILE\n"
+    "(Windows-1251, CP866, KOI8-R, UTF-16 or UTF-8) is recognised as it opens.\n"
+    "\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "  --         end of the options: the next argument is the file, even\n"
+    "             when it begins with '-'\n"
+    "\n"
+    "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
+
 }  // namespace
+
+CommandLine ReadCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            line.file = arguments.value(i + 1);
+            break;
+        }
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.request = CommandLine::Request::kHelp;
+            break;
+        }
+        if (argument == QLatin1String("--version")) {
+            line.request = CommandLine::Request::kVersion;
+            break;
+        }
+        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            line.request = CommandLine::Request::kUnknownOption;
+            line.option = argument;
+            break;
+        }
+        line.file = argument;
+        break;
+    }
+    return line;
+}
+
+int AnswerCommandLine(const CommandLine& commandLine) {
+    switch (commandLine.request) {
+        case CommandLine::Request::kHelp:
+            std::fputs(kHelp, stdout);
+            return 0;
+        case CommandLine::Request::kVersion:
+            std::fputs("norbix " NORBIX_VERSION "\n", stdout);
+            return 0;
+        case CommandLine::Request::kUnknownOption:
+            std::fprintf(stderr,
+                         "norbix: unknown option '%s'\n"
+                         "Try 'norbix --help' for more information.\n",
+                         commandLine.option.toLocal8Bit().constData());
+            return 2;
+        case CommandLine::Request::kEdit:
+            break;
+    }
+    return 0;
+}
 
 void SetUpApplication(QApplication& application) {
     // The title "Norbix 4.0" captions the error reports (kApplicationTitle); it
     // is not made Qt's display name, which X11 would append to every caption.
     application.setApplicationName(QStringLiteral("Norbix"));
-    application.setApplicationVersion(QStringLiteral("4.0"));
+    application.setApplicationVersion(QStringLiteral(NORBIX_VERSION));
 
     auto* translator = new QTranslator(&application);
     const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -68,6 +130,13 @@ void SetUpApplication(QApplication& application) {
     // The pictures of the commands come from the desktop's icon theme; where
     // no desktop names one, the freedesktop theme that the set-up installs.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Our own picture, the one the desktop entry names, built into the program
+    // so that the window has it also where nothing is installed.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/%1/norbix.png").arg(size));
+    }
+    application.setWindowIcon(icon);
 }
 
 }  // namespace nbx

@@ -2,6 +2,8 @@
 // that the program uses real Qt dialogs and the tests answer from a script.
 #pragma once
 
+#include "platform/version.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -79,7 +81,7 @@ DialogService& Dialogs();
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
 
 // The program's own title, which its default error report carries.
-inline const QString kApplicationTitle = QStringLiteral("Norbix 4.0");
+inline const QString kApplicationTitle = QStringLiteral("Norbix " NORBIX_VERSION);
 
 // The default error report for a failure the platform raised (a file that
 // cannot be read or written): the failure's own text, error icon, OK.

@@ -16,6 +16,8 @@ packages=(
   highlight python3-pygments
   libc-bin
   clang libclang-rt-14-dev strace
+  librsvg2-bin desktop-file-utils appstream man-db
+  dpkg-dev file lintian
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Norbix needs, builds everything and runs the whole test suite.
 # With --sanitize the build and the tests use AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-sanitize/.
+# UndefinedBehaviorSanitizer, in build-sanitize/. Without it, the Debian
+# package is then made from build/, installed, tried and purged
+# (scripts/test-install.sh, as root only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -19,3 +21,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+if [ "$build" = build ]; then
+  bash scripts/test-install.sh "$build"
+fi

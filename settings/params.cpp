@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/program_data.h"
 #include "settings/colour_text.h"
 #include "settings/open_with.h"
 #include "settings/settings_access.h"
@@ -66,7 +67,7 @@ void TParamForm::showEvent(QShowEvent* event) {
 void TParamForm::FormShow() {
     ui->ComboBox1->clear();
     // In the order the file system lists them, not sorted.
-    const QDir folder(QCoreApplication::applicationDirPath());
+    const QDir folder(nbx::ProgramDataFolder());
     for (const QFileInfo& entry :
          folder.entryInfoList({QStringLiteral("*.syn")},
                               QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

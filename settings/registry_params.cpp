@@ -6,6 +6,7 @@
 #include "editor/wheel_speed.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
+#include "platform/program_data.h"
 #include "settings/VxPosSave.h"
 #include "settings/colour_text.h"
 #include "settings/params.h"
@@ -13,7 +14,6 @@
 #include "settings/settings_records.h"
 #include "settings/system_colours.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
@@ -61,7 +61,7 @@ void TForm1::LoadParams(FontLoading font) {
     FontExample = values.Text("FontExample").left(20);
     FilterIndex = values.Integer("FilterIndex");
     SyntaxFile = values.Text("SyntaxFile");
-    redit->SyntaxFilePath = QCoreApplication::applicationDirPath() + QDir::separator() + SyntaxFile;
+    redit->SyntaxFilePath = nbx::ProgramDataFolder() + QDir::separator() + SyntaxFile;
     AutoSyntax = values.Flag("AutoSyntax");
     const QString editColor = values.Text("EditColor");
     auto colour = nbx::TextToColour(editColor.toStdString());

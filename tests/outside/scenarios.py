@@ -317,6 +317,33 @@ def utf8_file_saved_as_utf8(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+def koi8_file_shown_with_profiles(run):
+    """A KOI8-R file named on the command line shows converted, and the
+    program finds its syntax profiles wherever it is installed: no message
+    about a missing one at start, and each of them in the options dialog."""
+    text = "Съешь же ещё этих мягких французских булок, да выпей чаю.\n" * 4
+    path = run.write_file("koi8.txt", text.replace("\n", "\r\n").encode("koi8_r"))
+    run.desktop.start()
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [path])
+    run.editor.start()
+    # A missing profile is reported before the main window shows.
+    shown = wait_until("main window or error message", lambda: run.editor.dialog("Ошибка") or (
+        (run.editor.title() or "").startswith("Norbix - ") and run.editor.title()))
+    if not isinstance(shown, str):
+        texts = [driver._name(a) for a in driver.find_all(shown, lambda a: True)]
+        raise AssertionError(f"an error message instead of the main window: {texts}")
+    check(shown == "Norbix - koi8.txt", f"the caption is {shown!r}")
+    run.wait_text(text, "after opening the KOI8-R file")
+    run.editor.focus()
+    run.menu_command("Вид", "Параметры...")
+    dialog = run.wait_dialog("Параметры", "after choosing Параметры...")
+    boxes = driver.find_all(dialog, lambda a: driver._role(a) == Atspi.Role.COMBO_BOX)
+    listed = {driver._name(item) for box in boxes for item in driver.find_all(
+        box, lambda a: driver._role(a) == Atspi.Role.LIST_ITEM)}
+    profiles = {"Default", "Classic", "Grey"}
+    check(profiles <= listed, f"the options dialog lists {sorted(listed)}, not {sorted(profiles)}")
+
+
 def _save_with_ctrl_s(run, path):
     """Saves with Ctrl+S and gives the bytes that reached the file."""
     before = os.stat(path)
@@ -340,6 +367,7 @@ SCENARIOS = {
     "html_view_cut_keeps_text": html_view_cut_keeps_text,
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
+    "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
 }
 
 

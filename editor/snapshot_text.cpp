@@ -61,6 +61,8 @@ namespace {
 // changes, and Undo reads the chunks that differ.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kMaxChunkBytes = 4 * kChunkBytes;
+// Room left in a chunk copied for an edit, for the keys that follow.
+constexpr std::size_t kChunkSlack = 1024;
 // The most that ChangesTo reads before it leaves the job to a reload.
 constexpr std::size_t kMaxChangeReading = 16 * 1024 * 1024;
 
@@ -451,7 +453,9 @@ std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters) {
 // are cut into chunks of about kChunkBytes, never inside a CR LF.
 std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, std::size_t size) {
     std::vector<std::size_t> cuts{from};
-    for (std::size_t at = from + kChunkBytes; at < from + size; at += kChunkBytes) {
+    // A short end goes with the chunk before it.
+    for (std::size_t at = from + kChunkBytes; at + kChunkBytes / 2 < from + size;
+         at += kChunkBytes) {
         const std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
         if (cut < from + size) {
             cuts.push_back(cut);
@@ -574,8 +578,10 @@ std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) con
             }
             bytes += sizeof(TextPiece) + p->own.capacity() + p->script.capacity() +
                      p->marks.capacity() * sizeof(TextPiece::Mark);
+            // A large store may have room it never touched, which costs no
+            // memory; a chunk's has little.
             if (p->store && seen.insert(p->store.get()).second) {
-                bytes += p->store->capacity();
+                bytes += p->store->size();
             }
         }
     }
@@ -643,7 +649,45 @@ void LiveText::Assign(const SnapshotText& text) {
     }
 }
 
+void LiveText::ReleaseLeftStores() {
+    // A text loaded whole rests on one store. Once a third of its chunks have
+    // been copied for edits, and the snapshots hold the older versions as
+    // differences, the few chunks still on the store get stores of their
+    // own, and the large one goes.
+    struct Use {
+        std::size_t bytes = 0;
+        long pieces = 0;
+    };
+    std::unordered_map<const std::string*, Use> uses;
+    for (const TextChunk& chunk : chunks_) {
+        const TextPiece& piece = *chunk.piece;
+        if (piece.Whole() && piece.size < piece.store->size()) {
+            Use& use = uses[piece.store.get()];
+            use.bytes += piece.size;
+            ++use.pieces;
+        }
+    }
+    std::unordered_set<const std::string*> released;
+    for (const TextChunk& chunk : chunks_) {
+        const TextPiece& piece = *chunk.piece;
+        const auto use = uses.find(piece.Whole() ? piece.store.get() : nullptr);
+        // Only where nothing but these chunks holds the store.
+        if (use != uses.end() && use->second.pieces == piece.store.use_count() &&
+            3 * use->second.bytes < 2 * piece.store->size()) {
+            released.insert(use->first);
+        }
+    }
+    for (TextChunk& chunk : chunks_) {
+        TextPiece& piece = *chunk.piece;
+        if (piece.Whole() && released.count(piece.store.get()) > 0) {
+            piece.store = std::make_shared<std::string>(piece.View());
+            piece.offset = 0;
+        }
+    }
+}
+
 SnapshotText LiveText::Freeze() {
+    ReleaseLeftStores();
     auto frozen = std::make_shared<TextChunks>();
     frozen->list = chunks_;
     frozen->size = size_;
@@ -751,8 +795,16 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
     const bool own = first == last && chunk.piece.use_count() == 1 && piece.Whole() &&
                      piece.store.use_count() == 1 && piece.offset == 0 &&
                      piece.size == piece.store->size();
-    if (own && piece.size - (to - from) + added.size() <= kMaxChunkBytes) {
+    const std::size_t newSize = piece.size - (to - from) + added.size();
+    if (own && newSize <= kMaxChunkBytes) {
         std::string& bytes = *piece.store;
+        if (newSize > bytes.capacity()) {
+            // Room for a few more edits; growing by itself it would double.
+            std::string larger;
+            larger.reserve(newSize + kChunkSlack);
+            larger = bytes;
+            bytes.swap(larger);
+        }
         bytes.replace(from - firstStart, to - from, added);
         size_ += bytes.size() - piece.size;
         piece.size = bytes.size();
@@ -765,7 +817,10 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
         return;
     }
     std::string scratch;
-    std::string bytes(ViewOf(piece, scratch).substr(0, from - firstStart));
+    std::string bytes;
+    bytes.reserve((to > from ? lastStart + chunks_[last].piece->size : firstStart + piece.size) -
+                  firstStart - (to - from) + added.size() + kChunkSlack);
+    bytes.append(ViewOf(piece, scratch).substr(0, from - firstStart));
     bytes.append(added);
     bytes.append(ViewOf(*chunks_[last].piece, scratch).substr(to - lastStart));
     std::shared_ptr<TextPiece> madeFrom = chunk.madeFrom.lock();

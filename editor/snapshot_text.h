@@ -102,6 +102,8 @@ class LiveText {
     // The chunk holding byte `byte` (the last one for the end) and where it
     // begins.
     std::size_t ChunkAt(std::size_t byte, std::size_t& start) const;
+    // Gives the chunks still on a store mostly given up stores of their own.
+    void ReleaseLeftStores();
     // Chunks `first` up to `end` replaced by `bytes` cut into chunks.
     void ReplaceChunks(std::size_t first, std::size_t end, std::string bytes,
                        const std::shared_ptr<detail::TextPiece>& from);

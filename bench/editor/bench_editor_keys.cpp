@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -103,6 +104,11 @@ int Measure(const char* file, std::size_t size, int argc, char** argv) {
     const auto started = Clock::now();
     nbx::SetTickCountSource(
         [&] { return 1'000'000 + static_cast<std::uint32_t>(MsSince(started)) + pauses; });
+    // Fresh settings: no code-page dialog, no highlighting.
+    QTemporaryDir settings;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        qputenv(variable, QFile::encodeName(settings.path()));
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     TForm1 form(QStringList{QString::fromLocal8Bit(file)});
@@ -193,12 +199,8 @@ int main(int argc, char** argv) {
         sizes = {1, 10, 100};
     }
     nbx::bench::SetProgramName("bench_editor_keys");
-    const char* folder = nbx::bench::MakeTempDir("bench_editor_keys.XXXXXX");
+    nbx::bench::MakeTempDir("bench_editor_keys.XXXXXX");
     const char* file = nbx::bench::TempFile("/text.txt");
-    // The program's settings, fresh: no code-page dialog, no highlighting.
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        setenv(variable, folder, 1);
-    }
     const std::string paragraph = Win1251(nbx::test::kRussianParagraph);
     std::printf("goals: each key at most %.0f ms, snapshots at most %.1fx the document\n", kFrameMs,
                 kMemoryGoal);

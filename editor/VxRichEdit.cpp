@@ -548,8 +548,14 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
 
 void TVxRichEdit::LoadText(std::string bytes) {
     LoadDocument(bytes);
-    // Where there are snapshots, the new text is held so as to share with them.
-    live_.Load(std::move(bytes), history_.Records().Count() > 0);
+    // Where there are snapshots, the new text is held so as to share with
+    // them, and the newest is packed against it now, with the command that
+    // loads it rather than with the next key.
+    const nbx::TUndoItem* newest = history_.Records().Head();
+    live_.Load(std::move(bytes), newest != nullptr);
+    if (newest != nullptr) {
+        newest->Text.ShareWith(live_.Freeze());
+    }
 }
 
 void TVxRichEdit::SetText(std::string_view bytes) {

@@ -196,7 +196,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text,
 // not: the text of `mine` stays what it is), unless that saves nothing or
 // `base` rests on `mine`.
 void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
-    if (!mine || !base || mine == base) {
+    if (!mine || !base || mine == base || mine->base == base) {
         return;
     }
     for (const TextPiece* p = base.get(); p != nullptr; p = p->base.get()) {
@@ -536,7 +536,7 @@ void SnapshotText::AppendRange(std::size_t from, std::size_t count, std::string&
     }
 }
 
-void SnapshotText::ShareWith(const SnapshotText& newer) {
+void SnapshotText::ShareWith(const SnapshotText& newer) const {
     if (!chunks_ || !newer.chunks_ || chunks_ == newer.chunks_) {
         return;
     }

@@ -45,7 +45,7 @@ class SnapshotText {
     // made whole, the chunk in the same place) from now on as their
     // difference from their newer versions, where that saves bytes. The text
     // stays the same.
-    void ShareWith(const SnapshotText& newer);
+    void ShareWith(const SnapshotText& newer) const;
 
     // Bytes of storage this text keeps alive that are not yet in `seen`;
     // adds them to `seen`. Summed over several texts, shared bytes count once.

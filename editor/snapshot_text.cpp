@@ -33,6 +33,8 @@ struct TextPiece {
     std::vector<Mark> marks;  // one before every kStepsPerMark-th step
     std::string own;
     std::size_t size = 0;
+    // The piece this one was last packed against, or tried to be.
+    std::weak_ptr<TextPiece> triedWith;
 };
 
 struct TextChunk {
@@ -196,9 +198,10 @@ std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text,
 // not: the text of `mine` stays what it is), unless that saves nothing or
 // `base` rests on `mine`.
 void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
-    if (!mine || !base || mine == base || mine->base == base) {
-        return;
+    if (!mine || !base || mine == base || mine->triedWith.lock() == base) {
+        return;  // nothing to do, or done before: the base never changes
     }
+    mine->triedWith = base;
     for (const TextPiece* p = base.get(); p != nullptr; p = p->base.get()) {
         if (p == mine.get()) {
             return;  // the base is held through this piece: no loops

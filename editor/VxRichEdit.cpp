@@ -468,7 +468,8 @@ void TVxRichEdit::Watch(QTextDocument* document) {
 }
 
 void TVxRichEdit::FollowEdit(int position, int removed, int added) {
-    // Qt may count the paragraph end after the last character in both.
+    // The counts may take in the paragraph end after the last character,
+    // which is no character of the text.
     const auto start = static_cast<std::size_t>(position);
     const int end = Document()->characterCount() - 1;
     added = std::clamp(added, 0, end - position);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,7 +101,8 @@ class LiveText {
     // The chunk holding byte `byte` (the last one for the end) and where it
     // begins.
     std::size_t ChunkAt(std::size_t byte, std::size_t& start) const;
-    // Gives the chunks still on a store mostly given up stores of their own.
+    // Chunks left on a store that the text mostly no longer uses get stores
+    // of their own, so that the large one can go.
     void ReleaseLeftStores();
     // Chunks `first` up to `end` replaced by `bytes` cut into chunks.
     void ReplaceChunks(std::size_t first, std::size_t end, std::string bytes,

@@ -313,9 +313,9 @@ TEST_F(UndoHistoryTest, StepsHoldTheTextOnShowAfterEditsOfEveryKind) {
                 edit_.SetSelLength(number(3000));
                 Type("z");
                 break;
-            case 3:
+            case 3:  // a large selection replaced, by little or by much
                 edit_.SetSelLength(number(200'000));
-                edit_.SetSelText("one\r\ntwo\nthree\r");
+                edit_.SetSelText(number(4) ? "one\r\ntwo\nthree\r" : text.substr(0, 300'000));
                 break;
             case 4:
                 edit_.SetSelLength(number(100));

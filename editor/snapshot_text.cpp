@@ -515,28 +515,13 @@ std::size_t SnapshotText::size() const {
 
 std::string SnapshotText::str() const {
     std::string text;
-    AppendRange(0, size(), text);
-    return text;
-}
-
-void SnapshotText::AppendRange(std::size_t from, std::size_t count, std::string& out) const {
-    if (!chunks_) {
-        return;
-    }
-    count = std::min(count, chunks_->size - std::min(from, chunks_->size));
-    out.reserve(out.size() + count);
-    std::size_t start = 0;
-    for (const TextChunk& chunk : chunks_->list) {
-        const std::size_t size = chunk.piece->size;
-        if (count > 0 && from < start + size) {
-            const std::size_t offset = from - start;
-            const std::size_t take = std::min(count, size - offset);
-            nbx::AppendRange(*chunk.piece, offset, take, out);
-            from += take;
-            count -= take;
+    if (chunks_) {
+        text.reserve(chunks_->size);
+        for (const TextChunk& chunk : chunks_->list) {
+            AppendRange(*chunk.piece, 0, chunk.piece->size, text);
         }
-        start += size;
     }
+    return text;
 }
 
 void SnapshotText::ShareWith(const SnapshotText& newer) const {
@@ -831,15 +816,6 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
         madeFrom = chunk.piece;
     }
     ReplaceChunks(first, last + 1, std::move(bytes), madeFrom);
-}
-
-std::string LiveText::str() const {
-    std::string text;
-    text.reserve(size_);
-    for (const TextChunk& chunk : chunks_) {
-        AppendRange(*chunk.piece, 0, chunk.piece->size, text);
-    }
-    return text;
 }
 
 std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& to,

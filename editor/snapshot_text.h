@@ -37,8 +37,6 @@ class SnapshotText {
     bool empty() const { return size() == 0; }
     // The whole text, put together from the pieces it is held in.
     std::string str() const;
-    // Appends bytes [from, from + count) of the text.
-    void AppendRange(std::size_t from, std::size_t count, std::string& out) const;
 
     // Holds the chunks of this text that `newer` was made from (or, for texts
     // made whole, the chunk in the same place) from now on as their
@@ -89,7 +87,6 @@ class LiveText {
     // Replaces `removed` characters from character `at` by `added`, whose
     // line breaks are CR LF.
     void ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added);
-    std::string str() const;
 
     // The changes that turn this text into `to`, front to back and apart
     // from one another; nothing when they would take more than `limit`

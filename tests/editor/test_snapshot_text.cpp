@@ -48,7 +48,7 @@ TEST(LiveTextTest, LoadingMakesEveryLineBreakCrLf) {
     for (const auto& c : cases) {
         LiveText live;
         live.Load(c.bytes, false);
-        EXPECT_EQ(live.str(), c.text) << c.bytes;
+        EXPECT_EQ(live.Freeze().str(), c.text) << c.bytes;
         EXPECT_EQ(live.size(), c.text.size());
     }
 }
@@ -99,7 +99,7 @@ TEST(LiveTextTest, EditsAndSnapshotsKeepTheirTexts) {
         }
         ASSERT_EQ(live.size(), model.size()) << "step " << step;
     }
-    EXPECT_EQ(live.str(), model);
+    EXPECT_EQ(live.Freeze().str(), model);
     for (const auto& [text, bytes] : frozen) {
         EXPECT_TRUE(text == bytes);
     }
@@ -118,7 +118,7 @@ TEST(LiveTextTest, ChangesToASnapshotAreTheEditsBetween) {
     const auto changes = live.ChangesTo(before, 1 << 20);
     ASSERT_TRUE(changes.has_value());
     ASSERT_EQ(changes->size(), 3u);
-    std::string now = live.str();
+    std::string now = live.Freeze().str();
     for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
         now.replace(change->at, change->removed, change->added);
     }

@@ -141,7 +141,7 @@ void TForm1::OpenFile(const QString& path) {
             default:
                 break;
         }
-        redit->SetText(text);
+        redit->SetText(std::move(text));
         if (ChosenCodePage == nbx::kNoChoice) {
             if (DetectedCodePage == nbx::kCp866) {
                 EnDos->trigger();

@@ -5,6 +5,7 @@
 #include "editor/step_keys.h"
 #include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
+#include "platform/log.h"
 #include "platform/tick_count.h"
 
 #include <QApplication>
@@ -454,11 +455,39 @@ QTextDocument* TVxRichEdit::Document() const {
 
 void TVxRichEdit::Watch(QTextDocument* document) {
     connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
-    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed != 0 || added != 0) {
-            TextEdited();
-        }
-    });
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (removed == 0 && added == 0) {
+                    return;
+                }
+                if (!restoring_ && !changingFormats_) {
+                    FollowEdit(position, removed, added);
+                }
+                TextEdited();
+            });
+}
+
+void TVxRichEdit::FollowEdit(int position, int removed, int added) {
+    // The counts may take in the paragraph end after the last character,
+    // which is no character of the text.
+    const auto start = static_cast<std::size_t>(position);
+    const int end = Document()->characterCount() - 1;
+    added = std::clamp(added, 0, end - position);
+    const std::size_t gone = std::min(static_cast<std::size_t>(removed),
+                                      live_.Characters() - std::min(start, live_.Characters()));
+    std::string bytes;
+    if (added > 0) {
+        QTextCursor cursor(Document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        AppendBytes(cursor.selectedText(), bytes);
+    }
+    live_.ReplaceCharacters(start, gone, bytes);
+    if (live_.Characters() != static_cast<std::size_t>(end)) {
+        // Never seen; but Undo must not put back a text that was not there.
+        qCWarning(lcNorbix) << "the editor lost track of its text; it reads it again";
+        live_.Load(Text(), true);
+    }
 }
 
 // ---- Text --------------------------------------------------------------
@@ -480,7 +509,7 @@ std::string TVxRichEdit::Text() const {
     return bytes;
 }
 
-void TVxRichEdit::LoadText(std::string_view bytes) {
+void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)
     const QPointer<QTextDocument> old = Document();
@@ -518,14 +547,30 @@ void TVxRichEdit::LoadText(std::string_view bytes) {
     Watch(document);
 }
 
+void TVxRichEdit::LoadText(std::string bytes) {
+    LoadDocument(bytes);
+    // Where there are snapshots, the new text is held so as to share with
+    // them, and the newest is packed against it now, with the command that
+    // loads it rather than with the next key.
+    const nbx::TUndoItem* newest = history_.Records().Head();
+    live_.Load(std::move(bytes), newest != nullptr);
+    if (newest != nullptr) {
+        newest->Text.ShareWith(live_.Freeze());
+    }
+}
+
 void TVxRichEdit::SetText(std::string_view bytes) {
-    LoadText(bytes);
+    SetText(std::string(bytes));
+}
+
+void TVxRichEdit::SetText(std::string&& bytes) {
+    LoadText(std::move(bytes));
     TextEdited();
     emit Change();
 }
 
 void TVxRichEdit::ReplaceText(std::string_view bytes) {
-    LoadText(bytes);
+    LoadText(std::string(bytes));
     SetModified(true);
     TextEdited();
     emit Change();
@@ -533,6 +578,7 @@ void TVxRichEdit::ReplaceText(std::string_view bytes) {
 
 void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     LoadText(formatted.text);
+    changingFormats_ = true;
     QTextCursor cursor(Document());
     cursor.beginEditBlock();
     for (const nbx::RtfRun& run : formatted.runs) {
@@ -548,13 +594,14 @@ void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
         cursor.mergeCharFormat(format);
     }
     cursor.endEditBlock();
+    changingFormats_ = false;
     Document()->setModified(false);
     TextEdited();
     emit Change();
 }
 
 void TVxRichEdit::Clear() {
-    SetText({});
+    SetText(std::string());
 }
 
 bool TVxRichEdit::Modified() const {
@@ -804,38 +851,35 @@ bool TVxRichEdit::ClipboardHasText() {
 
 // ---- Undo history ------------------------------------------------------
 
-nbx::TUndoItem TVxRichEdit::Snapshot(std::string text) const {
+nbx::TUndoItem TVxRichEdit::Snapshot() {
     nbx::TUndoItem item;
-    item.Text = nbx::SnapshotText(std::move(text));
+    item.Text = live_.Freeze();
     item.SelStart = SelStart();
     item.SelLength = SelLength();
     item.Encoding = nbx::ViewEncoding;
     return item;
 }
 
-void TVxRichEdit::ReplaceChangedPart(const std::string& bytes, const std::string& present) {
-    const std::size_t prefix = nbx::CommonPrefix(present, bytes);
-    const std::size_t suffix =
-        nbx::CommonSuffix(present, bytes, std::min(present.size(), bytes.size()) - prefix);
-    // Both texts break lines only by CR LF, so neither end of the changed part
-    // falls inside a break.
-    const std::string_view changed =
-        std::string_view(bytes).substr(prefix, bytes.size() - suffix - prefix);
-    const std::size_t replaced = present.size() - suffix - prefix;
-    if (std::max(changed.size(), replaced) > static_cast<std::size_t>(kChunk)) {
-        LoadText(bytes);
-        return;
-    }
-    QTextCursor cursor(Document());
-    cursor.setPosition(ToWidget(static_cast<std::int32_t>(prefix)));
-    cursor.setPosition(ToWidget(static_cast<std::int32_t>(prefix + replaced)),
-                       QTextCursor::KeepAnchor);
-    cursor.insertText(ToWidgetText(changed));
-}
-
-void TVxRichEdit::Restore(const nbx::TUndoItem& record, const std::string& present) {
+void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     restoring_ = true;
-    ReplaceChangedPart(record.Text.str(), present);
+    if (const auto changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk))) {
+        // From the last, so that the places of the others stay as they are.
+        // Both texts break lines only by CR LF, so no change begins or ends
+        // inside a break.
+        QTextCursor cursor(Document());
+        cursor.beginEditBlock();
+        for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
+            cursor.setPosition(static_cast<int>(live_.CharacterOfByte(change->at)));
+            cursor.setPosition(
+                static_cast<int>(live_.CharacterOfByte(change->at + change->removed)),
+                QTextCursor::KeepAnchor);
+            cursor.insertText(ToWidgetText(change->added));
+        }
+        cursor.endEditBlock();
+    } else {
+        LoadDocument(record.Text.str());
+    }
+    live_.Assign(record.Text);
     SetSelStart(record.SelStart);
     SetSelLength(record.SelLength);
     restoring_ = false;
@@ -846,22 +890,18 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record, const std::string& prese
 }
 
 void TVxRichEdit::BeginUndoStep() {
-    history_.BeginStep([this] { return Snapshot(Text()); }, nbx::GetTickCount());
+    history_.BeginStep([this] { return Snapshot(); }, nbx::GetTickCount());
 }
 
 void TVxRichEdit::Undo() {
-    if (!CanUndo()) {
-        return;  // no need to read the text
-    }
-    const std::string present = Text();
-    if (const auto record = history_.Undo([&] { return Snapshot(present); })) {
-        Restore(*record, present);
+    if (const auto record = history_.Undo([this] { return Snapshot(); })) {
+        Restore(*record);
     }
 }
 
 void TVxRichEdit::Redo() {
     if (const auto record = history_.Redo()) {
-        Restore(*record, Text());
+        Restore(*record);
     }
 }
 

@@ -4,6 +4,7 @@
 // of that text, so a line break counts 2.
 #pragma once
 
+#include "editor/snapshot_text.h"
 #include "editor/undo_history.h"
 
 #include <QColor>
@@ -47,8 +48,11 @@ class TVxRichEdit : public QWidget {
     std::string Text() const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
     // lone CR and a lone LF each become one line break. Clears the modified
-    // flag; the caret goes to the start.
+    // flag; the caret goes to the start. Given the string to keep, the
+    // control holds the text without a copy.
     void SetText(std::string_view bytes);
+    void SetText(std::string&& bytes);
+    void SetText(const char* bytes) { SetText(std::string_view(bytes)); }
     // Replaces the whole text by formatted text (the highlighter's RTF as our
     // reader gives it): colours, bold and italic stay with the characters
     // while the user edits.
@@ -165,21 +169,29 @@ class TVxRichEdit : public QWidget {
     void SelectLines(std::int32_t line, std::int32_t otherLine);
     int ToByte(int widgetPosition) const;
     int ToWidget(std::int32_t bytePosition) const;
-    void LoadText(std::string_view bytes);
+    // The widget's document made anew from `bytes`.
+    void LoadDocument(std::string_view bytes);
+    // LoadDocument, and the text kept in step with it.
+    void LoadText(std::string bytes);
     void Watch(QTextDocument* document);
-    // The state on show, its text given as `text`.
-    nbx::TUndoItem Snapshot(std::string text) const;
-    // Puts `bytes` in place of the text on show, `present`, by changing only
-    // what lies between their common start and end: a small step back costs
-    // little and keeps the formats of the rest. A large change loads the text
-    // anew.
-    void ReplaceChangedPart(const std::string& bytes, const std::string& present);
-    void Restore(const nbx::TUndoItem& record, const std::string& present);
+    // The widget changed `removed` characters at `position` into `added`.
+    void FollowEdit(int position, int removed, int added);
+    // The state on show.
+    nbx::TUndoItem Snapshot();
+    // Puts back the text of a record by changing only the parts in which it
+    // differs from the text on show: a small step back costs little and
+    // keeps the formats of the rest. A large change loads the text anew.
+    void Restore(const nbx::TUndoItem& record);
     void TextEdited();
     void KeyDownDone(int virtualKey);
 
     nbx::detail::EditView* view_;
     nbx::UndoHistory history_;
+    // The text on show, followed edit by edit, so that neither a step nor
+    // Undo has to read the whole text.
+    nbx::LiveText live_;
     // While the history puts back a snapshot, that is no edit of the user's.
     bool restoring_ = false;
+    // While formats change, the text stays as it is.
+    bool changingFormats_ = false;
 };

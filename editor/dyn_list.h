@@ -1,49 +1,12 @@
 // The undo list of the editor: a chain of snapshot records, newest first.
 #pragma once
 
+#include "editor/snapshot_text.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_set>
 
 namespace nbx {
-
-// Lengths of the common start of two texts, and of their common end, the
-// latter at most `limit` (so that it need not overlap the start).
-std::size_t CommonPrefix(std::string_view a, std::string_view b);
-std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit);
-
-// The whole text of one snapshot, an immutable value. Copies share storage,
-// and a text may be held as the bytes in which it differs from a neighbouring
-// snapshot (the rest is taken from that neighbour), so that fifty snapshots
-// of a large document with small edits between them cost about one copy.
-class SnapshotText {
-  public:
-    SnapshotText() = default;
-    explicit SnapshotText(std::string text);
-
-    std::size_t size() const;
-    bool empty() const { return size() == 0; }
-    // The whole text, put together from the pieces it is held in.
-    std::string str() const;
-
-    // Holds this text from now on as its difference from `base` (same
-    // content), unless that saves nothing or `base` is itself held as a
-    // difference from this text.
-    void ShareWith(const SnapshotText& base);
-
-    // Bytes of storage this text keeps alive that are not yet in `seen`;
-    // adds them to `seen`. Summed over several texts, shared bytes count once.
-    std::size_t StoredBytes(std::unordered_set<const void*>& seen) const;
-
-    friend bool operator==(const SnapshotText& text, std::string_view bytes);
-
-  private:
-    struct Piece;
-    std::shared_ptr<Piece> piece_;
-};
 
 // One snapshot of the editor.
 struct TUndoItem {

@@ -1,6 +1,9 @@
-// Loading a large Windows-1251 file into the editor control, shown on the
-// offscreen platform, and reading its text back. Goals: at most 3 s and at
-// most 8 times the file's size in peak memory.
+// Opening a large Windows-1251 file in the program's main window, as the
+// command line or the Open command does, under an X server of its own
+// (Xvfb; the offscreen platform when there is none), and reading its text
+// back. Goals: at most 1.2 s from the command to the text painted, and at
+// most 3.5 times the file's size in peak memory over that of the empty
+// window.
 //
 // Two texts of Russian prose: "paragraphs", one line per paragraph (about
 // 490 bytes a line), and "lines", the same prose broken at 70 columns. Each is
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +24,10 @@
 #include <functional>
 #include <string>
 
+#include "app/main.h"
+#include "bench/editor/x_display.h"
 #include "bench/support/bench_support.h"
 #include "editor/VxRichEdit.h"
-#include "platform/file_io.h"
 #include "tests/support/russian_sample.h"
 
 namespace {
@@ -30,8 +36,8 @@ using nbx::bench::Clock;
 using nbx::bench::Seconds;
 using nbx::bench::StatusKb;
 
-constexpr double kTimeGoal = 3.0;
-constexpr double kMemoryGoal = 8.0;
+constexpr double kTimeGoal = 1.2;
+constexpr double kMemoryGoal = 3.5;
 
 const char* g_file = nullptr;
 
@@ -78,42 +84,43 @@ std::size_t WriteText(const std::string& unit, std::size_t size) {
     return size;
 }
 
-// In the child: load, show, read back; prints one line, returns the exit status.
-int Measure(const char* shape, std::size_t size, int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+// In the child: open, show, read back; prints one line, returns the exit
+// status. `expected` is the hash of the file's bytes.
+int Measure(const char* shape, std::size_t size, std::size_t expected, int argc, char** argv) {
+    // Fresh settings: no code-page dialog, no highlighting.
+    QTemporaryDir settings;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        qputenv(variable, QFile::encodeName(settings.path()));
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    TVxRichEdit edit;
-    edit.resize(800, 600);
-    edit.show();
-    QApplication::processEvents();
+    TForm1 form{QStringList()};
+    form.resize(1000, 700);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "bench_editor_load: the window was not shown\n");
+        return 1;
+    }
+    QTest::qWait(300);
     const long baseKb = StatusKb("VmRSS:");
 
     const auto start = Clock::now();
-    std::size_t expected = 0;
-    std::int32_t lines = 0;
-    {
-        // As the main window opens a file: the bytes live until the text is in.
-        const std::string bytes = nbx::ReadWholeFile(g_file);
-        expected = std::hash<std::string>{}(bytes);
-        edit.SetText(bytes);
-    }
+    form.OpenFile(QString::fromLocal8Bit(g_file));
     QApplication::processEvents();
     const double loaded = Seconds(start);
-    const std::string text = edit.Text();
-    const double total = Seconds(start);
-    lines = edit.LineCount();
     const long peakKb = StatusKb("VmHWM:");
-    if (std::hash<std::string>{}(text) != expected) {
+    const std::int32_t lines = form.redit->LineCount();
+    if (std::hash<std::string>{}(form.redit->Text()) != expected) {
         std::fprintf(stderr, "bench_editor_load: %s: the text read back differs\n", shape);
         return 1;
     }
     const double peak = static_cast<double>(peakKb - baseKb) * 1024.0 / static_cast<double>(size);
-    const bool met = total <= kTimeGoal && peak <= kMemoryGoal;
+    const bool met = loaded <= kTimeGoal && peak <= kMemoryGoal;
     std::printf(
-        "%-10s %7.1f MiB %8d lines  load+show %5.2f s  +read back %5.2f s  peak %5.2fx file"
-        " (%ld MiB over a base of %ld MiB)  %s\n",
-        shape, static_cast<double>(size) / (1 << 20), lines, loaded, total, peak,
-        (peakKb - baseKb) / 1024, baseKb / 1024, met ? "goals met" : "GOAL MISSED");
+        "%-10s %7.1f MiB %8d lines  open and show %5.2f s  peak %5.2fx file"
+        " (%ld MiB over the empty window's %ld MiB)  %s\n",
+        shape, static_cast<double>(size) / (1 << 20), lines, loaded, peak, (peakKb - baseKb) / 1024,
+        baseKb / 1024, met ? "goals met" : "GOAL MISSED");
     std::fflush(stdout);
     return met ? 0 : 2;
 }
@@ -137,18 +144,29 @@ int main(int argc, char** argv) {
         std::string unit;
     };
     const Shape shapes[] = {{"paragraphs", paragraph}, {"lines", Broken(paragraph, 70)}};
-    std::printf("goals: at most %.1f s and %.1fx the file in peak memory\n", kTimeGoal,
-                kMemoryGoal);
+    nbx::bench::OwnXDisplay display;
+    if (display.Start()) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::printf("X display %s (Xvfb)\n", display.Name().c_str());
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::printf("no Xvfb: the offscreen platform, whose memory is not an X display's\n");
+    }
+    std::printf("goals: at most %.1f s and %.1fx the file in peak memory over the empty window\n",
+                kTimeGoal, kMemoryGoal);
     std::fflush(stdout);
     int status = 0;
     for (const Shape& shape : shapes) {
         const std::size_t written = WriteText(shape.unit, size);
+        const std::size_t expected =
+            std::hash<std::string>{}(nbx::bench::ReadAll(g_file, "reading the test file back"));
         const pid_t child = fork();
         if (child < 0) {
             nbx::bench::Fail("fork");
         }
         if (child == 0) {
-            _exit(Measure(shape.name, written, argc, argv));
+            _exit(Measure(shape.name, written, expected, argc, argv));
         }
         int result = 0;
         if (waitpid(child, &result, 0) < 0) {

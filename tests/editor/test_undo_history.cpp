@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,11 @@ class UndoHistoryTest : public ::testing::Test {
     void Press(Qt::Key key) {
         now_ += 50;
         QTest::keyClick(View(), key);
+    }
+
+    // Right after Undo or Redo the text on show is record UndoPos + 1.
+    void ExpectRecordOnShow() {
+        EXPECT_EQ(edit_.Text(), edit_.History().Get(edit_.UndoPos() + 1).Text.str());
     }
 
     void CheckInvariants() {
@@ -267,6 +276,93 @@ TEST_F(UndoHistoryTest, ClearHistoryDisablesUndoAndRedo) {
     Type("x");
     EXPECT_EQ(edit_.History().Count(), 1);
     EXPECT_TRUE(edit_.CanUndo());
+}
+
+// Steps and Undo follow the text edit by edit instead of reading it: after
+// edits of every kind, over a text of many paragraphs and chunks, each step
+// must hold the text on show, and Undo and Redo must put back exactly the
+// text of their record.
+TEST_F(UndoHistoryTest, StepsHoldTheTextOnShowAfterEditsOfEveryKind) {
+    std::string text;
+    for (int line = 0; text.size() < 600'000; ++line) {
+        text += "line " + std::to_string(line) + (line % 7 ? " words\r\n" : "\r\n");
+    }
+    edit_.SetText(text);
+    edit_.ClearHistory();
+    std::mt19937 random(99);
+    const auto number = [&random](int below) {
+        return std::uniform_int_distribution<int>(0, below - 1)(random);
+    };
+    const auto somewhere = [&] {
+        edit_.SetSelStart(
+            std::uniform_int_distribution<std::int32_t>(0, edit_.TextLength())(random));
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nover\r\nlines "));
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        somewhere();
+        switch (number(9)) {
+            case 0:
+                Type("ab c");
+                break;
+            case 1:
+                Press(number(2) ? Qt::Key_Backspace : Qt::Key_Delete);
+                Press(Qt::Key_Return);
+                break;
+            case 2:  // a selection over lines, typed over
+                edit_.SetSelLength(number(3000));
+                Type("z");
+                break;
+            case 3:  // a large selection replaced, by little or by much
+                edit_.SetSelLength(number(200'000));
+                edit_.SetSelText(number(4) ? "one\r\ntwo\nthree\r" : text.substr(0, 300'000));
+                break;
+            case 4:
+                edit_.SetSelLength(number(100));
+                edit_.PasteFromClipboard();
+                break;
+            case 5:
+                edit_.SetSelLength(number(70'000));
+                edit_.CutToClipboard();
+                QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nover\r\nlines "));
+                break;
+            case 6: {
+                QInputMethodEvent event;
+                event.setCommitString(QStringLiteral("ввод\n"));
+                QCoreApplication::sendEvent(View(), &event);
+                break;
+            }
+            case 7:
+                if (edit_.CanUndo()) {
+                    edit_.Undo();
+                    ExpectRecordOnShow();
+                }
+                break;
+            default:
+                if (edit_.CanRedo()) {
+                    edit_.Redo();
+                    ExpectRecordOnShow();
+                }
+                break;
+        }
+        now_ += 5000;
+        edit_.BeginUndoStep();
+        ASSERT_EQ(edit_.History().Head()->Text.str(), edit_.Text());
+    }
+    // Back through the steps and forward again.
+    const std::string last = edit_.Text();
+    int undos = 0;
+    while (edit_.CanUndo()) {
+        edit_.Undo();
+        ExpectRecordOnShow();
+        ++undos;
+    }
+    EXPECT_EQ(undos, nbx::kMaxUndoSteps);
+    while (edit_.CanRedo()) {
+        edit_.Redo();
+        ExpectRecordOnShow();
+    }
+    EXPECT_EQ(edit_.Text(), last);
 }
 
 }  // namespace

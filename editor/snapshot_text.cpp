@@ -1,0 +1,887 @@
+#include "editor/snapshot_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace nbx {
+namespace detail {
+
+// A piece of text, held whole, as bytes of a store that other pieces may
+// share, or as an edit of another piece: a row of steps, each skipping bytes
+// of the base, inserting the next bytes of `own` and copying bytes of the
+// base. The steps are packed as numbers of 7 bits a byte, and a mark every so
+// many steps lets a read start in the middle. A piece changes only in how it
+// holds its text, never in the text, so every text may share it.
+struct TextPiece {
+    struct Mark {
+        std::size_t text = 0;    // where the step begins in this text
+        std::size_t base = 0;    // in the base's text
+        std::size_t own = 0;     // in `own`
+        std::size_t script = 0;  // in `script`
+    };
+    static constexpr std::size_t kStepsPerMark = 32;
+
+    bool Whole() const { return !base; }
+    std::string_view View() const { return {store->data() + offset, size}; }
+
+    std::shared_ptr<std::string> store;
+    std::size_t offset = 0;
+    std::shared_ptr<TextPiece> base;
+    std::string script;       // with a base only: skip, insert, copy, skip, ...
+    std::vector<Mark> marks;  // one before every kStepsPerMark-th step
+    std::string own;
+    std::size_t size = 0;
+    // The piece this one was last packed against, or tried to be.
+    std::weak_ptr<TextPiece> triedWith;
+};
+
+struct TextChunk {
+    std::shared_ptr<TextPiece> piece;
+    // In the text on show: the piece of the text frozen last that this chunk
+    // was copied from, so that the two can be packed against each other.
+    std::weak_ptr<TextPiece> madeFrom;
+    std::size_t breaks = 0;  // CR LF pairs in it
+};
+
+struct TextChunks {
+    std::vector<TextChunk> list;
+    std::size_t size = 0;
+};
+
+}  // namespace detail
+
+using detail::TextChunk;
+using detail::TextChunks;
+using detail::TextPiece;
+
+namespace {
+
+// Chunks of the text on show are cut about this long, and split when an
+// edit makes one longer than kMaxChunkBytes: a step copies the chunk it
+// changes, and Undo reads the chunks that differ.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kMaxChunkBytes = 4 * kChunkBytes;
+// Room left in a chunk copied for an edit, for the keys that follow.
+constexpr std::size_t kChunkSlack = 1024;
+// The most that ChangesTo reads before it leaves the job to a reload.
+constexpr std::size_t kMaxChangeReading = 16 * 1024 * 1024;
+
+void PutNumber(std::string& script, std::size_t n) {
+    while (n >= 0x80) {
+        script += static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    script += static_cast<char>(n);
+}
+
+std::size_t TakeNumber(std::string_view script, std::size_t& at) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(script[at++]);
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return n;
+        }
+    }
+}
+
+// Appends bytes [from, from + count) of the text that `piece` holds.
+void AppendRange(const TextPiece& piece, std::size_t from, std::size_t count, std::string& out) {
+    if (piece.Whole()) {
+        out.append(piece.View().substr(from, count));
+        return;
+    }
+    auto mark = std::upper_bound(piece.marks.begin(), piece.marks.end(), from,
+                                 [](std::size_t at, const auto& m) { return at < m.text; });
+    auto position = *(mark - 1);
+    const std::size_t end = from + count;
+    // The part of [at, at + length) that is wanted, read by `take`.
+    const auto wanted = [&](std::size_t at, std::size_t length, auto take) {
+        const std::size_t first = std::max(at, from);
+        const std::size_t last = std::min(at + length, end);
+        if (first < last) {
+            take(first - at, last - first);
+        }
+    };
+    while (position.text < end) {
+        position.base += TakeNumber(piece.script, position.script);
+        const std::size_t inserted = TakeNumber(piece.script, position.script);
+        wanted(position.text, inserted, [&](std::size_t offset, std::size_t length) {
+            out.append(piece.own, position.own + offset, length);
+        });
+        position.text += inserted;
+        position.own += inserted;
+        const std::size_t copied = TakeNumber(piece.script, position.script);
+        wanted(position.text, copied, [&](std::size_t offset, std::size_t length) {
+            AppendRange(*piece.base, position.base + offset, length, out);
+        });
+        position.text += copied;
+        position.base += copied;
+    }
+}
+
+// The text of a piece: a view of its store when it is held whole, else put
+// together in `scratch`.
+std::string_view ViewOf(const TextPiece& piece, std::string& scratch) {
+    if (piece.Whole()) {
+        return piece.View();
+    }
+    scratch.clear();
+    scratch.reserve(piece.size);
+    AppendRange(piece, 0, piece.size, scratch);
+    return scratch;
+}
+
+std::size_t CountBreaks(std::string_view text) {
+    std::size_t breaks = 0;
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+         at = text.find('\r', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '\n') {
+            ++breaks;
+        }
+    }
+    return breaks;
+}
+
+std::shared_ptr<TextPiece> WholePiece(std::shared_ptr<std::string> store, std::size_t offset,
+                                      std::size_t size) {
+    auto piece = std::make_shared<TextPiece>();
+    piece->store = std::move(store);
+    piece->offset = offset;
+    piece->size = size;
+    return piece;
+}
+
+TextChunk ChunkOf(std::shared_ptr<TextPiece> piece) {
+    TextChunk chunk;
+    chunk.breaks = CountBreaks(piece->View());
+    chunk.piece = std::move(piece);
+    return chunk;
+}
+
+// How far past a difference the walk looks for the texts to agree again,
+// and how many bytes must agree to count.
+constexpr std::size_t kReach = 256;
+constexpr std::size_t kAgreeing = 32;
+
+// Where `text` and `base`, differing at `i` and `j`, agree again: the nearest
+// pair of places from which kAgreeing bytes are equal, or the ends of the
+// parts compared (`textEnd`, `baseEnd`). Nothing beyond kReach bytes.
+std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text, std::size_t i,
+                                                          std::size_t textEnd,
+                                                          std::string_view base, std::size_t j,
+                                                          std::size_t baseEnd) {
+    for (std::size_t total = 1; total <= 2 * kReach; ++total) {
+        for (std::size_t skip = total > kReach ? total - kReach : 0;
+             skip <= std::min(total, kReach); ++skip) {
+            const std::size_t p = i + skip;
+            const std::size_t q = j + (total - skip);
+            if (p > textEnd || q > baseEnd) {
+                continue;
+            }
+            if (p == textEnd && q == baseEnd) {
+                return std::pair{p, q};
+            }
+            if (p + kAgreeing <= text.size() && q + kAgreeing <= base.size() && p < textEnd &&
+                q < baseEnd && text[p] == base[q] &&
+                std::memcmp(text.data() + p, base.data() + q, kAgreeing) == 0) {
+                return std::pair{p, q};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Holds `mine` from now on as its difference from `base` (same content, or
+// not: the text of `mine` stays what it is), unless that saves nothing or
+// `base` rests on `mine`.
+void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
+    if (!mine || !base || mine == base || mine->triedWith.lock() == base) {
+        return;  // nothing to do, or done before: the base never changes
+    }
+    mine->triedWith = base;
+    for (const TextPiece* p = base.get(); p != nullptr; p = p->base.get()) {
+        if (p == mine.get()) {
+            return;  // the base is held through this piece: no loops
+        }
+    }
+    std::string mineScratch;
+    std::string baseScratch;
+    const std::string_view text = ViewOf(*mine, mineScratch);
+    const std::string_view other = ViewOf(*base, baseScratch);
+
+    // The common start and end, and between them a walk that after each
+    // difference finds the texts in step again a few bytes on: one edit, or
+    // the many small ones of a replacement all over the text, cost only
+    // their own bytes and a few more. A difference the walk cannot get past
+    // is kept whole.
+    const std::size_t prefix = CommonPrefix(text, other);
+    const std::size_t suffix =
+        CommonSuffix(text, other, std::min(text.size(), other.size()) - prefix);
+    if (prefix + suffix == 0) {
+        return;
+    }
+    TextPiece edit;
+    TextPiece::Mark position;
+    std::size_t steps = 0;
+    const auto step = [&](std::size_t skip, std::string_view inserted, std::size_t copied) {
+        if (steps++ % TextPiece::kStepsPerMark == 0) {
+            position.script = edit.script.size();
+            edit.marks.push_back(position);
+        }
+        PutNumber(edit.script, skip);
+        PutNumber(edit.script, inserted.size());
+        PutNumber(edit.script, copied);
+        edit.own.append(inserted);
+        position.text += inserted.size() + copied;
+        position.base += skip + copied;
+        position.own += inserted.size();
+    };
+    const std::size_t textEnd = text.size() - suffix;
+    const std::size_t otherEnd = other.size() - suffix;
+    step(0, {}, prefix);
+    std::size_t i = prefix;
+    std::size_t j = prefix;
+    while (i < textEnd || j < otherEnd) {
+        const auto agree = Resync(text, i, textEnd, other, j, otherEnd);
+        const auto [p, q] = agree.value_or(std::pair{textEnd, otherEnd});
+        const std::size_t same =
+            CommonPrefix(text.substr(p, textEnd - p), other.substr(q, otherEnd - q));
+        step(q - j, text.substr(i, p - i), same);
+        i = p + same;
+        j = q + same;
+    }
+    step(0, {}, suffix);
+    const std::size_t held =
+        edit.own.size() + edit.script.size() + edit.marks.size() * sizeof(TextPiece::Mark);
+    if (held >= text.size()) {
+        return;  // held this way it would save nothing
+    }
+    mine->base = base;
+    mine->script = std::move(edit.script);
+    mine->script.shrink_to_fit();
+    mine->marks = std::move(edit.marks);
+    mine->marks.shrink_to_fit();
+    mine->own = std::move(edit.own);
+    mine->own.shrink_to_fit();
+    mine->store.reset();
+    mine->offset = 0;
+}
+
+// Reads a row of chunks by byte positions, one chunk put together at a time.
+class ChunkReader {
+  public:
+    explicit ChunkReader(const std::vector<TextChunk>& chunks) : chunks_(chunks) {
+        std::size_t at = 0;
+        for (const TextChunk& chunk : chunks_) {
+            starts_.push_back(at);
+            at += chunk.piece->size;
+        }
+        size_ = at;
+    }
+
+    std::size_t size() const { return size_; }
+    const std::vector<std::size_t>& Starts() const { return starts_; }
+
+    // The bytes from `at` to the end of the chunk holding it.
+    std::string_view RestOfChunk(std::size_t at) {
+        const auto index = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1);
+        if (index != cached_) {
+            cached_ = index;
+            view_ = ViewOf(*chunks_[index].piece, scratch_);
+        }
+        return view_.substr(at - starts_[index]);
+    }
+
+    // Up to `count` bytes from `at`, across chunks.
+    std::string Copy(std::size_t at, std::size_t count) {
+        std::string out;
+        while (out.size() < count && at < size_) {
+            const std::string_view rest = RestOfChunk(at);
+            const std::size_t take = std::min(rest.size(), count - out.size());
+            out.append(rest.substr(0, take));
+            at += take;
+        }
+        return out;
+    }
+
+    // Bytes equal from `at` on here and from `j` on in `text`, up to `limit`.
+    std::size_t MatchForward(std::size_t at, std::string_view text, std::size_t j,
+                             std::size_t limit) {
+        std::size_t same = 0;
+        while (same < limit) {
+            const std::string_view rest = RestOfChunk(at + same);
+            const std::size_t length = std::min(rest.size(), limit - same);
+            const std::size_t n = CommonPrefix(rest.substr(0, length), text.substr(j + same));
+            same += n;
+            if (n < length) {
+                break;
+            }
+        }
+        return same;
+    }
+
+    // Bytes equal before `end` here and before `j` in `text`, up to `limit`.
+    std::size_t MatchBackward(std::size_t end, std::string_view text, std::size_t j,
+                              std::size_t limit) {
+        std::size_t same = 0;
+        while (same < limit) {
+            const std::size_t last = end - same - 1;
+            const auto index = static_cast<std::size_t>(
+                std::upper_bound(starts_.begin(), starts_.end(), last) - starts_.begin() - 1);
+            const std::string_view head =
+                RestOfChunk(starts_[index]).substr(0, last - starts_[index] + 1);
+            const std::size_t length = std::min(head.size(), limit - same);
+            const std::size_t n = CommonSuffix(head, text.substr(0, j - same), length);
+            same += n;
+            if (n < length) {
+                break;
+            }
+        }
+        return same;
+    }
+
+  private:
+    const std::vector<TextChunk>& chunks_;
+    std::vector<std::size_t> starts_;
+    std::size_t size_ = 0;
+    std::size_t cached_ = static_cast<std::size_t>(-1);
+    std::string scratch_;
+    std::string_view view_;
+};
+
+// For each chunk of `old` after the first, the place in `text` where the
+// bytes that followed its start in `old` are found now: exact where the two
+// agree, near where they differ.
+std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
+                                           std::string_view text) {
+    ChunkReader reader(old);
+    const std::vector<std::size_t>& starts = reader.Starts();
+    std::vector<std::size_t> mapped(starts.size(), 0);
+    const std::size_t oldSize = reader.size();
+    const std::size_t prefix = reader.MatchForward(0, text, 0, std::min(oldSize, text.size()));
+    const std::size_t suffix =
+        reader.MatchBackward(oldSize, text, text.size(), std::min(oldSize, text.size()) - prefix);
+    const std::size_t oldEnd = oldSize - suffix;
+    const std::size_t textEnd = text.size() - suffix;
+    std::size_t next = 1;
+    // Old bytes [from, from + length) became text bytes from `to` on, of
+    // `toLength` bytes: equal when `copied`.
+    const auto place = [&](std::size_t from, std::size_t length, std::size_t to,
+                           std::size_t toLength) {
+        while (next < starts.size() && starts[next] < from + length) {
+            mapped[next] = to + std::min(starts[next] - from, toLength);
+            ++next;
+        }
+    };
+    place(0, prefix, 0, prefix);
+    std::size_t i = prefix;
+    std::size_t j = prefix;
+    while (i < oldEnd || j < textEnd) {
+        const std::string window = reader.Copy(i, std::min(oldEnd - i, 2 * kReach + kAgreeing));
+        const auto agree = Resync(window, 0, oldEnd - i, text, j, textEnd);
+        const auto [p, q] = agree.value_or(std::pair{oldEnd - i, textEnd});
+        place(i, p, j, q - j);
+        const std::size_t same =
+            reader.MatchForward(i + p, text, q, std::min(oldEnd - i - p, textEnd - q));
+        place(i + p, same, q, same);
+        i += p + same;
+        j = q + same;
+    }
+    while (next < starts.size()) {
+        mapped[next] = starts[next] - oldSize + text.size();
+        ++next;
+    }
+    return mapped;
+}
+
+// Makes every lone CR and lone LF a CR LF, in place.
+void MakeBreaksCrLf(std::string& bytes) {
+    std::size_t lone = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            } else {
+                ++lone;
+            }
+        } else if (bytes[i] == '\n') {
+            ++lone;
+        }
+    }
+    if (lone == 0) {
+        return;
+    }
+    std::size_t from = bytes.size();
+    bytes.resize(bytes.size() + lone);
+    std::size_t to = bytes.size();
+    while (from > 0) {
+        const char byte = bytes[--from];
+        if (byte == '\n') {
+            bytes[--to] = '\n';
+            bytes[--to] = '\r';
+            if (from > 0 && bytes[from - 1] == '\r') {
+                --from;
+            }
+        } else if (byte == '\r') {
+            bytes[--to] = '\n';
+            bytes[--to] = '\r';
+        } else {
+            bytes[--to] = byte;
+        }
+    }
+}
+
+// The byte `characters` characters on in `text`, a CR LF counting as one.
+std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters) {
+    std::size_t at = 0;
+    while (characters > 0 && at < text.size()) {
+        const std::size_t cr = text.find('\r', at);
+        const std::size_t plain = (cr == std::string_view::npos ? text.size() : cr) - at;
+        if (plain >= characters) {
+            return at + characters;
+        }
+        characters -= plain;
+        at += plain;
+        at += at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        --characters;
+    }
+    return at;
+}
+
+// Positions where chunks begin when `size` bytes of `text` from `from` on
+// are cut into chunks of about kChunkBytes, never inside a CR LF.
+std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, std::size_t size) {
+    std::vector<std::size_t> cuts{from};
+    // A short end goes with the chunk before it.
+    for (std::size_t at = from + kChunkBytes; at + kChunkBytes / 2 < from + size;
+         at += kChunkBytes) {
+        const std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
+        if (cut < from + size) {
+            cuts.push_back(cut);
+            at = cut;
+        }
+    }
+    return cuts;
+}
+
+}  // namespace
+
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    constexpr std::size_t kBlock = 4096;
+    std::size_t i = 0;
+    while (i + kBlock <= limit && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) {
+        i += kBlock;
+    }
+    while (i < limit && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t n = 0;
+    while (n + kBlock <= limit && std::memcmp(a.data() + a.size() - n - kBlock,
+                                              b.data() + b.size() - n - kBlock, kBlock) == 0) {
+        n += kBlock;
+    }
+    while (n < limit && a[a.size() - n - 1] == b[b.size() - n - 1]) {
+        ++n;
+    }
+    return n;
+}
+
+// ---- SnapshotText ------------------------------------------------------
+
+SnapshotText::SnapshotText(std::string text) {
+    auto chunks = std::make_shared<TextChunks>();
+    chunks->size = text.size();
+    if (!text.empty()) {
+        const std::size_t size = text.size();
+        chunks->list.push_back(
+            ChunkOf(WholePiece(std::make_shared<std::string>(std::move(text)), 0, size)));
+    }
+    chunks_ = std::move(chunks);
+}
+
+std::size_t SnapshotText::size() const {
+    return chunks_ ? chunks_->size : 0;
+}
+
+std::string SnapshotText::str() const {
+    std::string text;
+    if (chunks_) {
+        text.reserve(chunks_->size);
+        for (const TextChunk& chunk : chunks_->list) {
+            AppendRange(*chunk.piece, 0, chunk.piece->size, text);
+        }
+    }
+    return text;
+}
+
+void SnapshotText::ShareWith(const SnapshotText& newer) const {
+    if (!chunks_ || !newer.chunks_ || chunks_ == newer.chunks_) {
+        return;
+    }
+    const std::vector<TextChunk>& mine = chunks_->list;
+    const std::vector<TextChunk>& theirs = newer.chunks_->list;
+    std::unordered_set<const TextPiece*> unpaired;
+    for (const TextChunk& chunk : mine) {
+        unpaired.insert(chunk.piece.get());
+    }
+    for (const TextChunk& chunk : theirs) {
+        unpaired.erase(chunk.piece.get());  // shared already
+    }
+    for (const TextChunk& chunk : theirs) {
+        const std::shared_ptr<TextPiece> from = chunk.madeFrom.lock();
+        if (from && unpaired.erase(from.get()) > 0) {
+            Pack(from, chunk.piece);
+        }
+    }
+    // Texts made whole say nothing of where they came from: chunks in the
+    // same place are taken to be versions of each other.
+    if (mine.size() == theirs.size()) {
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            if (unpaired.erase(mine[k].piece.get()) > 0) {
+                Pack(mine[k].piece, theirs[k].piece);
+            }
+        }
+    }
+}
+
+std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) const {
+    if (!chunks_ || !seen.insert(chunks_.get()).second) {
+        return 0;
+    }
+    std::size_t bytes = sizeof(TextChunks) + chunks_->list.capacity() * sizeof(TextChunk);
+    for (const TextChunk& chunk : chunks_->list) {
+        for (const TextPiece* p = chunk.piece.get(); p != nullptr; p = p->base.get()) {
+            if (!seen.insert(p).second) {
+                break;  // this piece and everything it rests on are counted
+            }
+            bytes += sizeof(TextPiece) + p->own.capacity() + p->script.capacity() +
+                     p->marks.capacity() * sizeof(TextPiece::Mark);
+            // A large store may have room it never touched, which costs no
+            // memory; a chunk's has little.
+            if (p->store && seen.insert(p->store.get()).second) {
+                bytes += p->store->size();
+            }
+        }
+    }
+    return bytes;
+}
+
+bool operator==(const SnapshotText& text, std::string_view bytes) {
+    return text.size() == bytes.size() && text.str() == bytes;
+}
+
+// ---- LiveText ----------------------------------------------------------
+
+LiveText::LiveText() = default;
+LiveText::~LiveText() = default;
+
+void LiveText::Load(std::string bytes, bool followPrevious) {
+    MakeBreaksCrLf(bytes);
+    auto store = std::make_shared<std::string>(std::move(bytes));
+    const std::string_view text = *store;
+    // Where chunks begin, and the old chunk each one follows.
+    std::vector<std::pair<std::size_t, std::shared_ptr<TextPiece>>> starts;
+    if (followPrevious && !chunks_.empty() && !text.empty()) {
+        const std::vector<std::size_t> mapped = FollowChunkStarts(chunks_, text);
+        starts.emplace_back(0, chunks_.front().piece);
+        for (std::size_t k = 1; k < mapped.size(); ++k) {
+            std::size_t at = mapped[k];
+            if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
+                ++at;
+            }
+            if (at > starts.back().first && at < text.size()) {
+                starts.emplace_back(at, chunks_[k].piece);
+            }
+        }
+    } else if (!text.empty()) {
+        starts.emplace_back(0, nullptr);
+    }
+    chunks_.clear();
+    size_ = text.size();
+    breaks_ = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t from = starts[k].first;
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1].first : text.size();
+        const std::vector<std::size_t> cuts = end - from > kMaxChunkBytes || !starts[k].second
+                                                  ? CutPositions(text, from, end - from)
+                                                  : std::vector<std::size_t>{from};
+        for (std::size_t c = 0; c < cuts.size(); ++c) {
+            const std::size_t cutEnd = c + 1 < cuts.size() ? cuts[c + 1] : end;
+            TextChunk chunk = ChunkOf(WholePiece(store, cuts[c], cutEnd - cuts[c]));
+            if (c == 0) {
+                chunk.madeFrom = starts[k].second;
+            }
+            breaks_ += chunk.breaks;
+            chunks_.push_back(std::move(chunk));
+        }
+    }
+}
+
+void LiveText::Assign(const SnapshotText& text) {
+    chunks_ = text.chunks_ ? text.chunks_->list : std::vector<TextChunk>{};
+    size_ = text.size();
+    breaks_ = 0;
+    for (TextChunk& chunk : chunks_) {
+        chunk.madeFrom.reset();
+        breaks_ += chunk.breaks;
+    }
+}
+
+void LiveText::ReleaseLeftStores() {
+    // A text loaded whole rests on one store. Once a third of its chunks have
+    // been copied for edits, and the snapshots hold the older versions as
+    // differences, the few chunks still on the store get stores of their
+    // own, and the large one goes.
+    struct Use {
+        std::size_t bytes = 0;
+        long pieces = 0;
+    };
+    std::unordered_map<const std::string*, Use> uses;
+    for (const TextChunk& chunk : chunks_) {
+        const TextPiece& piece = *chunk.piece;
+        if (piece.Whole() && piece.size < piece.store->size()) {
+            Use& use = uses[piece.store.get()];
+            use.bytes += piece.size;
+            ++use.pieces;
+        }
+    }
+    std::unordered_set<const std::string*> released;
+    for (const TextChunk& chunk : chunks_) {
+        const TextPiece& piece = *chunk.piece;
+        const auto use = uses.find(piece.Whole() ? piece.store.get() : nullptr);
+        // Only where nothing but these chunks holds the store.
+        if (use != uses.end() && use->second.pieces == piece.store.use_count() &&
+            3 * use->second.bytes < 2 * piece.store->size()) {
+            released.insert(use->first);
+        }
+    }
+    for (TextChunk& chunk : chunks_) {
+        TextPiece& piece = *chunk.piece;
+        if (piece.Whole() && released.count(piece.store.get()) > 0) {
+            piece.store = std::make_shared<std::string>(piece.View());
+            piece.offset = 0;
+        }
+    }
+}
+
+SnapshotText LiveText::Freeze() {
+    ReleaseLeftStores();
+    auto frozen = std::make_shared<TextChunks>();
+    frozen->list = chunks_;
+    frozen->size = size_;
+    for (TextChunk& chunk : chunks_) {
+        chunk.madeFrom.reset();
+    }
+    SnapshotText text;
+    text.chunks_ = std::move(frozen);
+    return text;
+}
+
+std::size_t LiveText::Characters() const {
+    return size_ - breaks_;
+}
+
+std::size_t LiveText::ByteOfCharacter(std::size_t character) const {
+    std::size_t bytes = 0;
+    std::string scratch;
+    for (const TextChunk& chunk : chunks_) {
+        const std::size_t characters = chunk.piece->size - chunk.breaks;
+        if (character < characters) {
+            return bytes + ByteOfCharacterIn(ViewOf(*chunk.piece, scratch), character);
+        }
+        character -= characters;
+        bytes += chunk.piece->size;
+    }
+    return size_;
+}
+
+std::size_t LiveText::CharacterOfByte(std::size_t byte) const {
+    std::size_t characters = 0;
+    std::string scratch;
+    for (const TextChunk& chunk : chunks_) {
+        if (byte < chunk.piece->size) {
+            const std::string_view text = ViewOf(*chunk.piece, scratch).substr(0, byte);
+            return characters + byte - CountBreaks(text);
+        }
+        byte -= chunk.piece->size;
+        characters += chunk.piece->size - chunk.breaks;
+    }
+    return characters;
+}
+
+std::size_t LiveText::ChunkAt(std::size_t byte, std::size_t& start) const {
+    start = 0;
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+        if (byte < start + chunks_[k].piece->size || k + 1 == chunks_.size()) {
+            return k;
+        }
+        start += chunks_[k].piece->size;
+    }
+    return 0;
+}
+
+void LiveText::ReplaceChunks(std::size_t first, std::size_t end, std::string bytes,
+                             const std::shared_ptr<TextPiece>& from) {
+    for (std::size_t k = first; k < end; ++k) {
+        size_ -= chunks_[k].piece->size;
+        breaks_ -= chunks_[k].breaks;
+    }
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(first),
+                  chunks_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (bytes.empty()) {
+        return;
+    }
+    std::vector<TextChunk> made;
+    const std::vector<std::size_t> cuts = bytes.size() > kMaxChunkBytes
+                                              ? CutPositions(bytes, 0, bytes.size())
+                                              : std::vector<std::size_t>{0};
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        const std::size_t cutEnd = c + 1 < cuts.size() ? cuts[c + 1] : bytes.size();
+        // Each its own store, so that the next edit can change it in place.
+        auto store = cuts.size() == 1
+                         ? std::make_shared<std::string>(std::move(bytes))
+                         : std::make_shared<std::string>(
+                               std::string_view(bytes).substr(cuts[c], cutEnd - cuts[c]));
+        const std::size_t size = store->size();
+        TextChunk chunk = ChunkOf(WholePiece(std::move(store), 0, size));
+        if (c == 0) {
+            chunk.madeFrom = from;
+        }
+        size_ += chunk.piece->size;
+        breaks_ += chunk.breaks;
+        made.push_back(std::move(chunk));
+    }
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(first),
+                   std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added) {
+    const std::size_t from = ByteOfCharacter(at);
+    const std::size_t to = ByteOfCharacter(at + removed);
+    if (chunks_.empty()) {
+        ReplaceChunks(0, 0, std::string(added), nullptr);
+        return;
+    }
+    std::size_t firstStart = 0;
+    const std::size_t first = ChunkAt(from, firstStart);
+    std::size_t lastStart = firstStart;
+    const std::size_t last = to > from ? ChunkAt(to - 1, lastStart) : first;
+    TextChunk& chunk = chunks_[first];
+    TextPiece& piece = *chunk.piece;
+    // A chunk made since the text was frozen last, and held by nothing else,
+    // is changed in place.
+    const bool own = first == last && chunk.piece.use_count() == 1 && piece.Whole() &&
+                     piece.store.use_count() == 1 && piece.offset == 0 &&
+                     piece.size == piece.store->size();
+    const std::size_t newSize = piece.size - (to - from) + added.size();
+    if (own && newSize <= kMaxChunkBytes) {
+        std::string& bytes = *piece.store;
+        if (newSize > bytes.capacity()) {
+            // Room for a few more edits; growing by itself it would double.
+            std::string larger;
+            larger.reserve(newSize + kChunkSlack);
+            larger = bytes;
+            bytes.swap(larger);
+        }
+        bytes.replace(from - firstStart, to - from, added);
+        size_ += bytes.size() - piece.size;
+        piece.size = bytes.size();
+        breaks_ -= chunk.breaks;
+        chunk.breaks = CountBreaks(bytes);
+        breaks_ += chunk.breaks;
+        if (bytes.empty()) {
+            chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        return;
+    }
+    std::string scratch;
+    std::string bytes;
+    bytes.reserve((to > from ? lastStart + chunks_[last].piece->size : firstStart + piece.size) -
+                  firstStart - (to - from) + added.size() + kChunkSlack);
+    bytes.append(ViewOf(piece, scratch).substr(0, from - firstStart));
+    bytes.append(added);
+    bytes.append(ViewOf(*chunks_[last].piece, scratch).substr(to - lastStart));
+    std::shared_ptr<TextPiece> madeFrom = chunk.madeFrom.lock();
+    if (!madeFrom) {
+        madeFrom = chunk.piece;
+    }
+    ReplaceChunks(first, last + 1, std::move(bytes), madeFrom);
+}
+
+std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& to,
+                                                           std::size_t limit) const {
+    static const std::vector<TextChunk> kNone;
+    const std::vector<TextChunk>& a = chunks_;
+    const std::vector<TextChunk>& b = to.chunks_ ? to.chunks_->list : kNone;
+    std::unordered_map<const TextPiece*, std::size_t> inB;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        inB.emplace(b[j].piece.get(), j);
+    }
+    std::vector<TextChange> changes;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t at = 0;
+    std::size_t read = 0;
+    std::size_t changed = 0;
+    std::string x;
+    std::string y;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i].piece == b[j].piece) {
+            at += a[i].piece->size;
+            ++i;
+            ++j;
+            continue;
+        }
+        // The chunks up to the next one both texts hold.
+        std::size_t nextI = i;
+        std::size_t nextJ = b.size();
+        for (; nextI < a.size(); ++nextI) {
+            const auto found = inB.find(a[nextI].piece.get());
+            if (found != inB.end() && found->second >= j) {
+                nextJ = found->second;
+                break;
+            }
+        }
+        x.clear();
+        y.clear();
+        for (; i < nextI; ++i) {
+            read += a[i].piece->size;
+            if (read > kMaxChangeReading) {
+                return std::nullopt;
+            }
+            AppendRange(*a[i].piece, 0, a[i].piece->size, x);
+        }
+        for (; j < nextJ; ++j) {
+            read += b[j].piece->size;
+            if (read > kMaxChangeReading) {
+                return std::nullopt;
+            }
+            AppendRange(*b[j].piece, 0, b[j].piece->size, y);
+        }
+        const std::size_t prefix = CommonPrefix(x, y);
+        const std::size_t suffix = CommonSuffix(x, y, std::min(x.size(), y.size()) - prefix);
+        TextChange change{at + prefix, x.size() - prefix - suffix,
+                          y.substr(prefix, y.size() - prefix - suffix)};
+        changed += change.removed + change.added.size();
+        if (changed > limit) {
+            return std::nullopt;
+        }
+        if (change.removed > 0 || !change.added.empty()) {
+            changes.push_back(std::move(change));
+        }
+        at += x.size();
+    }
+    return changes;
+}
+
+}  // namespace nbx

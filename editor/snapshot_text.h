@@ -1,0 +1,113 @@
+// The texts of the undo history, and the text on show that they are taken
+// from. A text is a row of chunks of some tens of kilobytes; chunks that two
+// texts have in common are shared, and an older chunk is held as the bytes in
+// which it differs from its newer version. So a step of typing costs the
+// chunk it changed, not a copy of the document, and Undo finds what changed
+// without reading the rest.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace nbx {
+
+namespace detail {
+struct TextPiece;
+struct TextChunk;
+struct TextChunks;
+}  // namespace detail
+
+// Lengths of the common start of two texts, and of their common end, the
+// latter at most `limit` (so that it need not overlap the start).
+std::size_t CommonPrefix(std::string_view a, std::string_view b);
+std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit);
+
+// The whole text of one snapshot, an immutable value; copies share storage.
+class SnapshotText {
+  public:
+    SnapshotText() = default;
+    explicit SnapshotText(std::string text);
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // The whole text, put together from the pieces it is held in.
+    std::string str() const;
+
+    // Holds the chunks of this text that `newer` was made from (or, for texts
+    // made whole, the chunk in the same place) from now on as their
+    // difference from their newer versions, where that saves bytes. The text
+    // stays the same.
+    void ShareWith(const SnapshotText& newer) const;
+
+    // Bytes of storage this text keeps alive that are not yet in `seen`;
+    // adds them to `seen`. Summed over several texts, shared bytes count once.
+    std::size_t StoredBytes(std::unordered_set<const void*>& seen) const;
+
+    friend bool operator==(const SnapshotText& text, std::string_view bytes);
+
+  private:
+    friend class LiveText;
+    std::shared_ptr<const detail::TextChunks> chunks_;
+};
+
+// One change of a text: `removed` bytes at `at` replaced by `added`.
+struct TextChange {
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::string added;
+};
+
+// The text on show in the editor, changed edit by edit as the widget reports
+// them. Its positions are bytes, or characters of the widget, where a CR LF
+// is one character. Every line break in it is CR LF.
+class LiveText {
+  public:
+    LiveText();
+    ~LiveText();
+
+    // Takes `bytes` as the whole text, each lone CR or LF made CR LF. With
+    // `followPrevious`, chunks begin where those of the text held until now
+    // begin wherever the two agree, so that snapshots of the one pack well
+    // against snapshots of the other.
+    void Load(std::string bytes, bool followPrevious);
+    // The text becomes `text`, sharing its storage.
+    void Assign(const SnapshotText& text);
+    // The text as it is now; chunks changed from now on are copied first.
+    SnapshotText Freeze();
+
+    std::size_t size() const { return size_; }
+    std::size_t Characters() const;
+    std::size_t ByteOfCharacter(std::size_t character) const;
+    std::size_t CharacterOfByte(std::size_t byte) const;
+    // Replaces `removed` characters from character `at` by `added`, whose
+    // line breaks are CR LF.
+    void ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added);
+
+    // The changes that turn this text into `to`, front to back and apart
+    // from one another; nothing when they would take more than `limit`
+    // bytes, or reading more than some megabytes to find.
+    std::optional<std::vector<TextChange>> ChangesTo(const SnapshotText& to,
+                                                     std::size_t limit) const;
+
+  private:
+    // The chunk holding byte `byte` (the last one for the end) and where it
+    // begins.
+    std::size_t ChunkAt(std::size_t byte, std::size_t& start) const;
+    // Chunks left on a store that the text mostly no longer uses get stores
+    // of their own, so that the large one can go.
+    void ReleaseLeftStores();
+    // Chunks `first` up to `end` replaced by `bytes` cut into chunks.
+    void ReplaceChunks(std::size_t first, std::size_t end, std::string bytes,
+                       const std::shared_ptr<detail::TextPiece>& from);
+
+    std::vector<detail::TextChunk> chunks_;
+    std::size_t size_ = 0;
+    std::size_t breaks_ = 0;
+};
+
+}  // namespace nbx

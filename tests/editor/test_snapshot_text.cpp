@@ -1,0 +1,207 @@
+// The text on show, followed edit by edit, and the snapshots frozen from it:
+// every text must stay byte for byte what the edits made of it, and a step
+// of typing must cost about the chunk it changed.
+#include "editor/snapshot_text.h"
+
+#include "editor/dyn_list.h"
+#include "editor/undo_history.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace nbx {
+namespace {
+
+// Lines of a few words, CR LF after each, about `size` bytes.
+std::string Lines(std::size_t size) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line) {
+        text += "line " + std::to_string(line) + " of some words\r\n";
+    }
+    return text;
+}
+
+// The character position of byte `byte` in a text whose breaks are CR LF.
+std::size_t CharacterOf(const std::string& text, std::size_t byte) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < byte; ++i) {
+        if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) {
+            ++characters;
+        }
+    }
+    return characters;
+}
+
+TEST(LiveTextTest, LoadingMakesEveryLineBreakCrLf) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb", "a\r\nb"},
+        {"a\nb\rc\r\n\n\r", "a\r\nb\r\nc\r\n\r\n\r\n"},
+        {"\r\r\n\n", "\r\n\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        LiveText live;
+        live.Load(c.bytes, false);
+        EXPECT_EQ(live.Freeze().str(), c.text) << c.bytes;
+        EXPECT_EQ(live.size(), c.text.size());
+    }
+}
+
+// Random edits of every size, across chunks and within one, with snapshots
+// frozen and texts put back between them: the text, its positions and every
+// snapshot must stay as a plain string says.
+TEST(LiveTextTest, EditsAndSnapshotsKeepTheirTexts) {
+    std::mt19937 random(4711);
+    const auto number = [&random](std::size_t below) {
+        return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
+    };
+    std::string model = Lines(700'000);
+    LiveText live;
+    live.Load(model, false);
+    std::vector<std::pair<SnapshotText, std::string>> frozen;
+    const std::string insertions[] = {
+        "x", "word ", "\r\n", "two\r\nlines\r\n", Lines(300'000), Lines(70'000)};
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t characters = CharacterOf(model, model.size());
+        ASSERT_EQ(live.Characters(), characters);
+        const std::size_t at = number(characters + 1);
+        std::size_t removed = 0;
+        switch (number(4)) {
+            case 0:
+                removed = std::min<std::size_t>(characters - at, number(5));
+                break;
+            case 1:
+                removed = std::min<std::size_t>(characters - at, number(200'000));
+                break;
+            default:
+                break;
+        }
+        const std::string& added = number(3) == 0 ? insertions[number(6)] : insertions[number(4)];
+        const std::size_t from = live.ByteOfCharacter(at);
+        const std::size_t to = live.ByteOfCharacter(at + removed);
+        ASSERT_EQ(live.CharacterOfByte(from), at);
+        ASSERT_EQ(live.CharacterOfByte(to), at + removed);
+        live.ReplaceCharacters(at, removed, added);
+        model.replace(from, to - from, added);
+        if (number(3) == 0) {
+            frozen.emplace_back(live.Freeze(), model);
+        }
+        if (number(20) == 0 && !frozen.empty()) {
+            const auto& [text, bytes] = frozen[number(frozen.size())];
+            live.Assign(text);
+            model = bytes;
+        }
+        ASSERT_EQ(live.size(), model.size()) << "step " << step;
+    }
+    EXPECT_EQ(live.Freeze().str(), model);
+    for (const auto& [text, bytes] : frozen) {
+        EXPECT_TRUE(text == bytes);
+    }
+}
+
+TEST(LiveTextTest, ChangesToASnapshotAreTheEditsBetween) {
+    std::string model = Lines(1'000'000);
+    LiveText live;
+    live.Load(model, false);
+    const SnapshotText before = live.Freeze();
+    // Two words far apart and a line taken out.
+    live.ReplaceCharacters(100, 0, "one ");
+    live.ReplaceCharacters(600'000, 0, "two ");
+    live.ReplaceCharacters(800'000, 20, "");
+
+    const auto changes = live.ChangesTo(before, 1 << 20);
+    ASSERT_TRUE(changes.has_value());
+    ASSERT_EQ(changes->size(), 3u);
+    std::string now = live.Freeze().str();
+    for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
+        now.replace(change->at, change->removed, change->added);
+    }
+    EXPECT_EQ(now, model);
+    EXPECT_EQ((*changes)[0].removed, 4u);
+    EXPECT_EQ((*changes)[0].added, "");
+
+    // More than the limit: nothing, and the caller loads the text anew.
+    EXPECT_FALSE(live.ChangesTo(before, 10).has_value());
+    EXPECT_TRUE(live.ChangesTo(live.Freeze(), 0).value().empty());
+}
+
+// The editor's way of taking steps: freeze the text on show, hand it to the
+// history, edit on.
+struct Steps {
+    LiveText live;
+    UndoHistory history;
+    std::uint32_t now = 0;
+    void Begin() {
+        now += 5000;
+        history.BeginStep(
+            [this] {
+                TUndoItem item;
+                item.Text = live.Freeze();
+                return item;
+            },
+            now);
+    }
+    double Stored() const {
+        return static_cast<double>(history.Records().StoredBytes()) /
+               static_cast<double>(live.size());
+    }
+};
+
+TEST(LiveTextTest, FiftyStepsOfTypingCostLittleMoreThanTheText) {
+    for (const std::size_t size : {300'000u, 8'000'000u}) {
+        Steps steps;
+        steps.live.Load(Lines(size), false);
+        std::mt19937 random(5);
+        for (int step = 0; step < 60; ++step) {
+            steps.Begin();
+            steps.live.ReplaceCharacters(random() % steps.live.Characters(), 0, "word ");
+        }
+        EXPECT_LT(steps.Stored(), 1.4) << size;
+    }
+}
+
+// A Replace All loads the whole text anew; its chunks follow the old ones,
+// so each old chunk is held as its few differences.
+TEST(LiveTextTest, AWholeNewTextSharesWithTheSnapshotsBeforeIt) {
+    std::string text = Lines(4'000'000);
+    Steps steps;
+    steps.live.Load(text, false);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 6; ++round) {
+        steps.Begin();
+        texts.push_back(text);
+        std::string replaced;
+        // Once in ten lines.
+        const std::string what = round % 2 ? "0 of several" : "0 of some";
+        const std::string with = round % 2 ? "0 of some" : "0 of several";
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t hit = text.find(what, at);
+            if (hit == std::string::npos) {
+                replaced.append(text, at);
+                break;
+            }
+            replaced.append(text, at, hit - at);
+            replaced += with;
+            at = hit + what.size();
+        }
+        text = std::move(replaced);
+        steps.live.Load(text, true);
+    }
+    steps.Begin();
+    texts.push_back(text);
+    EXPECT_LT(steps.Stored(), 1.5);
+    const TDynaList& records = steps.history.Records();
+    ASSERT_EQ(records.Count(), static_cast<std::int32_t>(texts.size()));
+    for (std::int32_t n = 1; n <= records.Count(); ++n) {
+        EXPECT_TRUE(records.Get(n).Text == texts[static_cast<std::size_t>(n - 1)]) << n;
+    }
+}
+
+}  // namespace
+}  // namespace nbx

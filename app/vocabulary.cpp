@@ -18,10 +18,23 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
+
+// The menu bar leaves a lone Alt to the window, which opens the first menu
+// at once instead of only lighting its title and taking the focus.
+class NoAltNavigationStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_MenuBar_AltKeyNavigation
+                   ? 0
+                   : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 // The settings value of each bar, by the bar's tag.
 const char* const kBarValueNames[] = {"", "StatBar", "FormatBar", "StdBar", "MenuBar", "EncBar"};
@@ -168,6 +181,9 @@ void TForm1::CreateMenus() {
     MainMenuBar = new QMenuBar(MenuBar1);
     MainMenuBar->setObjectName(QStringLiteral("MainMenuBar"));
     MainMenuBar->setNativeMenuBar(false);
+    auto* style = new NoAltNavigationStyle;
+    style->setParent(MainMenuBar);
+    MainMenuBar->setStyle(style);
     for (std::size_t i = 0; i < MainMenu1.size(); ++i) {
         MainMenu1[i]->setTitle(QString::fromUtf8(kMenuCaptions[i]));
         MainMenuBar->addMenu(MainMenu1[i]);
@@ -253,10 +269,13 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
         type != QEvent::ShortcutOverride) {
         return false;
     }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    auto* popup = qobject_cast<QMenu*>(watched);
+    // Only where the key arrives first: the open main menu, or the focused
+    // control of this window. Compared, never asked: the browser of the HTML
+    // view passes keys through objects of its own that are not fit to be asked.
     QMenu* const open = OpenMainMenuShown();
-    if (!widget || (widget->window() != this && !(popup && popup == open))) {
+    QWidget* const focus = QApplication::focusWidget();
+    const bool inOpenMenu = open && watched == open;
+    if (!inOpenMenu && (open || !focus || watched != focus || !isAncestorOf(focus))) {
         return false;
     }
     const auto& key = *static_cast<QKeyEvent*>(event);
@@ -276,15 +295,14 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
     if (!MenuBar1->isVisible()) {
         return false;  // the shortcuts still work; the menu keys do nothing
     }
-    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && popup &&
-        popup == open) {
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && inOpenMenu) {
         // Esc gives the keys back to the editor, not to the menu bar.
         if (type == QEvent::KeyPress) {
             CloseMainMenu(open);
         }
         return true;
     }
-    if (popup) {
+    if (inOpenMenu) {
         return false;  // the open menu has the keys
     }
     QMenu* target = nullptr;

@@ -290,7 +290,9 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
         return true;
     }
     if (!key.isAutoRepeat()) {
-        AltAlone = key.key() == Qt::Key_Alt && key.modifiers() == Qt::AltModifier;
+        // The press of Alt comes with or without its own modifier, as the
+        // platform and the accessibility bridge each report it.
+        AltAlone = key.key() == Qt::Key_Alt && (key.modifiers() & ~Qt::AltModifier) == 0;
     }
     if (!MenuBar1->isVisible()) {
         return false;  // the shortcuts still work; the menu keys do nothing

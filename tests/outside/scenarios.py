@@ -210,6 +210,16 @@ def main_menu_and_status_line_read(run):
           f"F10 opened {run.editor.item_names(menus[0])}")
     run.editor.keys("Escape")
     wait_until("the menu closed by Esc", lambda: not run.editor.menus())
+    for keys, menu in (("alt", "Файл"), ("alt+g", "Правка"), ("alt+h", "Справка")):
+        run.editor.keys(keys)
+        menus = wait_until(f"a menu after {keys}", run.editor.menus)
+        check(run.editor.item_names(menus[0]) == MAIN_MENU[menu],
+              f"{keys} opened {run.editor.item_names(menus[0])}, not {menu!r}")
+        run.editor.keys("Escape")
+        wait_until(f"the menu of {keys} closed by Esc", lambda: not run.editor.menus())
+    run.editor.keys("alt+q", "alt+1")
+    run.stays_alive(0.5, "after Alt keys")
+    check(run.editor.editor_text() == "", f"Alt keys typed {run.editor.editor_text()!r}")
     renamed = []
     listener = Atspi.EventListener.new(
         lambda event: renamed.append(driver._name(event.source))

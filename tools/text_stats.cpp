@@ -39,41 +39,70 @@ bool IsWordSeparator(unsigned char byte) {
 }
 
 TextCounts CountText(const std::vector<std::string_view>& lines) {
-    TextCounts counts;
-    counts.lines = static_cast<std::int64_t>(lines.size());
+    TextCounter counter;
     for (const std::string_view line : lines) {
-        const auto length = static_cast<std::int64_t>(line.size());
-        counts.characters += length;
-        if (length == 0) {
-            ++counts.emptyLines;
-        }
-        counts.longestLine = std::max(counts.longestLine, length);
+        counter.AddLinePart(line);
+        counter.EndLine();
+    }
+    return counter.Counts();
+}
 
-        std::size_t wordStart = 0;
-        for (std::size_t i = 0; i <= line.size(); ++i) {
-            if (i < line.size()) {
-                const auto byte = static_cast<unsigned char>(line[i]);
-                if (byte != ' ' && byte != '\t') {
-                    ++counts.nonBlank;
-                }
-                if (!IsWordSeparator(byte)) {
-                    continue;
-                }
-            }
-            // A separator or the line's end closes the word before it.
-            const auto wordLength = static_cast<std::int64_t>(i - wordStart);
-            if (wordLength > 0) {
-                ++counts.words;
-                counts.wordLengths += wordLength;
-                if (wordLength > counts.longestWordLength) {
-                    counts.longestWordLength = wordLength;
-                    counts.longestWord = line.substr(wordStart, i - wordStart);
-                }
+void TextCounter::AddLinePart(std::string_view part, std::uint64_t position) {
+    lineLength_ += static_cast<std::int64_t>(part.size());
+    if (wordLength_ == 0) {
+        wordPosition_ = position;
+    }
+    std::int64_t blanks = 0;
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(part[i]);
+        blanks += byte == ' ' || byte == '\t';
+        if (kIsSeparator[byte]) {
+            if (i > wordStart || wordLength_ > 0) {
+                EndWord(part.substr(wordStart, i - wordStart));
             }
             wordStart = i + 1;
+            wordPosition_ = position + i + 1;
         }
     }
-    return counts;
+    counts_.nonBlank += static_cast<std::int64_t>(part.size()) - blanks;
+    // The word goes on in the next part, or ends with the line.
+    const std::string_view open = part.substr(wordStart);
+    wordLength_ += static_cast<std::int64_t>(open.size());
+    if (static_cast<std::uint64_t>(wordLength_) <= keptWordLimit_) {
+        word_.append(open);
+    }
+}
+
+void TextCounter::EndWord(std::string_view tail) {
+    const std::int64_t length = wordLength_ + static_cast<std::int64_t>(tail.size());
+    ++counts_.words;
+    counts_.wordLengths += length;
+    if (length > counts_.longestWordLength) {
+        counts_.longestWordLength = length;
+        if (static_cast<std::uint64_t>(length) <= keptWordLimit_) {
+            counts_.longestWord.assign(word_).append(tail);
+            longestWordPosition_.reset();
+        } else {
+            counts_.longestWord.clear();
+            longestWordPosition_ = wordPosition_;
+        }
+    }
+    wordLength_ = 0;
+    word_.clear();
+}
+
+void TextCounter::EndLine() {
+    if (wordLength_ > 0) {
+        EndWord({});
+    }
+    ++counts_.lines;
+    counts_.characters += lineLength_;
+    if (lineLength_ == 0) {
+        ++counts_.emptyLines;
+    }
+    counts_.longestLine = std::max(counts_.longestLine, lineLength_);
+    lineLength_ = 0;
 }
 
 std::string AttributeText(const FileAttributes& attributes) {
@@ -150,7 +179,11 @@ std::string FolderOf(std::string_view fileName, PathStyle style) {
 
 StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
                                  std::string_view fileName, std::string_view decimalSeparator) {
-    const TextCounts counts = CountText(lines);
+    return StatisticsOf(CountText(lines), fileName, decimalSeparator);
+}
+
+StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
+                            std::string_view decimalSeparator) {
     FileFacts facts;
     std::string attributes = "None";
     if (fileName != kUntitled) {

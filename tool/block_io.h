@@ -14,7 +14,7 @@
 namespace nbx::tool {
 
 // The size of a block read, and of the results gathered before they are written.
-inline constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 
 // Standard output failed: the command ends with "write error".
 class WriteError : public std::runtime_error {

@@ -28,6 +28,17 @@ constexpr std::array<bool, 256> MakeSeparators() {
 
 constexpr std::array<bool, 256> kIsSeparator = MakeSeparators();
 
+// For the counter: bit 0 a word separator, bit 1 a blank or a tab.
+constexpr std::uint8_t kSeparator = 1;
+constexpr std::array<std::uint8_t, 256> kByteKind = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = static_cast<std::uint8_t>((kIsSeparator[c] ? kSeparator : 0) |
+                                             (c == ' ' || c == '\t' ? 2 : 0));
+    }
+    return table;
+}();
+
 [[noreturn]] void ThrowOpenError(const std::filesystem::path& path, int error) {
     throw FileError("Не удалось открыть файл \"" + path.string() + "\": " + std::strerror(error));
 }
@@ -48,54 +59,68 @@ TextCounts CountText(const std::vector<std::string_view>& lines) {
 }
 
 void TextCounter::AddLinePart(std::string_view part, std::uint64_t position) {
-    lineLength_ += static_cast<std::int64_t>(part.size());
-    if (wordLength_ == 0) {
-        wordPosition_ = position;
-    }
+    const auto size = static_cast<std::int64_t>(part.size());
+    lineLength_ += size;
+    // Indices count from the part's start; an open word from the part before
+    // starts before it. Branch-free but for a new longest word, which is rare.
+    std::int64_t start = -wordLength_;
+    std::int64_t words = 0;
+    std::int64_t separators = 0;
     std::int64_t blanks = 0;
-    std::size_t wordStart = 0;
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(part[i]);
-        blanks += byte == ' ' || byte == '\t';
-        if (kIsSeparator[byte]) {
-            if (i > wordStart || wordLength_ > 0) {
-                EndWord(part.substr(wordStart, i - wordStart));
+    std::int64_t longest = counts_.longestWordLength;
+    for (std::int64_t i = 0; i < size; ++i) {
+        const std::uint8_t kind = kByteKind[static_cast<unsigned char>(part[i])];
+        const bool separator = (kind & kSeparator) != 0;
+        blanks += kind >> 1;
+        separators += separator;
+        const std::int64_t length = i - start;
+        words += separator && length > 0;
+        if (separator && length > longest) [[unlikely]] {
+            longest = length;
+            counts_.longestWordLength = length;
+            if (static_cast<std::uint64_t>(length) <= keptWordLimit_) {
+                const std::size_t from = static_cast<std::size_t>(std::max<std::int64_t>(start, 0));
+                counts_.longestWord.assign(start < 0 ? word_ : std::string())
+                    .append(part.substr(from, static_cast<std::size_t>(i) - from));
+                longestWordPosition_.reset();
+            } else {
+                counts_.longestWord.clear();
+                longestWordPosition_ = start < 0 ? wordPosition_ : position + static_cast<std::uint64_t>(start);
             }
-            wordStart = i + 1;
-            wordPosition_ = position + i + 1;
         }
+        start = separator ? i + 1 : start;
     }
-    counts_.nonBlank += static_cast<std::int64_t>(part.size()) - blanks;
-    // The word goes on in the next part, or ends with the line.
-    const std::string_view open = part.substr(wordStart);
-    wordLength_ += static_cast<std::int64_t>(open.size());
-    if (static_cast<std::uint64_t>(wordLength_) <= keptWordLimit_) {
-        word_.append(open);
+    counts_.words += words;
+    counts_.wordLengths += size - separators;
+    counts_.nonBlank += size - blanks;
+    // The word still open goes on in the next part, or ends with the line.
+    const std::int64_t open = size - start;
+    if (start >= 0) {
+        word_.clear();
+        wordPosition_ = position + static_cast<std::uint64_t>(start);
     }
-}
-
-void TextCounter::EndWord(std::string_view tail) {
-    const std::int64_t length = wordLength_ + static_cast<std::int64_t>(tail.size());
-    ++counts_.words;
-    counts_.wordLengths += length;
-    if (length > counts_.longestWordLength) {
-        counts_.longestWordLength = length;
-        if (static_cast<std::uint64_t>(length) <= keptWordLimit_) {
-            counts_.longestWord.assign(word_).append(tail);
-            longestWordPosition_.reset();
-        } else {
-            counts_.longestWord.clear();
-            longestWordPosition_ = wordPosition_;
-        }
+    if (open > 0 && static_cast<std::uint64_t>(open) <= keptWordLimit_) {
+        word_.append(part.substr(static_cast<std::size_t>(std::max<std::int64_t>(start, 0))));
     }
-    wordLength_ = 0;
-    word_.clear();
+    wordLength_ = open;
 }
 
 void TextCounter::EndLine() {
     if (wordLength_ > 0) {
-        EndWord({});
+        ++counts_.words;
+        if (wordLength_ > counts_.longestWordLength) {
+            counts_.longestWordLength = wordLength_;
+            if (static_cast<std::uint64_t>(wordLength_) <= keptWordLimit_) {
+                counts_.longestWord = word_;
+                longestWordPosition_.reset();
+            } else {
+                counts_.longestWord.clear();
+                longestWordPosition_ = wordPosition_;
+            }
+        }
+        wordLength_ = 0;
     }
+    word_.clear();
     ++counts_.lines;
     counts_.characters += lineLength_;
     if (lineLength_ == 0) {

@@ -49,12 +49,11 @@ class TextCounter {
     std::optional<std::uint64_t> LongestWordPosition() const { return longestWordPosition_; }
 
   private:
-    void EndWord(std::string_view tail);
-
     std::size_t keptWordLimit_;
     TextCounts counts_;
     std::int64_t lineLength_ = 0;
-    // The word still open at the end of the last part.
+    // The word still open at the end of the last part: its length, where it
+    // starts, and its bytes while it is short enough to keep.
     std::int64_t wordLength_ = 0;
     std::uint64_t wordPosition_ = 0;
     std::string word_;

@@ -85,7 +85,8 @@ void TextCounter::AddLinePart(std::string_view part, std::uint64_t position) {
                 longestWordPosition_.reset();
             } else {
                 counts_.longestWord.clear();
-                longestWordPosition_ = start < 0 ? wordPosition_ : position + static_cast<std::uint64_t>(start);
+                longestWordPosition_ =
+                    start < 0 ? wordPosition_ : position + static_cast<std::uint64_t>(start);
             }
         }
         start = separator ? i + 1 : start;

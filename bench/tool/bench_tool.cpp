@@ -168,7 +168,8 @@ void WriteProse(const char* path, std::uint64_t size, bool koi8, bool oneLine) {
     const int fd = nbx::bench::CreateFile(path);
     std::mt19937 random(12345);
     for (std::uint64_t written = 0; written < size;) {
-        const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, 4 << 20));
+        const std::size_t block =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - written, 4 << 20));
         std::string text = Prose(block, random);
         if (oneLine) {
             std::replace(text.begin(), text.end(), '\r', ' ');
@@ -187,8 +188,9 @@ void WriteBreaks(const char* path, std::uint64_t size) {
     const int fd = nbx::bench::CreateFile(path);
     const std::string block(4 << 20, '\n');
     for (std::uint64_t written = 0; written < size; written += block.size()) {
-        nbx::bench::WriteAll(fd, std::string_view(block).substr(
-                                     0, static_cast<std::size_t>(std::min<std::uint64_t>(size - written, block.size()))));
+        nbx::bench::WriteAll(
+            fd, std::string_view(block).substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                      size - written, block.size()))));
     }
     nbx::bench::CloseFile(fd);
 }
@@ -205,7 +207,8 @@ bool WritePascal(const char* path, std::uint64_t size) {
             const std::string name = it->path().filename().string();
             const std::string path = it->path().string();
             if (it->is_regular_file() &&
-                (path.find("/rtl/") != std::string::npos || path.find("/packages/") != std::string::npos) &&
+                (path.find("/rtl/") != std::string::npos ||
+                 path.find("/packages/") != std::string::npos) &&
                 (name.ends_with(".pp") || name.ends_with(".pas") || name.ends_with(".inc"))) {
                 files.push_back(it->path());
             }
@@ -288,14 +291,16 @@ int main(int argc, char** argv) {
         } else if (std::atol(arg.c_str()) > 0) {
             sizes.push_back(static_cast<std::uint64_t>(std::atol(arg.c_str())));
         } else {
-            std::fprintf(stderr, "usage: bench_tool [--runs N] [--csv FILE] [--no-special] MiB...\n");
+            std::fprintf(stderr,
+                         "usage: bench_tool [--runs N] [--csv FILE] [--no-special] MiB...\n");
             return 1;
         }
     }
     if (sizes.empty()) {
         sizes.push_back(200);
     }
-    const std::string tool = (fs::canonical("/proc/self/exe").parent_path() / "norbix-tool").string();
+    const std::string tool =
+        (fs::canonical("/proc/self/exe").parent_path() / "norbix-tool").string();
     if (!fs::exists(tool)) {
         nbx::bench::FailPlain("norbix-tool is not built beside bench_tool");
     }
@@ -315,7 +320,8 @@ int main(int argc, char** argv) {
         Report("read", mib, "cat", cat);
 
         const Run convert = BestRun(runs, {tool, "convert", "--from", "koi", "--to", "win", koi});
-        const Run iconv = BestRun(std::min(runs, 2), {"iconv", "-f", "KOI8-R", "-t", "CP1251", koi});
+        const Run iconv =
+            BestRun(std::min(runs, 2), {"iconv", "-f", "KOI8-R", "-t", "CP1251", koi});
         Report("convert", mib, "norbix-tool convert", convert);
         Report("convert", mib, "iconv", iconv);
         Goal("convert: iconv / norbix-tool", Ratio(iconv, convert), true, 10);
@@ -346,7 +352,8 @@ int main(int argc, char** argv) {
             const Run run = BestRun(runs, {tool, command, win});
             Report(command, mib, (std::string("norbix-tool ") + command).c_str(), run);
             Goal((std::string(command) + ": norbix-tool / cat").c_str(), Ratio(run, cat), false, 3);
-            Goal((std::string(command) + ": norbix-tool / wc -lwm").c_str(), Ratio(run, wc), false, 1);
+            Goal((std::string(command) + ": norbix-tool / wc -lwm").c_str(), Ratio(run, wc), false,
+                 1);
             MemoryGoal((std::string(command) + ": peak MiB").c_str(), run);
         }
 
@@ -362,12 +369,15 @@ int main(int argc, char** argv) {
                     ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
                     : Run{};
             Report("highlight", mib, "highlight --out-format=rtf", highlight);
-            const Run pygments = Installed("pygmentize") && mib <= 50
-                                     ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
-                                     : Run{};
+            const Run pygments =
+                Installed("pygmentize") && mib <= 50
+                    ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
+                    : Run{};
             Report("highlight", mib, "pygmentize -f rtf", pygments);
-            Goal("highlight (Free Pascal sources): highlight / ours", Ratio(highlight, ours), true, 50);
-            Goal("highlight (Free Pascal sources): pygmentize / ours", Ratio(pygments, ours), true, 100);
+            Goal("highlight (Free Pascal sources): highlight / ours", Ratio(highlight, ours), true,
+                 50);
+            Goal("highlight (Free Pascal sources): pygmentize / ours", Ratio(pygments, ours), true,
+                 100);
             MemoryGoal("highlight: peak MiB", ours);
         } else {
             std::printf("  highlight: the Free Pascal sources (fpc-source) are not installed\n");
@@ -402,8 +412,8 @@ int main(int argc, char** argv) {
         }
         // Endless input: the first GiB of output, then the pipe is closed.
         const std::uint64_t gib = std::uint64_t{1} << 30;
-        const Run zeroConvert = BestRun(1, {tool, "convert", "--from", "dos", "--to", "koi", "-"},
-                                        "/dev/zero", gib);
+        const Run zeroConvert =
+            BestRun(1, {tool, "convert", "--from", "dos", "--to", "koi", "-"}, "/dev/zero", gib);
         Report("convert/zero", 1024, "/dev/zero, 1 GiB read", zeroConvert);
         MemoryGoal("convert, /dev/zero: peak MiB", zeroConvert);
         const Run zeroTranslit = BestRun(1, {tool, "translit", "rus", "-"}, "/dev/zero", gib);

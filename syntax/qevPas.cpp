@@ -1,5 +1,6 @@
 #include "syntax/qevPas.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nbx {
@@ -348,7 +349,14 @@ void TqevPasRTF::FormatToken(int style, std::string_view text, std::string& out)
             out += "\\b0 ";
             break;
         default:
-            TqevRTFSyntax::FormatToken(style, text, out);
+            if (style >= 0 && style <= 9) {
+                // The base's "\\cf<style> <text>" without formatting the number.
+                const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + style), ' '};
+                out.append(word, sizeof word);
+                out += text;
+            } else {
+                TqevRTFSyntax::FormatToken(style, text, out);
+            }
             break;
     }
 }
@@ -378,7 +386,8 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         // What SaveToStream does for a token, without a copy of it when it
         // has nothing to escape.
         std::string_view token(text_ + tokenStart_, run_ - tokenStart_);
-        if (token.find_first_of("\\{}") != std::string_view::npos) {
+        if (std::any_of(token.begin(), token.end(),
+                        [](char c) { return c == '\\' || c == '{' || c == '}'; })) {
             escaped_.assign(token);
             TqevPasRTF::EscapeText(escaped_);
             token = escaped_;

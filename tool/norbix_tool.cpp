@@ -505,16 +505,26 @@ class HighlightWriter {
         const std::size_t nul = block.find('\0');
         const bool ended = nul != std::string_view::npos;
         block = block.substr(0, nul);
-        for (const char c : block) {
-            if (c == '\n' && afterCr_) {
-                afterCr_ = false;
-                continue;
+        if (afterCr_ && !block.empty() && block[0] == '\n') {
+            block.remove_prefix(1);
+        }
+        afterCr_ = false;
+        while (!block.empty()) {
+            const std::size_t brk = static_cast<std::size_t>(
+                std::find_if(block.begin(), block.end(),
+                             [](char c) { return c == '\r' || c == '\n'; }) -
+                block.begin());
+            piece_.append(block.substr(0, brk));
+            if (brk == block.size()) {
+                break;
             }
-            afterCr_ = c == '\r';
-            if (c == '\r' || c == '\n') {
-                piece_ += "\r\n";
-            } else {
-                piece_ += c;
+            piece_ += "\r\n";
+            const bool cr = block[brk] == '\r';
+            block.remove_prefix(brk + 1);
+            if (cr && block.empty()) {
+                afterCr_ = true;
+            } else if (cr && block[0] == '\n') {
+                block.remove_prefix(1);
             }
         }
         last = last || ended;

@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <istream>
-#include <ostream>
+#include <iostream>
 
 #include "platform/posix_file.h"
 
@@ -108,6 +107,14 @@ std::size_t Input::ReadAtOnce(char* buffer, std::size_t size, std::uint64_t offs
         if (errno != EINTR) {
             ThrowSystemError(kReadFailed, name_, errno);
         }
+    }
+}
+
+Output::Output(std::ostream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {
+    // A pipe of a few blocks lets the reader take them in fewer turns. Where
+    // standard output is no pipe, or the system refuses, nothing changes.
+    if (&out == &std::cout) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(8 * blockSize));
     }
 }
 

@@ -53,7 +53,7 @@ class Input {
 // Standard output, written a block at a time. Throws WriteError.
 class Output {
   public:
-    Output(std::ostream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {}
+    Output(std::ostream& out, std::size_t blockSize);
 
     // Where results are appended; Step writes them once a block is full.
     std::string& Buffer() { return buffer_; }

@@ -17,12 +17,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace nbx::tool {
@@ -406,8 +407,9 @@ void Convert(Arguments& args, const Streams& io) {
     std::string& out = io.out.Buffer();
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
         const std::size_t at = out.size();
-        out.append(block);
+        out.resize(at + block.size());
         char* bytes = out.data() + at;
+        std::memcpy(bytes, block.data(), block.size());
         if (toWin != nullptr) {
             toWin(bytes, block.size(), drawTables);
         }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -246,15 +247,20 @@ void Report(const char* task, std::uint64_t mib, const char* program, const Run&
 }
 
 // "ratio (goal): met" for a ratio that must be at least or at most `goal`.
-void Goal(const char* what, double ratio, bool atLeast, double goal) {
+// A goal set for big files only is shown on small ones without counting.
+void Goal(const char* what, double ratio, bool atLeast, double goal, bool counts = true) {
     if (ratio <= 0) {
         std::printf("  goal %-44s not measured\n", what);
         return;
     }
     const bool met = atLeast ? ratio >= goal : ratio <= goal;
-    g_allMet &= met;
+    if (counts) {
+        g_allMet &= met;
+    }
     std::printf("  goal %-44s %7.2f (%s %g): %s\n", what, ratio, atLeast ? ">=" : "<=", goal,
-                met ? "met" : "MISSED");
+                !counts ? "set for 200 MB, not counted here"
+                : met   ? "met"
+                        : "MISSED");
 }
 
 void MemoryGoal(const char* what, const Run& run) {
@@ -324,8 +330,10 @@ int main(int argc, char** argv) {
             BestRun(std::min(runs, 2), {"iconv", "-f", "KOI8-R", "-t", "CP1251", koi});
         Report("convert", mib, "norbix-tool convert", convert);
         Report("convert", mib, "iconv", iconv);
-        Goal("convert: iconv / norbix-tool", Ratio(iconv, convert), true, 10);
-        Goal("convert: norbix-tool / cat", Ratio(convert, cat), false, 3);
+        // Process start weighs more than the work on small files.
+        const bool big = mib >= 100;
+        Goal("convert: iconv / norbix-tool", Ratio(iconv, convert), true, 10, big);
+        Goal("convert: norbix-tool / cat", Ratio(convert, cat), false, 3, big);
         MemoryGoal("convert: peak MiB", convert);
 
         const Run detect = BestRun(runs, {tool, "detect", koi});
@@ -338,7 +346,7 @@ int main(int argc, char** argv) {
                 Report("detect", mib, peer, run);
             }
         }
-        Goal("detect: norbix-tool / cat", Ratio(detect, cat), false, 2);
+        Goal("detect: norbix-tool / cat", Ratio(detect, cat), false, 2, big);
         MemoryGoal("detect: peak MiB", detect);
 
         const Run wc = BestRun(runs, {"wc", "-lwm", win});
@@ -357,27 +365,31 @@ int main(int argc, char** argv) {
             MemoryGoal((std::string(command) + ": peak MiB").c_str(), run);
         }
 
-        // Real sources; 5 and 50 MB are the sizes the goals name, the rest
-        // follow the prose.
-        const std::uint64_t pascalSize = std::min<std::uint64_t>(size, std::uint64_t{100} << 20);
-        if (WritePascal(pas, pascalSize)) {
+        // Real sources, at the sizes the goals name: 5 MiB beside the small
+        // texts, 50 MiB beside the big ones. The peers run once a size.
+        const std::uint64_t pascalMiB = mib <= 10 ? 5 : 50;
+        if (WritePascal(pas, pascalMiB << 20)) {
+            std::printf("%llu MiB of Object Pascal: the Free Pascal RTL and packages\n",
+                        static_cast<unsigned long long>(pascalMiB));
             const Run ours = BestRun(runs, {tool, "highlight", pas});
-            Report("highlight", mib, "norbix-tool highlight", ours);
-            const int peerRuns = mib <= 10 ? std::min(runs, 2) : 1;
-            const Run highlight =
-                Installed("highlight")
-                    ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
-                    : Run{};
-            Report("highlight", mib, "highlight --out-format=rtf", highlight);
-            const Run pygments =
-                Installed("pygmentize") && mib <= 50
-                    ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
-                    : Run{};
-            Report("highlight", mib, "pygmentize -f rtf", pygments);
-            Goal("highlight (Free Pascal sources): highlight / ours", Ratio(highlight, ours), true,
-                 50);
-            Goal("highlight (Free Pascal sources): pygmentize / ours", Ratio(pygments, ours), true,
-                 100);
+            Report("highlight", pascalMiB, "norbix-tool highlight", ours);
+            static std::map<std::uint64_t, std::pair<Run, Run>> peers;
+            if (!peers.contains(pascalMiB)) {
+                const int peerRuns = pascalMiB <= 5 ? std::min(runs, 2) : 1;
+                peers[pascalMiB] = {
+                    Installed("highlight")
+                        ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
+                        : Run{},
+                    Installed("pygmentize")
+                        ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
+                        : Run{}};
+                Report("highlight", pascalMiB, "highlight --out-format=rtf",
+                       peers[pascalMiB].first);
+                Report("highlight", pascalMiB, "pygmentize -f rtf", peers[pascalMiB].second);
+            }
+            const auto& [highlight, pygments] = peers[pascalMiB];
+            Goal("highlight (Free Pascal): highlight / ours", Ratio(highlight, ours), true, 50);
+            Goal("highlight (Free Pascal): pygmentize / ours", Ratio(pygments, ours), true, 100);
             MemoryGoal("highlight: peak MiB", ours);
         } else {
             std::printf("  highlight: the Free Pascal sources (fpc-source) are not installed\n");

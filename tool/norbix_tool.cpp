@@ -689,30 +689,18 @@ void Unwrap(Arguments& args, const Streams& io) {
     lines.Finish(writer);
 }
 
-// The counts of the text, and where its longest word is when it was too long to keep.
-class StatsCounter {
-  public:
-    explicit StatsCounter(std::size_t keptWordLimit) : counter_(keptWordLimit) {}
-    void Part(std::string_view part, std::uint64_t position) {
-        counter_.AddLinePart(part, position);
-    }
-    void End() { counter_.EndLine(); }
-    const TextCounter& Counter() const { return counter_; }
-
-  private:
-    TextCounter counter_;
-};
-
 void Stats(Arguments& args, const Streams& io) {
     const std::string file = FileOnly(args);
     Input input(file, io.in);
     // A word of a regular file can be read again; one from a pipe is kept.
-    StatsCounter counter(input.Size() ? io.blockSize : SIZE_MAX);
-    LineSplitter lines;
-    ForEachBlock(input, io.blockSize,
-                 [&](std::string_view block, bool) { lines.Feed(block, counter); });
-    lines.Finish(counter);
-    const TextCounts& counts = counter.Counter().Counts();
+    TextCounter counter(input.Size() ? io.blockSize : SIZE_MAX);
+    std::uint64_t position = 0;
+    ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
+        counter.AddText(block, position);
+        position += block.size();
+    });
+    counter.FinishText();
+    const TextCounts& counts = counter.Counts();
     const StatisticsRows rows =
         StatisticsOf(counts, file == "-" ? std::string(kUntitled) : file, ".");
     for (const int row : kStatisticsValueRows) {
@@ -720,7 +708,7 @@ void Stats(Arguments& args, const Streams& io) {
         if (value.empty()) {
             continue;
         }
-        const std::optional<std::uint64_t> word = counter.Counter().LongestWordPosition();
+        const std::optional<std::uint64_t> word = counter.LongestWordPosition();
         if (row == 6 && word) {
             io.out.Write("6\t" + std::to_string(counts.longestWordLength) + " (");
             input.ReadAt(*word, static_cast<std::uint64_t>(counts.longestWordLength),

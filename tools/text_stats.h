@@ -43,12 +43,19 @@ class TextCounter {
 
     void AddLinePart(std::string_view part, std::uint64_t position = 0);
     void EndLine();
+    // Or the text itself, line breaks included, split as SplitLines splits
+    // it (a CR LF may be cut between two calls); FinishText after the last.
+    void AddText(std::string_view text, std::uint64_t position);
+    void FinishText();
     // The counts of the lines ended so far.
     const TextCounts& Counts() const { return counts_; }
     // Set when the longest word was too long to keep.
     std::optional<std::uint64_t> LongestWordPosition() const { return longestWordPosition_; }
 
   private:
+    // The end of the open word and the open line, its characters counted.
+    void CloseLine();
+
     std::size_t keptWordLimit_;
     TextCounts counts_;
     std::int64_t lineLength_ = 0;
@@ -58,6 +65,7 @@ class TextCounter {
     std::uint64_t wordPosition_ = 0;
     std::string word_;
     std::optional<std::uint64_t> longestWordPosition_;
+    bool afterCr_ = false;
 };
 
 // File attributes as the window names them. On Linux: read-only when the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -110,11 +111,11 @@ std::size_t Input::ReadAtOnce(char* buffer, std::size_t size, std::uint64_t offs
     }
 }
 
-Output::Output(std::ostream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {
-    // A pipe of a few blocks lets the reader take them in fewer turns. Where
-    // standard output is no pipe, or the system refuses, nothing changes.
-    if (&out == &std::cout) {
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(8 * blockSize));
+Output::Output(std::ostream& out, std::size_t writeSize) : out_(out), writeSize_(writeSize) {
+    // A pipe that holds a whole write. Where standard output is no pipe, or
+    // the system refuses, nothing changes.
+    if (&out == &std::cout && writeSize <= INT32_MAX) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(writeSize));
     }
 }
 

@@ -13,8 +13,10 @@
 
 namespace nbx::tool {
 
-// The size of a block read, and of the results gathered before they are written.
+// The size of a block read. Results are written in pieces of a few blocks:
+// fewer turns for the program that reads them from a pipe.
 inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+inline constexpr std::size_t kBlocksPerWrite = 8;
 
 // Standard output failed: the command ends with "write error".
 class WriteError : public std::runtime_error {
@@ -50,15 +52,15 @@ class Input {
     std::optional<std::uint64_t> size_;
 };
 
-// Standard output, written a block at a time. Throws WriteError.
+// Standard output, written `writeSize` bytes at a time. Throws WriteError.
 class Output {
   public:
-    Output(std::ostream& out, std::size_t blockSize);
+    Output(std::ostream& out, std::size_t writeSize);
 
-    // Where results are appended; Step writes them once a block is full.
+    // Where results are appended; Step writes them once there are enough.
     std::string& Buffer() { return buffer_; }
     void Step() {
-        if (buffer_.size() >= blockSize_) {
+        if (buffer_.size() >= writeSize_) {
             Flush();
         }
     }
@@ -72,7 +74,7 @@ class Output {
 
   private:
     std::ostream& out_;
-    std::size_t blockSize_;
+    std::size_t writeSize_;
     std::string buffer_;
 };
 

@@ -772,7 +772,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
         try {
             Arguments rest(args, 1);
-            Output output(out, blockSize);
+            Output output(out, kBlocksPerWrite * blockSize);
             entry.run(rest, Streams{in, output, blockSize});
             output.Finish();
             return 0;

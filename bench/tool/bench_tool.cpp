@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -280,13 +279,13 @@ double Ratio(const Run& a, const Run& b) {
 
 int main(int argc, char** argv) {
     nbx::bench::SetProgramName("bench_tool");
-    int runs = 3;
+    int baseRuns = 3;
     bool special = true;
     std::vector<std::uint64_t> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
+            baseRuns = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--csv" && i + 1 < argc) {
             g_csv = std::fopen(argv[++i], "a");
             if (g_csv == nullptr) {
@@ -314,6 +313,8 @@ int main(int argc, char** argv) {
 
     for (const std::uint64_t mib : sizes) {
         const std::uint64_t size = mib << 20;
+        // Small files take milliseconds: more runs, for a steadier best.
+        const int runs = mib <= 10 ? baseRuns + 2 : baseRuns;
         const char* koi = nbx::bench::TempFile("/prose.koi8");
         const char* win = nbx::bench::TempFile("/prose.win");
         const char* pas = nbx::bench::TempFile("/source.pas");
@@ -366,32 +367,32 @@ int main(int argc, char** argv) {
         }
 
         // Real sources, at the sizes the goals name: 5 MiB beside the small
-        // texts, 50 MiB beside the big ones. The peers run once a size.
+        // texts, 50 MiB beside the big ones, each once.
         const std::uint64_t pascalMiB = mib <= 10 ? 5 : 50;
-        if (WritePascal(pas, pascalMiB << 20)) {
+        static std::vector<std::uint64_t> pascalDone;
+        const bool measured =
+            std::find(pascalDone.begin(), pascalDone.end(), pascalMiB) != pascalDone.end();
+        if (!measured && WritePascal(pas, pascalMiB << 20)) {
+            pascalDone.push_back(pascalMiB);
             std::printf("%llu MiB of Object Pascal: the Free Pascal RTL and packages\n",
                         static_cast<unsigned long long>(pascalMiB));
             const Run ours = BestRun(runs, {tool, "highlight", pas});
             Report("highlight", pascalMiB, "norbix-tool highlight", ours);
-            static std::map<std::uint64_t, std::pair<Run, Run>> peers;
-            if (!peers.contains(pascalMiB)) {
-                const int peerRuns = pascalMiB <= 5 ? std::min(runs, 2) : 1;
-                peers[pascalMiB] = {
-                    Installed("highlight")
-                        ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
-                        : Run{},
-                    Installed("pygmentize")
-                        ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
-                        : Run{}};
-                Report("highlight", pascalMiB, "highlight --out-format=rtf",
-                       peers[pascalMiB].first);
-                Report("highlight", pascalMiB, "pygmentize -f rtf", peers[pascalMiB].second);
-            }
-            const auto& [highlight, pygments] = peers[pascalMiB];
+            const int peerRuns = pascalMiB <= 5 ? std::min(runs, 2) : 1;
+            const Run highlight =
+                Installed("highlight")
+                    ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
+                    : Run{};
+            Report("highlight", pascalMiB, "highlight --out-format=rtf", highlight);
+            const Run pygments =
+                Installed("pygmentize")
+                    ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
+                    : Run{};
+            Report("highlight", pascalMiB, "pygmentize -f rtf", pygments);
             Goal("highlight (Free Pascal): highlight / ours", Ratio(highlight, ours), true, 50);
             Goal("highlight (Free Pascal): pygmentize / ours", Ratio(pygments, ours), true, 100);
             MemoryGoal("highlight: peak MiB", ours);
-        } else {
+        } else if (!measured) {
             std::printf("  highlight: the Free Pascal sources (fpc-source) are not installed\n");
         }
         for (const char* file : {koi, win, pas}) {

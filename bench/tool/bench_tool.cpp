@@ -427,10 +427,10 @@ int main(int argc, char** argv) {
         const std::uint64_t gib = std::uint64_t{1} << 30;
         const Run zeroConvert =
             BestRun(1, {tool, "convert", "--from", "dos", "--to", "koi", "-"}, "/dev/zero", gib);
-        Report("convert/zero", 1024, "/dev/zero, 1 GiB read", zeroConvert);
+        Report("convert/zero", 1024, "/dev/zero (first GiB)", zeroConvert);
         MemoryGoal("convert, /dev/zero: peak MiB", zeroConvert);
         const Run zeroTranslit = BestRun(1, {tool, "translit", "rus", "-"}, "/dev/zero", gib);
-        Report("translit/zero", 1024, "/dev/zero, 1 GiB read", zeroTranslit);
+        Report("translit/zero", 1024, "/dev/zero (first GiB)", zeroTranslit);
         MemoryGoal("translit, /dev/zero: peak MiB", zeroTranslit);
     }
     nbx::bench::RemoveTemp();

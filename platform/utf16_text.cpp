@@ -17,63 +17,79 @@ bool PlausibleLowCharacter(unsigned u) {
 }  // namespace
 
 bool LooksLikeUtf16Text(std::string_view bytes) {
-    if (bytes.size() % 2 != 0) {
-        return false;
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::size_t begin = 0;
-    std::size_t end = bytes.size();
-    if (end >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
-        begin = 2;
-    }
-    // Some writers end the text with a NUL character.
-    if (end - begin >= 2 && byte(end - 2) == 0 && byte(end - 1) == 0) {
-        end -= 2;
-    }
-    if (end == begin) {
-        return false;
-    }
+    Utf16TextCheck check(bytes.size());
+    check.Feed(bytes);
+    return check.Finish();
+}
 
-    const std::size_t units = (end - begin) / 2;
-    // More units than this outside 00xxh and 04xxh and the share can no longer be reached; plain
-    // 8-bit text gets there after a quarter of the buffer.
-    const std::size_t allowedOthers = units / 4;
-    std::size_t others = 0;
-    for (std::size_t i = begin; i < end; i += 2) {
-        const unsigned high = byte(i + 1);
-        const unsigned u = byte(i) | (high << 8);
+Utf16TextCheck::Utf16TextCheck(std::optional<std::uint64_t> totalSize)
+    // More units than a quarter outside 00xxh and 04xxh and the share can no longer be reached;
+    // plain 8-bit text gets there after a quarter of the bytes.
+    : allowedOthersAtMost_(totalSize ? *totalSize / 2 / 4 : UINT64_MAX) {}
+
+void Utf16TextCheck::Feed(std::string_view block) {
+    std::size_t i = 0;
+    if (oddByte_ >= 0 && !block.empty()) {
+        Take(static_cast<unsigned>(oddByte_) |
+             static_cast<unsigned>(static_cast<unsigned char>(block[0])) << 8);
+        oddByte_ = -1;
+        i = 1;
+    }
+    for (; i + 1 < block.size() && !failed_; i += 2) {
+        Take(static_cast<unsigned char>(block[i]) |
+             static_cast<unsigned>(static_cast<unsigned char>(block[i + 1])) << 8);
+    }
+    if (i < block.size()) {
+        oddByte_ = static_cast<unsigned char>(block[i]);
+    }
+}
+
+void Utf16TextCheck::Take(unsigned unit) {
+    if (!seenUnit_) {
+        seenUnit_ = true;
+        if (unit == 0xFEFF) {
+            return;  // FF FE leads: a mark, not judged
+        }
+    }
+    if (pending_) {
+        Judge(*pending_);
+    }
+    pending_ = unit;
+}
+
+void Utf16TextCheck::Judge(unsigned unit) {
+    ++units_;
+    if (lowSurrogateDue_) {
+        lowSurrogateDue_ = false;
+        failed_ |= unit < 0xDC00 || unit > 0xDFFF;
+        ++others_;
+    } else {
+        const unsigned high = unit >> 8;
         if (high == 0x00) {
-            if (!PlausibleLowCharacter(u)) {
-                return false;
-            }
-            continue;
+            failed_ |= !PlausibleLowCharacter(unit);
+            return;
         }
         if (high == 0x04) {
-            continue;
+            return;
         }
-        others += 1;
-        if (others > allowedOthers) {
-            return false;
+        ++others_;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            lowSurrogateDue_ = true;
+        } else if ((unit >= 0xDC00 && unit <= 0xDFFF) || unit >= 0xFFFE) {
+            // Any other character is plausible but not typical of the texts we look for.
+            failed_ = true;
         }
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 3 >= end) {
-                return false;
-            }
-            const unsigned next = byte(i + 2) | (static_cast<unsigned>(byte(i + 3)) << 8);
-            if (next < 0xDC00 || next > 0xDFFF) {
-                return false;
-            }
-            i += 2;
-            others += 1;
-            if (others > allowedOthers) {
-                return false;
-            }
-        } else if ((u >= 0xDC00 && u <= 0xDFFF) || u >= 0xFFFE) {
-            return false;
-        }
-        // Any other character is plausible but not typical of the texts we look for.
     }
-    return true;
+    failed_ |= others_ > allowedOthersAtMost_;
+}
+
+bool Utf16TextCheck::Finish() {
+    // Some writers end the text with a NUL character.
+    if (pending_ && *pending_ != 0) {
+        Judge(*pending_);
+    }
+    pending_.reset();
+    return !failed_ && oddByte_ < 0 && !lowSurrogateDue_ && units_ > 0 && others_ <= units_ / 4;
 }
 
 std::string Utf16LeToAnsi(std::string_view bytes) {

@@ -1,6 +1,8 @@
 // Tells UTF-16LE text from 8-bit text by looking at the bytes alone.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,33 @@ namespace nbx {
 // Plain 8-bit text has neither 00h nor 04h anywhere, so it never passes, whatever its length.
 // One linear pass that stops as soon as the answer is known to be no.
 bool LooksLikeUtf16Text(std::string_view bytes);
+
+// The same test fed block by block, for a file too big to hold. Each unit is
+// judged once the next one has come, since a NUL unit is only allowed last.
+class Utf16TextCheck {
+  public:
+    // With the total size known, 8-bit text is given up on early.
+    explicit Utf16TextCheck(std::optional<std::uint64_t> totalSize = std::nullopt);
+
+    void Feed(std::string_view block);
+    // The answer is no, whatever follows.
+    bool Failed() const { return failed_; }
+    // The answer for all the bytes fed.
+    bool Finish();
+
+  private:
+    void Take(unsigned unit);
+    void Judge(unsigned unit);
+
+    std::uint64_t allowedOthersAtMost_;
+    bool seenUnit_ = false;
+    int oddByte_ = -1;
+    std::optional<unsigned> pending_;
+    std::uint64_t units_ = 0;
+    std::uint64_t others_ = 0;
+    bool lowSurrogateDue_ = false;
+    bool failed_ = false;
+};
 
 // `bytes` read as UTF-16LE code units up to the first unit 0000h (an odd
 // last byte ignored, a leading byte-order mark FF FE skipped: it is no

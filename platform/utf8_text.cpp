@@ -2,22 +2,29 @@
 
 #include "platform/ansi_codepage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace nbx {
-namespace {
 
-// The code point of the sequence at `at`, and its length; nothing for a
-// sequence that is not valid UTF-8.
-struct Decoded {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
 
-std::optional<Decoded> DecodeAt(std::string_view bytes, std::size_t at) {
+std::optional<Utf8Char> DecodeUtf8At(std::string_view bytes, std::size_t at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80) {
-        return Decoded{lead, 1};
+        return Utf8Char{lead, 1};
     }
     std::size_t length = 0;
     char32_t code = 0;
@@ -50,8 +57,10 @@ std::optional<Decoded> DecodeAt(std::string_view bytes, std::size_t at) {
     if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         return std::nullopt;  // overlong, beyond Unicode, or a surrogate
     }
-    return Decoded{code, length};
+    return Utf8Char{code, length};
 }
+
+namespace {
 
 // The decoding both forms share: at a character the code page lacks, or a
 // byte that is no UTF-8, either "?" (`replace`) or nothing at all.
@@ -60,7 +69,7 @@ std::optional<std::string> Decode(std::string_view bytes, bool replace, std::siz
     text.reserve(bytes.size());
     std::size_t at = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
     while (at < bytes.size()) {
-        const auto decoded = DecodeAt(bytes, at);
+        const auto decoded = DecodeUtf8At(bytes, at);
         const char32_t code = decoded ? decoded->code : 0xFFFD;
         const unsigned char byte =
             code <= 0xFFFF ? ansi::FromUnicode(static_cast<char16_t>(code)) : '?';
@@ -89,16 +98,55 @@ std::optional<std::string> Decode(std::string_view bytes, bool replace, std::siz
 }  // namespace
 
 bool LooksLikeUtf8Text(std::string_view bytes) {
-    bool multibyte = false;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto decoded = DecodeAt(bytes, at);
-        if (!decoded) {
-            return false;
+    Utf8TextCheck check;
+    check.Feed(bytes);
+    return check.Finish();
+}
+
+void Utf8TextCheck::Feed(std::string_view block) {
+    std::size_t at = 0;
+    if (pendingSize_ > 0) {
+        // The character split between blocks, completed from this one.
+        const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(pending_[0]));
+        const std::size_t taken = std::min(length - pendingSize_, block.size());
+        std::copy_n(block.data(), taken, pending_ + pendingSize_);
+        pendingSize_ += taken;
+        if (pendingSize_ < length) {
+            return;
         }
-        multibyte |= decoded->length > 1;
+        failed_ |= !DecodeUtf8At(std::string_view(pending_, length), 0);
+        pendingSize_ = 0;
+        multibyte_ = true;
+        at = taken;
+    }
+    while (at < block.size() && !failed_) {
+        // Most text is ASCII: eight bytes at a time while it is.
+        while (at + 8 <= block.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, block.data() + at, 8);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            at += 8;
+        }
+        if (at == block.size()) {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(block[at]);
+        const std::size_t length = Utf8SequenceLength(lead);
+        if (length > 1 && at + length > block.size()) {
+            pendingSize_ = block.size() - at;
+            std::copy_n(block.data() + at, pendingSize_, pending_);
+            return;
+        }
+        const auto decoded = DecodeUtf8At(block, at);
+        if (!decoded) {
+            failed_ = true;
+            return;
+        }
+        multibyte_ |= decoded->length > 1;
         at += decoded->length;
     }
-    return multibyte;
 }
 
 std::optional<std::string> Utf8ToAnsi(std::string_view bytes, std::size_t* firstMissing) {

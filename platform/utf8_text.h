@@ -17,6 +17,33 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // counts as such a character.
 bool LooksLikeUtf8Text(std::string_view bytes);
 
+// The same test fed block by block; a character may be split between blocks.
+class Utf8TextCheck {
+  public:
+    void Feed(std::string_view block);
+    // The answer is no, whatever follows.
+    bool Failed() const { return failed_; }
+    // The answer for all the bytes fed.
+    bool Finish() const { return !failed_ && pendingSize_ == 0 && multibyte_; }
+
+  private:
+    char pending_[4] = {};
+    std::size_t pendingSize_ = 0;
+    bool multibyte_ = false;
+    bool failed_ = false;
+};
+
+// One character of UTF-8: its code point and its length in bytes.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+// The character at `at`; nothing for a sequence that is not valid UTF-8 or
+// is cut short by the end of `bytes`.
+std::optional<Utf8Char> DecodeUtf8At(std::string_view bytes, std::size_t at);
+// The length a sequence with this lead byte has; 0 when it is no lead byte.
+std::size_t Utf8SequenceLength(unsigned char lead);
+
 // Valid UTF-8 `bytes` (a leading byte-order mark left out) in the program's
 // 8-bit code page; nothing when they hold a character that code page lacks,
 // so that nothing is ever turned into "?" unseen. `firstMissing` then tells

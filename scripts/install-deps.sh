@@ -13,7 +13,7 @@ packages=(
   xvfb xauth imagemagick x11-utils
   xdotool x11-xkb-utils python3 python3-gi gir1.2-atspi-2.0 at-spi2-core dbus
   libx11-dev
-  highlight python3-pygments
+  highlight python3-pygments enca uchardet fpc-source gnuplot-nox time
   libc-bin
   clang libclang-rt-14-dev strace
   librsvg2-bin desktop-file-utils appstream man-db

@@ -1,5 +1,6 @@
 #include "syntax/qevPas.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nbx {
@@ -348,9 +349,58 @@ void TqevPasRTF::FormatToken(int style, std::string_view text, std::string& out)
             out += "\\b0 ";
             break;
         default:
-            TqevRTFSyntax::FormatToken(style, text, out);
+            if (style >= 0 && style <= 9) {
+                // The base's "\\cf<style> <text>" without formatting the number.
+                const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + style), ' '};
+                out.append(word, sizeof word);
+                out += text;
+            } else {
+                TqevRTFSyntax::FormatToken(style, text, out);
+            }
             break;
     }
+}
+
+void TqevPasRTF::WriteHead(std::string& out) const {
+    out += header_;
+    out += colorTable_;
+    out += paragraphDefaults_;
+    out += "\\f2 ";
+}
+
+std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last,
+                                  std::string& out) {
+    text_ = piece;
+    run_ = 0;
+    for (;;) {
+        const PasRange range = range_;
+        const std::size_t start = run_;
+        NextToken();
+        if (tokenKind_ == PasTokenKind::ptEnd) {
+            return run_;
+        }
+        if (!last && run_ == size) {
+            range_ = range;
+            return start;
+        }
+        // What SaveToStream does for a token, without a copy of it when it
+        // has nothing to escape.
+        std::string_view token(text_ + tokenStart_, run_ - tokenStart_);
+        if (std::any_of(token.begin(), token.end(),
+                        [](char c) { return c == '\\' || c == '{' || c == '}'; })) {
+            escaped_.assign(token);
+            TqevPasRTF::EscapeText(escaped_);
+            token = escaped_;
+        }
+        if (token == "\r\n") {
+            out += "\\par ";
+        }
+        TqevPasRTF::FormatToken(TqevPasRTF::GetTokenStyle(), token, out);
+    }
+}
+
+void TqevPasRTF::WriteTail(std::string& out) const {
+    out += "\\par }";
 }
 
 void TqevPasRTF::NullProc() {

@@ -91,6 +91,17 @@ class TqevPasRTF : public TqevRTFSyntax {
     int GetTokenStyle() override;
     void SetLine(const char* text, int line) override;
 
+    // The document written piece by piece, for a source too big to hold:
+    // WriteHead, WriteBody for each piece of the text SetText would take, then
+    // WriteTail; the same bytes as SaveToStream. The range carries over.
+    void WriteHead(std::string& out) const;
+    // Writes the tokens of `piece`, whose byte at `size` must be NUL (the only
+    // one). Unless `last`, a token that reaches the end of the piece may go on
+    // in the next one: it is left, and the result says where it starts, so
+    // that the caller passes it again in front of the next piece.
+    std::size_t WriteBody(const char* piece, std::size_t size, bool last, std::string& out);
+    void WriteTail(std::string& out) const;
+
     // The scanner's state after the current token, for callers that walk the
     // tokens themselves.
     PasTokenKind GetTokenKind() const { return tokenKind_; }
@@ -145,6 +156,7 @@ class TqevPasRTF : public TqevRTFSyntax {
     std::array<Recogniser, 192> KeywordTable{};
     std::size_t tokenStart_ = 0;
     PasTokenKind tokenKind_ = PasTokenKind::ptEnd;
+    std::string escaped_;  // WriteBody's token with its braces escaped
 };
 
 }  // namespace nbx

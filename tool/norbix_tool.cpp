@@ -1,25 +1,29 @@
 #include "tool/norbix_tool.h"
 
 #include "codepage/detector.h"
-#include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/norbixcore/NorbixLib.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_io.h"
+#include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 #include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_profile.h"
+#include "tool/block_io.h"
+#include "tool/line_splitter.h"
+#include "tool/utf8_codepages.h"
 #include "tools/del_ret.h"
-#include "tools/text_lines.h"
 #include "tools/text_stats.h"
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace nbx::tool {
@@ -54,16 +58,17 @@ constexpr char kDetectHelp[] =
 constexpr char kConvertHelp[] =
     "Usage: norbix-tool convert --from CP --to CP [--draw-tables] [--replace] FILE\n"
     "Convert FILE from one code page to another; CP is win (Windows-1251),\n"
-    "dos (CP866), koi (KOI8-R) or utf8 (UTF-8). Conversions between the others go\n"
-    "through Windows-1251. Without --draw-tables every conversion between the\n"
-    "8-bit code pages can be undone by the opposite one. A character of UTF-8\n"
-    "text that Windows-1251 lacks is an error, with its byte position.\n"
+    "dos (CP866), koi (KOI8-R) or utf8 (UTF-8). Conversions between the 8-bit\n"
+    "code pages go through Windows-1251; without --draw-tables each can be undone\n"
+    "by the opposite one. To and from UTF-8 every character keeps its own form; a\n"
+    "character of UTF-8 text that the target code page lacks, or a byte that is\n"
+    "no UTF-8, is an error, with its byte position.\n"
     "\n"
     "  --from CP       code page of FILE\n"
     "  --to CP         code page of the output\n"
     "  --draw-tables   when reading CP866, draw its box characters with ASCII\n"
     "                  look-alikes (+ - | =); this cannot be undone\n"
-    "  --replace       write \"?\" for a character that Windows-1251 lacks\n"
+    "  --replace       write \"?\" for a character that the target lacks\n"
     "  --help          display this help and exit\n";
 
 constexpr char kTranslitHelp[] =
@@ -106,22 +111,26 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string ReadInput(const std::string& file, std::istream& in) {
-    if (file != "-") {
-        return ReadWholeFile(file);
-    }
-    std::string content;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (content.size() + static_cast<std::size_t>(in.gcount()) > kMaxReadBytes) {
-            throw TooLongError("-", kMaxReadBytes);
+// What a command works on: FILE's bytes block by block, and the output.
+struct Streams {
+    std::istream& in;
+    Output& out;
+    std::size_t blockSize;
+};
+
+// Every block of FILE to `take(block, last)`. The last call has `last` true;
+// its block may be empty.
+template <class Take>
+void ForEachBlock(Input& input, std::size_t blockSize, Take&& take) {
+    std::string block(blockSize, '\0');
+    for (;;) {
+        const std::size_t got = input.Read(block.data(), blockSize);
+        const bool last = got < blockSize;
+        take(std::string_view(block.data(), got), last);
+        if (last) {
+            return;
         }
-        content.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
-    if (in.bad()) {
-        throw FileError("cannot read standard input");
-    }
-    return content;
 }
 
 std::int32_t ParseCount(const std::string& option, const std::string& value) {
@@ -182,7 +191,16 @@ const char* CodePageName(CodePageId id) {
     return "Windows-1251";
 }
 
-std::string Detect(Arguments& args, std::istream& in) {
+// How far into the examined text a sample can reach: the last part's end.
+std::uint64_t SampledReach(std::int32_t step, std::int32_t length) {
+    if (step <= 0 || length <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(std::int64_t{step} - 1) * static_cast<std::uint64_t>(step) +
+           static_cast<std::uint64_t>(length);
+}
+
+void Detect(Arguments& args, const Streams& io) {
     std::int32_t total = 15000;
     std::int32_t parts = 300;
     std::optional<std::string> file;
@@ -201,12 +219,45 @@ std::string Detect(Arguments& args, std::istream& in) {
     if (!file) {
         throw UsageError("missing FILE operand");
     }
-    const std::string content = ReadInput(*file, in);
-    const CodePageId id = DetectCodePage(content, true, total / parts, parts);
-    return std::to_string(static_cast<int>(id)) + " " + CodePageName(id) + "\n";
+    const std::int32_t step = total / parts;
+    Input input(*file, io.in);
+    // The examined text of the first reach + 1 bytes begins with the
+    // sampled part of the whole file's; one byte more settles a CR LF.
+    const std::uint64_t wanted = SampledReach(step, parts) + 1;
+    std::string prefix;
+    Utf16TextCheck utf16(input.Size());
+    Utf8TextCheck utf8;
+    bool readAll = false;
+    std::string block(io.blockSize, '\0');
+    while (!readAll) {
+        const std::size_t got = input.Read(block.data(), block.size());
+        readAll = got < block.size();
+        const std::string_view bytes(block.data(), got);
+        if (prefix.size() < wanted) {
+            prefix.append(bytes.substr(
+                0, static_cast<std::size_t>(std::min<std::uint64_t>(got, wanted - prefix.size()))));
+        }
+        if (!utf16.Failed()) {
+            utf16.Feed(bytes);
+        }
+        if (!utf8.Failed()) {
+            utf8.Feed(bytes);
+        }
+        // The rest of the file can change no answer.
+        if (prefix.size() >= wanted && utf16.Failed() && utf8.Failed()) {
+            break;
+        }
+    }
+    CodePageId id = kWin1251;
+    if (readAll && utf16.Finish()) {
+        id = kUnicode;
+    } else if (readAll && utf8.Finish()) {
+        id = kUtf8;
+    } else {
+        id = DetectCodePage(prefix, false, step, parts);
+    }
+    io.out.Write(std::to_string(static_cast<int>(id)) + " " + CodePageName(id) + "\n");
 }
-
-enum class CodePage { Win, Dos, Koi, Utf8 };
 
 CodePage ParseCodePage(const std::string& option, const std::string& value) {
     if (value == "win") {
@@ -225,21 +276,74 @@ CodePage ParseCodePage(const std::string& option, const std::string& value) {
                      ": win, dos, koi or utf8 is expected");
 }
 
-// UTF-8 text in Windows-1251; what that lacks fails the command, or with
-// `replace` becomes "?", as does a byte that is no UTF-8.
-std::string FromUtf8(std::string_view bytes, bool replace) {
-    std::size_t missing = 0;
-    if (std::optional<std::string> text = Utf8ToAnsi(bytes, &missing)) {
-        return std::move(*text);
+const char* CodePageTitle(CodePage page) {
+    switch (page) {
+        case CodePage::Dos:
+            return "CP866";
+        case CodePage::Koi:
+            return "KOI8-R";
+        case CodePage::Utf8:
+            return "UTF-8";
+        case CodePage::Win:
+            break;
     }
-    if (!replace) {
-        throw FileError("the character at byte " + std::to_string(missing) +
-                        " is not in Windows-1251 or is no UTF-8 (--replace writes \"?\")");
-    }
-    return Utf8ToAnsiReplacing(bytes);
+    return "Windows-1251";
 }
 
-std::string Convert(Arguments& args, std::istream& in) {
+// The library's conversion of a block between two 8-bit code pages, in place.
+using RecodeStep = void (*)(char* bytes, std::size_t size, bool drawTables);
+
+RecodeStep RecodeToWin(CodePage from) {
+    switch (from) {
+        case CodePage::Dos:
+            return [](char* b, std::size_t n, bool draw) { DosToWinBlock(b, n, draw ? 1 : 0, b); };
+        case CodePage::Koi:
+            return [](char* b, std::size_t n, bool) { Koi8ToWinBlock(b, n, b); };
+        case CodePage::Win:
+        case CodePage::Utf8:
+            break;
+    }
+    return nullptr;
+}
+
+RecodeStep RecodeFromWin(CodePage to) {
+    switch (to) {
+        case CodePage::Dos:
+            return [](char* b, std::size_t n, bool) { WinTo866Block(b, n, b); };
+        case CodePage::Koi:
+            return [](char* b, std::size_t n, bool) { WinToKoi8Block(b, n, b); };
+        case CodePage::Win:
+        case CodePage::Utf8:
+            break;
+    }
+    return nullptr;
+}
+
+// UTF-8 in; a fault found late must leave the output empty, so without
+// --replace the result is held until the whole input has been read.
+void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io) {
+    const CharacterTable table(to);
+    Utf8Decoder decoder(table, replace);
+    HeldBytes held(16 * io.blockSize);
+    std::string converted;
+    ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
+        converted.clear();
+        const bool ok = decoder.Feed(block, last, converted);
+        if (replace) {
+            io.out.Write(converted);
+        } else {
+            held.Append(converted);
+        }
+        if (!ok) {
+            throw FileError("the character at byte " + std::to_string(decoder.Fault()) +
+                            " is not in " + CodePageTitle(to) +
+                            " or is no UTF-8 (--replace writes \"?\")");
+        }
+    });
+    held.Replay(io.blockSize, [&](std::string_view bytes) { io.out.Write(bytes); });
+}
+
+void Convert(Arguments& args, const Streams& io) {
     std::optional<CodePage> from;
     std::optional<CodePage> to;
     bool drawTables = false;
@@ -267,28 +371,56 @@ std::string Convert(Arguments& args, std::istream& in) {
     if (!file) {
         throw UsageError("missing FILE operand");
     }
-    std::string text = ReadInput(*file, in);
+    Input input(*file, io.in);
     if (*from == *to) {
-        return text;
+        ForEachBlock(input, io.blockSize,
+                     [&](std::string_view block, bool) { io.out.Write(block); });
+        return;
     }
-    if (*from == CodePage::Dos) {
-        text = lib::DosToWin(text, drawTables);
-    } else if (*from == CodePage::Koi) {
-        text = lib::Koi8ToWin(text);
-    } else if (*from == CodePage::Utf8) {
-        text = FromUtf8(text, replace);
+    if (*from == CodePage::Utf8) {
+        ConvertFromUtf8(input, *to, replace, io);
+        return;
     }
-    if (*to == CodePage::Dos) {
-        text = lib::WinTo866(text);
-    } else if (*to == CodePage::Koi) {
-        text = lib::WinToKoi8(text);
-    } else if (*to == CodePage::Utf8) {
-        text = AnsiToUtf8(text);
+    if (*to == CodePage::Utf8) {
+        const CharacterTable table(*from);
+        // Drawn tables are ASCII look-alikes, whatever the target.
+        const RecodeStep draw = *from == CodePage::Dos && drawTables ? RecodeToWin(*from) : nullptr;
+        std::string drawn;
+        ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
+            if (draw != nullptr) {
+                drawn.assign(block);
+                for (char& c : drawn) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    if (byte >= 0xB0 && byte <= 0xDF) {
+                        draw(&c, 1, true);
+                    }
+                }
+                block = drawn;
+            }
+            AppendUtf8(table, block, io.out.Buffer());
+            io.out.Step();
+        });
+        return;
     }
-    return text;
+    const RecodeStep toWin = RecodeToWin(*from);
+    const RecodeStep fromWin = RecodeFromWin(*to);
+    std::string& out = io.out.Buffer();
+    ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
+        const std::size_t at = out.size();
+        out.resize(at + block.size());
+        char* bytes = out.data() + at;
+        std::memcpy(bytes, block.data(), block.size());
+        if (toWin != nullptr) {
+            toWin(bytes, block.size(), drawTables);
+        }
+        if (fromWin != nullptr) {
+            fromWin(bytes, block.size(), drawTables);
+        }
+        io.out.Step();
+    });
 }
 
-std::string Translit(Arguments& args, std::istream& in) {
+void Translit(Arguments& args, const Streams& io) {
     std::optional<std::string> direction;
     std::optional<std::string> file;
     while (!args.AtEnd()) {
@@ -311,8 +443,24 @@ std::string Translit(Arguments& args, std::istream& in) {
     if (!file) {
         throw UsageError("missing FILE operand");
     }
-    const std::string text = ReadInput(*file, in);
-    return *direction == "lat" ? lib::english(text) : lib::Russian(text);
+    Input input(*file, io.in);
+    const bool latin = *direction == "lat";
+    // The bytes whose result waits for what follows come again first.
+    std::string work;
+    std::string& out = io.out.Buffer();
+    ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
+        work += block;
+        const std::size_t at = out.size();
+        out.resize(at + (latin ? 3 : 1) * work.size());
+        std::size_t consumed = 0;
+        const std::size_t written =
+            latin
+                ? englishBlock(work.data(), work.size(), last ? 1 : 0, out.data() + at, &consumed)
+                : RussianBlock(work.data(), work.size(), last ? 1 : 0, out.data() + at, &consumed);
+        out.resize(at + written);
+        work.erase(0, consumed);
+        io.out.Step();
+    });
 }
 
 // A command whose arguments are FILE alone.
@@ -348,7 +496,57 @@ std::string ToAnsi(std::string_view utf8) {
     return bytes;
 }
 
-std::string Highlight(Arguments& args, std::istream& in) {
+// The source as the editor holds it, every line break CR LF, up to its first
+// NUL, piece by piece through the highlighter.
+class HighlightWriter {
+  public:
+    HighlightWriter(TqevPasRTF& converter, Output& out) : converter_(converter), out_(out) {}
+
+    // False once the text has ended at a NUL.
+    bool Feed(std::string_view block, bool last) {
+        const std::size_t nul = block.find('\0');
+        const bool ended = nul != std::string_view::npos;
+        block = block.substr(0, nul);
+        if (afterCr_ && !block.empty() && block[0] == '\n') {
+            block.remove_prefix(1);
+        }
+        afterCr_ = false;
+        while (!block.empty()) {
+            const std::size_t brk = static_cast<std::size_t>(
+                std::find_if(block.begin(), block.end(),
+                             [](char c) { return c == '\r' || c == '\n'; }) -
+                block.begin());
+            piece_.append(block.substr(0, brk));
+            if (brk == block.size()) {
+                break;
+            }
+            piece_ += "\r\n";
+            const bool cr = block[brk] == '\r';
+            block.remove_prefix(brk + 1);
+            if (cr && block.empty()) {
+                afterCr_ = true;
+            } else if (cr && block[0] == '\n') {
+                block.remove_prefix(1);
+            }
+        }
+        last = last || ended;
+        const std::size_t size = piece_.size();
+        piece_ += '\0';
+        const std::size_t taken = converter_.WriteBody(piece_.data(), size, last, out_.Buffer());
+        piece_.erase(0, taken);
+        piece_.pop_back();
+        out_.Step();
+        return !ended;
+    }
+
+  private:
+    TqevPasRTF& converter_;
+    Output& out_;
+    std::string piece_;  // a token that may go on, then the new text
+    bool afterCr_ = false;
+};
+
+void Highlight(Arguments& args, const Streams& io) {
     std::string font;
     std::optional<std::string> profile;
     std::optional<std::string> file;
@@ -371,43 +569,168 @@ std::string Highlight(Arguments& args, std::istream& in) {
     if (profile) {
         ReadSyntaxProfile(*profile, colours);
     }
-    std::string text = ReadInput(*file, in);
-    text.resize(std::min(text.size(), text.find('\0')));
-    // As the editor holds it: every line break CR LF.
-    std::string lines;
-    for (const std::string_view line : SplitLines(text)) {
-        lines.append(line);
-        lines += "\r\n";
-    }
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
-        lines.resize(lines.size() - 2);
-    }
+    Input input(*file, io.in);
     RtfFontName = font;
     TqevPasRTF converter(
         colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
         colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
-    converter.SetText(lines.c_str());
-    std::string rtf;
-    converter.SaveToStream(rtf);
-    return rtf;
-}
-
-std::string Unwrap(Arguments& args, std::istream& in) {
-    return UnwrapText(ReadInput(FileOnly(args), in));
-}
-
-std::string Stats(Arguments& args, std::istream& in) {
-    const std::string file = FileOnly(args);
-    const std::string text = ReadInput(file, in);
-    const StatisticsRows rows =
-        ComputeStatistics(SplitLines(text), file == "-" ? std::string(kUntitled) : file, ".");
-    std::string out;
-    for (const int row : kStatisticsValueRows) {
-        if (!rows[static_cast<std::size_t>(row)].empty()) {
-            out += std::to_string(row) + "\t" + rows[static_cast<std::size_t>(row)] + "\n";
+    converter.WriteHead(io.out.Buffer());
+    HighlightWriter writer(converter, io.out);
+    std::string block(io.blockSize, '\0');
+    for (;;) {
+        const std::size_t got = input.Read(block.data(), block.size());
+        const bool last = got < block.size();
+        if (!writer.Feed(std::string_view(block.data(), got), last) || last) {
+            break;
         }
     }
-    return out;
+    converter.WriteTail(io.out.Buffer());
+}
+
+// The sum of the lengths of the first lines, for the short-line limit.
+struct LineLengths {
+    void Part(std::string_view part, std::uint64_t) {
+        if (lines < kAverageLines) {
+            sum += part.size();
+        }
+    }
+    void End() { ++lines; }
+
+    std::size_t sum = 0;
+    std::size_t lines = 0;
+};
+
+// Writes each line with what the removal puts around it. A line's first four
+// bytes wait until it is known to be no paragraph break.
+class UnwrapWriter {
+  public:
+    UnwrapWriter(std::size_t shortLineLimit, Output& out) : limit_(shortLineLimit), out_(out) {}
+
+    void Part(std::string_view part, std::uint64_t) {
+        length_ += part.size();
+        if (head_.size() < 4) {
+            const std::size_t taken = std::min(part.size(), 4 - head_.size());
+            head_.append(part.substr(0, taken));
+            part.remove_prefix(taken);
+            if (head_.size() < 4) {
+                return;
+            }
+            if (!headWritten_) {
+                out_.Buffer() += head_;
+                headWritten_ = true;
+            }
+        }
+        out_.Buffer() += part;
+    }
+
+    void End() {
+        const LineBreakRule rule = RuleForLine(head_, length_, limit_);
+        std::string& out = out_.Buffer();
+        if (!headWritten_) {
+            if (rule == LineBreakRule::kParagraph) {
+                out += "\r\n";
+            }
+            out += head_;
+        }
+        out += rule == LineBreakRule::kKeep || rule == LineBreakRule::kParagraph ? "\r\n" : " ";
+        head_.clear();
+        headWritten_ = false;
+        length_ = 0;
+    }
+
+  private:
+    std::size_t limit_;
+    Output& out_;
+    std::string head_;
+    bool headWritten_ = false;
+    std::size_t length_ = 0;
+};
+
+void Unwrap(Arguments& args, const Streams& io) {
+    Input input(FileOnly(args), io.in);
+    // The limit comes from the first lines, which are then taken again: kept
+    // while they are few, else read again from the file, or from what was
+    // kept of standard input.
+    LineLengths lengths;
+    LineSplitter counting;
+    const std::size_t keptLimit = 16 * io.blockSize;
+    HeldBytes held(keptLimit);
+    std::string head;
+    const bool seekable = input.Size().has_value();
+    bool headKept = true;
+    bool readAll = false;
+    std::string block(io.blockSize, '\0');
+    while (!readAll && lengths.lines < kAverageLines) {
+        const std::size_t got = input.Read(block.data(), block.size());
+        readAll = got < block.size();
+        const std::string_view bytes(block.data(), got);
+        counting.Feed(bytes, lengths);
+        if (!seekable) {
+            held.Append(bytes);
+        } else if (headKept && head.size() + got <= keptLimit) {
+            head.append(bytes);
+        } else {
+            headKept = false;
+            head = std::string();
+        }
+    }
+    if (readAll) {
+        counting.Finish(lengths);
+    }
+    const std::size_t sampled = std::min(lengths.lines, kAverageLines);
+    UnwrapWriter writer(ShortLineLimit(lengths.sum, sampled), io.out);
+    LineSplitter lines;
+    const auto write = [&](std::string_view bytes) {
+        lines.Feed(bytes, writer);
+        io.out.Step();
+    };
+    if (!seekable) {
+        held.Replay(io.blockSize, write);
+    } else if (headKept) {
+        for (std::size_t at = 0; at < head.size(); at += io.blockSize) {
+            write(std::string_view(head).substr(at, io.blockSize));
+        }
+    } else {
+        input.Rewind();
+        readAll = false;
+    }
+    while (!readAll) {
+        const std::size_t got = input.Read(block.data(), block.size());
+        readAll = got < block.size();
+        write(std::string_view(block.data(), got));
+    }
+    lines.Finish(writer);
+}
+
+void Stats(Arguments& args, const Streams& io) {
+    const std::string file = FileOnly(args);
+    Input input(file, io.in);
+    // A word of a regular file can be read again; one from a pipe is kept.
+    TextCounter counter(input.Size() ? io.blockSize : SIZE_MAX);
+    std::uint64_t position = 0;
+    ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
+        counter.AddText(block, position);
+        position += block.size();
+    });
+    counter.FinishText();
+    const TextCounts& counts = counter.Counts();
+    const StatisticsRows rows =
+        StatisticsOf(counts, file == "-" ? std::string(kUntitled) : file, ".");
+    for (const int row : kStatisticsValueRows) {
+        const std::string& value = rows[static_cast<std::size_t>(row)];
+        if (value.empty()) {
+            continue;
+        }
+        const std::optional<std::uint64_t> word = counter.LongestWordPosition();
+        if (row == 6 && word) {
+            io.out.Write("6\t" + std::to_string(counts.longestWordLength) + " (");
+            input.ReadAt(*word, static_cast<std::uint64_t>(counts.longestWordLength),
+                         [&](std::string_view bytes) { io.out.Write(bytes); });
+            io.out.Write(")\n");
+            continue;
+        }
+        io.out.Write(std::to_string(row) + "\t" + value + "\n");
+    }
 }
 
 bool AsksForHelp(const std::vector<std::string>& args, std::size_t first) {
@@ -434,7 +757,7 @@ int WriteOut(std::string_view text, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err) {
+        std::ostream& err, std::size_t blockSize) {
     if (args.empty()) {
         err << "norbix-tool: missing command\nTry 'norbix-tool --help' for more information.\n";
         return 2;
@@ -446,7 +769,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     struct Command {
         const char* name;
         const char* help;
-        std::string (*run)(Arguments&, std::istream&);
+        void (*run)(Arguments&, const Streams&);
     };
     static constexpr Command kCommands[] = {
         {"detect", kDetectHelp, Detect},       {"convert", kConvertHelp, Convert},
@@ -462,7 +785,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
         try {
             Arguments rest(args, 1);
-            return WriteOut(entry.run(rest, in), out, err);
+            Output output(out, kBlocksPerWrite * blockSize);
+            entry.run(rest, Streams{in, output, blockSize});
+            output.Finish();
+            return 0;
+        } catch (const WriteError&) {
+            err << "norbix-tool: write error\n";
+            return 1;
         } catch (const UsageError& error) {
             err << "norbix-tool " << entry.name << ": " << error.what() << "\nTry 'norbix-tool "
                 << entry.name << " --help' for more information.\n";

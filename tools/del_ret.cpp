@@ -7,10 +7,6 @@
 namespace nbx {
 namespace {
 
-// The average is taken from the first lines only, so that the first pass
-// stays short on long texts.
-constexpr std::size_t kAverageLines = 20000;
-
 bool StartsWithSmallLetter(std::string_view line) {
     const auto first = static_cast<unsigned char>(line[0]);
     return (first >= 'a' && first <= 'z') || first >= 0xE0;  // а..я, not ё
@@ -33,6 +29,23 @@ bool Step(const DelRetHooks& hooks, std::size_t done, std::size_t total) {
 
 }  // namespace
 
+std::size_t ShortLineLimit(std::size_t sum, std::size_t count) {
+    return count == 0 ? 0 : sum / count / 2;
+}
+
+LineBreakRule RuleForLine(std::string_view head, std::size_t length, std::size_t shortLineLimit) {
+    if (length == 0 || (length == 1 && head[0] == ' ')) {
+        return LineBreakRule::kParagraph;
+    }
+    if (StartsWithSmallLetter(head)) {
+        return LineBreakRule::kJoin;
+    }
+    if (length <= shortLineLimit || head[0] == '\t' || head.starts_with("    ")) {
+        return LineBreakRule::kKeep;
+    }
+    return LineBreakRule::kJoinOther;
+}
+
 DelRetResult RemoveLineBreaks(const std::vector<std::string_view>& lines,
                               const DelRetHooks& hooks) {
     DelRetResult result;
@@ -45,7 +58,7 @@ DelRetResult RemoveLineBreaks(const std::vector<std::string_view>& lines,
         }
     }
     // Still divided by all sampled lines when the pass was left early.
-    result.shortLineLimit = sampled == 0 ? 0 : sum / sampled / 2;
+    result.shortLineLimit = ShortLineLimit(sum, sampled);
 
     std::size_t size = 0;
     for (const std::string_view line : lines) {
@@ -55,23 +68,27 @@ DelRetResult RemoveLineBreaks(const std::vector<std::string_view>& lines,
     out.reserve(size);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (line.empty() || line == " ") {
-            out += "\r\n";
-            out += line;
-            out += "\r\n";
-        } else if (StartsWithSmallLetter(line)) {
-            out += line;
-            out += ' ';
-        } else if (line.size() <= result.shortLineLimit || line[0] == '\t' ||
-                   line.starts_with("    ")) {
-            out += line;
-            out += "\r\n";
-        } else {
-            out += line;
-            out += ' ';
-            if (!Step(hooks, i, lines.size())) {
+        switch (RuleForLine(line.substr(0, 4), line.size(), result.shortLineLimit)) {
+            case LineBreakRule::kParagraph:
+                out += "\r\n";
+                out += line;
+                out += "\r\n";
+                continue;
+            case LineBreakRule::kJoin:
+                out += line;
+                out += ' ';
+                continue;
+            case LineBreakRule::kKeep:
+                out += line;
+                out += "\r\n";
+                continue;
+            case LineBreakRule::kJoinOther:
+                out += line;
+                out += ' ';
                 break;
-            }
+        }
+        if (!Step(hooks, i, lines.size())) {
+            break;
         }
     }
     result.cancelled = hooks.cancelPressed && hooks.cancelPressed();

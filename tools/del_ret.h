@@ -23,6 +23,24 @@ struct DelRetResult {
     std::size_t shortLineLimit = 0;
 };
 
+// The average line length is taken from this many lines at most, the first.
+inline constexpr std::size_t kAverageLines = 20000;
+
+// Half the average length of the first lines, `sum` their lengths and
+// `count` how many (0 for none).
+std::size_t ShortLineLimit(std::size_t sum, std::size_t count);
+
+// What the removal writes around a line, by the first rule that applies.
+enum class LineBreakRule {
+    kParagraph,  // empty or one blank: a break before the line and after it
+    kJoin,       // begins with a small letter: a blank after it
+    kKeep,       // short, or begins with a tab or four blanks: its break after it
+    kJoinOther,  // any other line: a blank after it
+};
+
+// `head` holds the first min(4, length) bytes of a line of `length` bytes.
+LineBreakRule RuleForLine(std::string_view head, std::size_t length, std::size_t shortLineLimit);
+
 // The lines (without their breaks, as SplitLines gives them) in, the new
 // text out. Lines of at most half the average length (taken over the first
 // 20000 lines) keep their break unless they begin with a small letter; so do

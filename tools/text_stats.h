@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,41 @@ struct TextCounts {
 
 // Counts the lines as SplitLines gives them.
 TextCounts CountText(const std::vector<std::string_view>& lines);
+
+// CountText fed piece by piece, for a text too big to hold: the parts of a
+// line, then its end. A word longer than `keptWordLimit` bytes is not copied;
+// LongestWordPosition then tells where it starts, counted as the caller
+// counted the positions of the parts.
+class TextCounter {
+  public:
+    explicit TextCounter(std::size_t keptWordLimit = SIZE_MAX) : keptWordLimit_(keptWordLimit) {}
+
+    void AddLinePart(std::string_view part, std::uint64_t position = 0);
+    void EndLine();
+    // Or the text itself, line breaks included, split as SplitLines splits
+    // it (a CR LF may be cut between two calls); FinishText after the last.
+    void AddText(std::string_view text, std::uint64_t position);
+    void FinishText();
+    // The counts of the lines ended so far.
+    const TextCounts& Counts() const { return counts_; }
+    // Set when the longest word was too long to keep.
+    std::optional<std::uint64_t> LongestWordPosition() const { return longestWordPosition_; }
+
+  private:
+    // The end of the open word and the open line, its characters counted.
+    void CloseLine();
+
+    std::size_t keptWordLimit_;
+    TextCounts counts_;
+    std::int64_t lineLength_ = 0;
+    // The word still open at the end of the last part: its length, where it
+    // starts, and its bytes while it is short enough to keep.
+    std::int64_t wordLength_ = 0;
+    std::uint64_t wordPosition_ = 0;
+    std::string word_;
+    std::optional<std::uint64_t> longestWordPosition_;
+    bool afterCr_ = false;
+};
 
 // File attributes as the window names them. On Linux: read-only when the
 // user may not write the file, hidden when its name starts with ".";
@@ -88,5 +124,8 @@ inline constexpr std::array<int, 13> kStatisticsValueRows = {0, 1,  2,  4,  5,  
 // the window then shows no values at all.
 StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
                                  std::string_view fileName, std::string_view decimalSeparator);
+// The same from the counts of the text.
+StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
+                            std::string_view decimalSeparator);
 
 }  // namespace nbx

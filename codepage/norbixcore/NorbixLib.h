@@ -87,6 +87,21 @@ NBX_API NbxText DosToWin(const char* text, size_t size, int drawTables);
 NBX_API NbxText english(const char* text, size_t size);
 NBX_API NbxText Russian(const char* text, size_t size);
 
+/* Block-by-block forms, for callers that stream a text too big to hold:
+ * no progress, no stop, no allocation. The code-page forms write `size`
+ * bytes to `out`, which may be `text` itself. The transliteration forms
+ * write to `out` (room for 3 * size bytes for english, size for Russian),
+ * return the bytes written and set *consumed to the input bytes taken:
+ * unless `last` is nonzero, the one or two bytes at the end whose result
+ * depends on what follows are left, to come again at the start of the next
+ * block. Block by block, the results are those of the whole-text functions. */
+NBX_API void WinTo866Block(const char* text, size_t size, char* out);
+NBX_API void WinToKoi8Block(const char* text, size_t size, char* out);
+NBX_API void Koi8ToWinBlock(const char* text, size_t size, char* out);
+NBX_API void DosToWinBlock(const char* text, size_t size, int drawTables, char* out);
+NBX_API size_t englishBlock(const char* text, size_t size, int last, char* out, size_t* consumed);
+NBX_API size_t RussianBlock(const char* text, size_t size, int last, char* out, size_t* consumed);
+
 /* `send` NULL: no sink, nothing is sent. */
 NBX_API void SetHandle(void* context, NbxSendMessage send);
 NBX_API void SetShowProgress(int show);

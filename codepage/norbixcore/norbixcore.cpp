@@ -186,6 +186,63 @@ NbxText Russian(const char* text, size_t size) {
     return Guarded([&] { return nbx::core::Cyrillic(text, size); });
 }
 
+namespace {
+
+void RecodeBlock(const char* text, std::size_t size, char* out, const nbx::core::Table& table) {
+    nbx::core::Translate(reinterpret_cast<const unsigned char*>(text),
+                         reinterpret_cast<unsigned char*>(out), size, table);
+}
+
+// A code is at most three letters, and a capital looks at one byte after it:
+// this much at the end of a block waits for the next one.
+constexpr std::size_t kLatinLookAhead = 1;
+constexpr std::size_t kRussianLookAhead = 2;
+
+}  // namespace
+
+void WinTo866Block(const char* text, size_t size, char* out) {
+    RecodeBlock(text, size, out, nbx::core::kWinTo866);
+}
+
+void WinToKoi8Block(const char* text, size_t size, char* out) {
+    RecodeBlock(text, size, out, nbx::core::kWinToKoi8);
+}
+
+void Koi8ToWinBlock(const char* text, size_t size, char* out) {
+    RecodeBlock(text, size, out, nbx::core::kKoi8ToWin);
+}
+
+void DosToWinBlock(const char* text, size_t size, int drawTables, char* out) {
+    RecodeBlock(text, size, out, drawTables ? nbx::core::kDosToWinDrawn : nbx::core::kDosToWin);
+}
+
+size_t englishBlock(const char* text, size_t size, int last, char* out, size_t* consumed) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    std::size_t to = size;
+    if (!last) {
+        to = size > kLatinLookAhead ? size - kLatinLookAhead : 0;
+    }
+    std::size_t written = 0;
+    *consumed = nbx::core::ToLatin(in, size, 0, to, reinterpret_cast<unsigned char*>(out), written);
+    return written;
+}
+
+size_t RussianBlock(const char* text, size_t size, int last, char* out, size_t* consumed) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    std::size_t written = 0;
+    std::size_t taken = 0;
+    if (last) {
+        taken =
+            nbx::core::ToRussian(in, size, 0, size, reinterpret_cast<unsigned char*>(out), written);
+    } else if (size > kRussianLookAhead) {
+        // A code starting before `to` sees all its letters; one may run past it.
+        taken = nbx::core::ToRussian(in, size, 0, size - kRussianLookAhead,
+                                     reinterpret_cast<unsigned char*>(out), written);
+    }
+    *consumed = taken;
+    return written;
+}
+
 void SetHandle(void* context, NbxSendMessage send) {
     nbx::core::SetSink(context, send);
 }

@@ -2,12 +2,60 @@
 
 #include <algorithm>
 
-namespace nbx::core {
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NORBIXCORE_VBMI 1
+#endif
 
-void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
+namespace nbx::core {
+namespace {
+
+void TranslateBytes(const unsigned char* in, unsigned char* out, std::size_t n,
+                    const Table& table) {
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = table[in[i]];
     }
+}
+
+#ifdef NORBIXCORE_VBMI
+// 64 bytes a step: two-table byte permutes look up the lower and the upper
+// half of the table, and the top bit of each byte picks between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateVbmi(const unsigned char* in,
+                                                                          unsigned char* out,
+                                                                          std::size_t n,
+                                                                          const Table& table) {
+    const __m512i t0 = _mm512_loadu_si512(table.data());
+    const __m512i t1 = _mm512_loadu_si512(table.data() + 64);
+    const __m512i t2 = _mm512_loadu_si512(table.data() + 128);
+    const __m512i t3 = _mm512_loadu_si512(table.data() + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, bytes, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, bytes, t3);
+        const __mmask64 upper = _mm512_movepi8_mask(bytes);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(upper, low, high));
+    }
+    TranslateBytes(in + i, out + i, n - i, table);
+}
+
+bool HasVbmi() {
+    static const bool has =
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+#endif
+
+}  // namespace
+
+void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
+#ifdef NORBIXCORE_VBMI
+    if (HasVbmi()) {
+        TranslateVbmi(in, out, n, table);
+        return;
+    }
+#endif
+    TranslateBytes(in, out, n, table);
 }
 
 TranslateTeam::TranslateTeam(const unsigned char* in, unsigned char* out, std::size_t size,

@@ -1,9 +1,17 @@
 // norbix-tool: its commands, its errors, and the built program itself.
 #include "tool/norbix_tool.h"
 
+#include "codepage/detector.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
+#include "platform/untitled.h"
+#include "platform/utf8_text.h"
+#include "syntax/qevPas.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 #include "tests/support/temp_folder.h"
+#include "tools/del_ret.h"
+#include "tools/text_lines.h"
+#include "tools/text_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +34,12 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunTool(const std::vector<std::string>& args, const std::string& input = {}) {
+Outcome RunTool(const std::vector<std::string>& args, const std::string& input = {},
+                std::size_t blockSize = nbx::tool::kBlockSize) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = nbx::tool::Run(args, in, out, err);
+    const int status = nbx::tool::Run(args, in, out, err, blockSize);
     return {status, out.str(), err.str()};
 }
 
@@ -118,7 +127,7 @@ TEST_F(ToolTest, ConvertReadsAndWritesUtf8AsIconvDoes) {
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, Iconv(c.iconvFrom, c.iconvTo, input)) << c.from << " -> " << c.to;
     }
-    // A character Windows-1251 lacks fails, naming where it is, unless replaced.
+    // A character the target lacks fails, naming where it is, unless replaced.
     const Outcome lacking = RunTool({"convert", "--from", "utf8", "--to", "win", "-"}, "ok 中");
     EXPECT_EQ(lacking.status, 1);
     EXPECT_EQ(lacking.out, "");
@@ -127,6 +136,202 @@ TEST_F(ToolTest, ConvertReadsAndWritesUtf8AsIconvDoes) {
         RunTool({"convert", "--from", "utf8", "--to", "win", "--replace", "-"}, "ok 中 \xFF ё");
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(replaced.out, "ok ? ? \xB8");
+}
+
+// Every byte of each 8-bit code page goes to UTF-8 as its own character
+// and comes back unchanged; UTF-8 goes into CP866 and KOI8-R through their
+// own characters, not through Windows-1251's.
+TEST_F(ToolTest, Utf8ConversionsAreLossless) {
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) {
+        everyByte += static_cast<char>(b);
+    }
+    for (const char* page : {"win", "dos", "koi"}) {
+        const Outcome utf8 = RunTool({"convert", "--from", page, "--to", "utf8", "-"}, everyByte);
+        ASSERT_EQ(utf8.status, 0) << utf8.err;
+        const Outcome back = RunTool({"convert", "--from", "utf8", "--to", page, "-"}, utf8.out);
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_TRUE(back.out == everyByte) << page;
+    }
+    // iconv knows every byte of CP866 and KOI8-R (Windows-1251 lacks 98h).
+    EXPECT_EQ(RunTool({"convert", "--from", "dos", "--to", "utf8", "-"}, everyByte).out,
+              nbx::test::Iconv("CP866", "UTF-8", everyByte));
+    EXPECT_EQ(RunTool({"convert", "--from", "koi", "--to", "utf8", "-"}, everyByte).out,
+              nbx::test::Iconv("KOI8-R", "UTF-8", everyByte));
+    // Box drawing, which Windows-1251 lacks, is in both.
+    EXPECT_EQ(RunTool({"convert", "--from", "utf8", "--to", "dos", "-"}, "┌─┐").out,
+              nbx::test::Iconv("UTF-8", "CP866", "┌─┐"));
+    EXPECT_EQ(RunTool({"convert", "--from", "utf8", "--to", "koi", "-"}, "┌─┐").out,
+              nbx::test::Iconv("UTF-8", "KOI8-R", "┌─┐"));
+}
+
+TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
+    const struct {
+        const char* to;
+        const char* text;  // the missing character at byte 2
+        const char* says;
+    } cases[] = {
+        {"dos", "ab‰", "not in CP866"},  // in Windows-1251, not in CP866
+        {"dos", "ab€", "not in CP866"},
+        {"koi", "ab№", "not in KOI8-R"},        // in Windows-1251 and CP866
+        {"win", "ab─", "not in Windows-1251"},  // in CP866 and KOI8-R
+    };
+    for (const auto& c : cases) {
+        const Outcome lacking = RunTool({"convert", "--from", "utf8", "--to", c.to, "-"}, c.text);
+        EXPECT_EQ(lacking.status, 1) << c.to;
+        EXPECT_EQ(lacking.out, "");
+        EXPECT_NE(lacking.err.find("byte 2"), std::string::npos) << lacking.err;
+        EXPECT_NE(lacking.err.find(c.says), std::string::npos) << lacking.err;
+        const Outcome replaced =
+            RunTool({"convert", "--from", "utf8", "--to", c.to, "--replace", "-"}, c.text);
+        EXPECT_EQ(replaced.status, 0);
+        EXPECT_EQ(replaced.out, "ab?");
+    }
+}
+
+// A fault at the end of a long input, found after much output was made,
+// still leaves the output empty: the result waits, in a private temporary
+// file once it is big.
+TEST_F(ToolTest, ALateFaultWritesNothing) {
+    const std::string text = Sample("UTF-8") + Sample("UTF-8") + "中";
+    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::tool::kBlockSize}) {
+        const Outcome outcome =
+            RunTool({"convert", "--from", "utf8", "--to", "win", "-"}, text, block);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("byte " + std::to_string(text.size() - 3)), std::string::npos)
+            << outcome.err;
+    }
+}
+
+// What each command writes, worked out by the editor's own functions on the
+// whole text.
+std::string WholeStats(const std::string& text, const std::string& fileName) {
+    const nbx::StatisticsRows rows = nbx::ComputeStatistics(nbx::SplitLines(text), fileName, ".");
+    std::string out;
+    for (const int row : nbx::kStatisticsValueRows) {
+        if (!rows[static_cast<std::size_t>(row)].empty()) {
+            out += std::to_string(row) + "\t" + rows[static_cast<std::size_t>(row)] + "\n";
+        }
+    }
+    return out;
+}
+
+std::string WholeHighlight(std::string text) {
+    text.resize(std::min(text.size(), text.find('\0')));
+    std::string lines;
+    for (const std::string_view line : nbx::SplitLines(text)) {
+        lines.append(line);
+        lines += "\r\n";
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+        lines.resize(lines.size() - 2);
+    }
+    nbx::RtfFontName.clear();
+    nbx::TqevPasRTF converter(0, 0, 0, 0);
+    converter.SetText(lines.c_str());
+    return converter.GetRtf();
+}
+
+// Short texts with what a block boundary can cut: a CR LF, a UTF-8
+// character, a transliteration code, a token, a word, a line's first bytes.
+class BlockBoundaryTest : public ToolTest {
+  protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        using nbx::test::Iconv;
+        prose_ = Iconv("UTF-8", "CP1251",
+                       "Первая строка абзаца, длинная и ещё длиннее\r\n"
+                       "продолжение абзаца.\r\n\r\n \r\n"
+                       "    Отступ\rКороткая\n\n\tТаб и слово-через-дефис, электрификация!\r\n"
+                       "ЖУК Жук Щука ЩУКА ёж Ёж\r");
+        latin_ = "SHH Shh shh ZHUK Zhuk yo ya yu yi eh ch sh zh x h y\r\nshhh Yo";
+        pascal_ =
+            "unit A; { a\r\nb } (* c\r\n*) x := 1..10; s := 'it''s'#13#10$FF;\r\n"
+            "property P: Integer read F write F; // note\r\nasm mov eax, 1 end;\n"
+            "(*)x*) 1.5e3 a:=b<>c<=d @@x \\ {}\rend." +
+            Iconv("UTF-8", "CP1251", " Щ ") + "\r\n";
+        utf8_ = "\xEF\xBB\xBF" + Iconv("CP1251", "UTF-8", prose_) + " ┌─┐ №";
+    }
+
+    // Every block size from one byte to more than the whole text.
+    void ExpectEveryBlockSize(const std::vector<std::string>& args, const std::string& input,
+                              const std::string& expected) {
+        for (std::size_t block = 1; block <= input.size() + 1; ++block) {
+            const Outcome outcome = RunTool(args, input, block);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            ASSERT_TRUE(outcome.out == expected)
+                << args[0] << " " << args[1] << " in blocks of " << block << ":\n"
+                << outcome.out << "\ninstead of\n"
+                << expected;
+        }
+    }
+
+    std::string prose_;
+    std::string latin_;
+    std::string pascal_;
+    std::string utf8_;
+};
+
+TEST_F(BlockBoundaryTest, ConvertAndTranslit) {
+    ExpectEveryBlockSize({"convert", "--from", "win", "--to", "koi", "-"}, prose_,
+                         nbx::lib::WinToKoi8(prose_));
+    const std::string dos = nbx::lib::WinTo866(prose_);
+    ExpectEveryBlockSize({"convert", "--from", "dos", "--to", "koi", "-"}, dos,
+                         nbx::lib::WinToKoi8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "win", "--to", "utf8", "-"}, prose_,
+                         nbx::AnsiToUtf8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "utf8", "--to", "dos", "-"}, utf8_,
+                         nbx::test::Iconv("UTF-8", "CP866", utf8_.substr(3)));
+    const std::string broken = "a\xD0\xB6\xE4\xB8 b\xFF\xD0";
+    ExpectEveryBlockSize({"convert", "--from", "utf8", "--to", "win", "--replace", "-"}, broken,
+                         nbx::Utf8ToAnsiReplacing(broken));
+    ExpectEveryBlockSize({"translit", "lat", "-"}, prose_, nbx::lib::english(prose_));
+    ExpectEveryBlockSize({"translit", "rus", "-"}, latin_, nbx::lib::Russian(latin_));
+}
+
+TEST_F(BlockBoundaryTest, HighlightUnwrapStatsAndDetect) {
+    ExpectEveryBlockSize({"highlight", "-"}, pascal_, WholeHighlight(pascal_));
+    const std::string withNul = pascal_.substr(0, 40) + '\0' + pascal_;
+    ExpectEveryBlockSize({"highlight", "-"}, withNul, WholeHighlight(withNul));
+    for (const std::string& text : {prose_, pascal_, std::string("\r\n\r\n\n\r"), std::string()}) {
+        ExpectEveryBlockSize({"unwrap", "-"}, text, nbx::UnwrapText(text));
+        ExpectEveryBlockSize({"stats", "-"}, text, WholeStats(text, std::string(nbx::kUntitled)));
+    }
+    ExpectEveryBlockSize({"detect", "--total", "60", "--parts", "6", "-"}, prose_,
+                         nbx::DetectCodePage(prose_, true, 10, 6) == nbx::kWin1251
+                             ? "1 Windows-1251\n"
+                             : "unexpected");
+    const std::string utf16 = nbx::test::Iconv("UTF-8", "UTF-16LE", "Привет, мир") + '\0' + '\0';
+    ExpectEveryBlockSize({"detect", "-"}, utf16, "4 UTF-16\n");
+    ExpectEveryBlockSize({"detect", "-"}, utf8_, "5 UTF-8\n");
+}
+
+// A named file is read again rather than held: the first lines for the
+// short-line limit, the longest word when it is longer than a block.
+TEST_F(BlockBoundaryTest, NamedFilesAreReadAgain) {
+    const std::string text = prose_ + std::string(300, 'w') + "\r\nshort " + prose_;
+    const std::string path = Write("text.txt", text);
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1000}}) {
+        EXPECT_EQ(RunTool({"unwrap", path}, "", block).out, nbx::UnwrapText(text)) << block;
+        EXPECT_EQ(RunTool({"stats", path}, "", block).out, WholeStats(text, path)) << block;
+    }
+}
+
+// More than 20000 lines: the limit comes from the first 20000 only, also
+// when standard input has to be kept for the second pass.
+TEST_F(ToolTest, UnwrapTakesTheLimitFromTheFirstLines) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "Short line\r\n";
+    }
+    for (int i = 0; i < 50; ++i) {
+        text += "A much longer line that the first lines would call long\r\n";
+    }
+    const std::string expected = nbx::UnwrapText(text);
+    EXPECT_EQ(RunTool({"unwrap", "-"}, text, 4096).out, expected);
+    EXPECT_EQ(RunTool({"unwrap", Write("many.txt", text)}, "", 4096).out, expected);
 }
 
 TEST_F(ToolTest, DrawTablesTurnsBoxCharactersIntoAscii) {

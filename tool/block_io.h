@@ -1,0 +1,137 @@
+// How the tool's commands read FILE and write their results: block by block,
+// so that memory stays the same whatever the size of the input.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nbx::tool {
+
+// The size of a block read. Results are written in pieces of a few blocks:
+// fewer turns for the program that reads them from a pipe.
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+inline constexpr std::size_t kBlocksPerWrite = 8;
+
+// Standard output failed: the command ends with "write error".
+class WriteError : public std::runtime_error {
+  public:
+    WriteError() : std::runtime_error("write error") {}
+};
+
+// FILE: the named file, or `in` for "-". Throws FileError with the system's
+// text when the file cannot be opened or read.
+class Input {
+  public:
+    Input(const std::string& file, std::istream& in);
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Up to `size` bytes; 0 at the end.
+    std::size_t Read(char* buffer, std::size_t size);
+    // Reads a regular file from its start again.
+    void Rewind();
+    // The size of a regular file; nothing for standard input, a FIFO or a device.
+    std::optional<std::uint64_t> Size() const { return size_; }
+    // `size` bytes from `offset` of a regular file, to `sink` block by block.
+    template <class Sink>
+    void ReadAt(std::uint64_t offset, std::uint64_t size, Sink&& sink);
+
+  private:
+    std::size_t ReadAtOnce(char* buffer, std::size_t size, std::uint64_t offset);
+
+    std::string name_;
+    std::istream* in_ = nullptr;
+    int fd_ = -1;
+    std::optional<std::uint64_t> size_;
+};
+
+// Standard output, written `writeSize` bytes at a time. Throws WriteError.
+class Output {
+  public:
+    Output(std::ostream& out, std::size_t writeSize);
+
+    // Where results are appended; Step writes them once there are enough.
+    std::string& Buffer() { return buffer_; }
+    void Step() {
+        if (buffer_.size() >= writeSize_) {
+            Flush();
+        }
+    }
+    void Write(std::string_view bytes) {
+        buffer_ += bytes;
+        Step();
+    }
+    void Flush();
+    // Flush, and the stream's own buffer too: the command's last write.
+    void Finish();
+
+  private:
+    std::ostream& out_;
+    std::size_t writeSize_;
+    std::string buffer_;
+};
+
+// Bytes kept for later, in memory up to a limit and past it in a temporary
+// file of this process alone (created exclusively, without a name).
+class HeldBytes {
+  public:
+    explicit HeldBytes(std::size_t memoryLimit) : memoryLimit_(memoryLimit) {}
+    ~HeldBytes();
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+    void Append(std::string_view bytes);
+    // Everything appended, to `sink` block by block.
+    template <class Sink>
+    void Replay(std::size_t blockSize, Sink&& sink);
+
+  private:
+    void Spill();
+    void StartReadBack();
+    std::size_t ReadBack(char* buffer, std::size_t size);
+
+    std::size_t memoryLimit_;
+    std::string memory_;
+    int fd_ = -1;
+};
+
+template <class Sink>
+void Input::ReadAt(std::uint64_t offset, std::uint64_t size, Sink&& sink) {
+    std::string block(kBlockSize, '\0');
+    while (size > 0) {
+        const std::size_t got =
+            ReadAtOnce(block.data(),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockSize)), offset);
+        if (got == 0) {
+            return;  // the file became shorter meanwhile
+        }
+        sink(std::string_view(block.data(), got));
+        offset += got;
+        size -= got;
+    }
+}
+
+template <class Sink>
+void HeldBytes::Replay(std::size_t blockSize, Sink&& sink) {
+    if (fd_ < 0) {
+        for (std::size_t at = 0; at < memory_.size(); at += blockSize) {
+            sink(std::string_view(memory_).substr(at, blockSize));
+        }
+        memory_.clear();
+        return;
+    }
+    StartReadBack();
+    std::string block(blockSize, '\0');
+    while (const std::size_t got = ReadBack(block.data(), block.size())) {
+        sink(std::string_view(block.data(), got));
+    }
+}
+
+}  // namespace nbx::tool

@@ -2,6 +2,7 @@
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.h"
+#include "codepage/thorough_detector.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
@@ -46,13 +47,16 @@ constexpr char kMainHelp[] =
     "Run 'norbix-tool COMMAND --help' for the options of a command.\n";
 
 constexpr char kDetectHelp[] =
-    "Usage: norbix-tool detect [--total T] [--parts N] FILE\n"
-    "Print the code page of FILE: \"1 Windows-1251\", \"2 CP866\", \"3 KOI8-R\" or\n"
-    "\"4 UTF-16\".\n"
+    "Usage: norbix-tool detect [--total T] [--parts N | --thorough] FILE\n"
+    "Print the code page of FILE: \"1 Windows-1251\", \"2 CP866\", \"3 KOI8-R\",\n"
+    "\"4 UTF-16\" or \"5 UTF-8\".\n"
     "\n"
     "  --total T   bytes of text to sample, at most (default 15000)\n"
     "  --parts N   length of each sampled part; T div N parts start T div N\n"
     "              bytes apart (default 300)\n"
+    "  --thorough  read the whole file and judge it by the letter pairs of\n"
+    "              Russian, not by samples (slower; right on upper-case and\n"
+    "              short texts too)\n"
     "  --help      display this help and exit\n";
 
 constexpr char kConvertHelp[] =
@@ -200,9 +204,26 @@ std::uint64_t SampledReach(std::int32_t step, std::int32_t length) {
            static_cast<std::uint64_t>(length);
 }
 
+std::string CodePageLine(CodePageId id) {
+    return std::to_string(static_cast<int>(id)) + " " + CodePageName(id) + "\n";
+}
+
+CodePageId DetectThoroughly(Input& input, std::size_t blockSize) {
+    ThoroughDetector detector;
+    std::string block(blockSize, '\0');
+    for (;;) {
+        const std::size_t got = input.Read(block.data(), block.size());
+        detector.Feed(std::string_view(block.data(), got));
+        if (got < block.size()) {
+            return detector.Result();
+        }
+    }
+}
+
 void Detect(Arguments& args, const Streams& io) {
     std::int32_t total = 15000;
     std::int32_t parts = 300;
+    bool thorough = false;
     std::optional<std::string> file;
     while (!args.AtEnd()) {
         const std::string& arg = args.Take();
@@ -210,6 +231,8 @@ void Detect(Arguments& args, const Streams& io) {
             total = ParseCount(arg, args.TakeValue(arg));
         } else if (arg == "--parts") {
             parts = ParseCount(arg, args.TakeValue(arg));
+        } else if (arg == "--thorough") {
+            thorough = true;
         } else if (IsOption(arg)) {
             throw UsageError("unrecognized option '" + arg + "'");
         } else {
@@ -219,8 +242,12 @@ void Detect(Arguments& args, const Streams& io) {
     if (!file) {
         throw UsageError("missing FILE operand");
     }
-    const std::int32_t step = total / parts;
     Input input(*file, io.in);
+    if (thorough) {
+        io.out.Write(CodePageLine(DetectThoroughly(input, io.blockSize)));
+        return;
+    }
+    const std::int32_t step = total / parts;
     // The examined text of the first reach + 1 bytes begins with the
     // sampled part of the whole file's; one byte more settles a CR LF.
     const std::uint64_t wanted = SampledReach(step, parts) + 1;
@@ -256,7 +283,7 @@ void Detect(Arguments& args, const Streams& io) {
     } else {
         id = DetectCodePage(prefix, false, step, parts);
     }
-    io.out.Write(std::to_string(static_cast<int>(id)) + " " + CodePageName(id) + "\n");
+    io.out.Write(CodePageLine(id));
 }
 
 CodePage ParseCodePage(const std::string& option, const std::string& value) {

@@ -86,6 +86,30 @@ TEST_F(ToolTest, DetectTakesTheSamplingSettings) {
               "1 Windows-1251\n");
 }
 
+// Upper-case text, which the sampling misreads (the capitals of one 8-bit
+// code page are the small letters of another), is named by the whole text's
+// letter pairs.
+TEST_F(ToolTest, DetectThoroughlyNamesUpperCaseText) {
+    const std::string upper = "ВНИМАНИЕ! СОБРАНИЕ ПЕРЕНОСИТСЯ НА ПЯТНИЦУ, ЗАЛ НОМЕР ДВА.\r\n";
+    const struct {
+        const char* encoding;
+        const char* answer;
+    } cases[] = {
+        {"CP1251", "1 Windows-1251\n"}, {"CP866", "2 CP866\n"}, {"KOI8-R", "3 KOI8-R\n"},
+        {"UTF-16LE", "4 UTF-16\n"},     {"UTF-8", "5 UTF-8\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = nbx::test::Iconv("UTF-8", c.encoding, upper);
+        const Outcome file = RunTool({"detect", "--thorough", Write("upper.txt", text)});
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(file.out, c.answer) << c.encoding;
+    }
+    // The sampling rule takes the KOI8-R capitals for Windows-1251 letters.
+    const std::string koi = nbx::test::Iconv("UTF-8", "KOI8-R", upper);
+    EXPECT_EQ(RunTool({"detect", "-"}, koi).out, "1 Windows-1251\n");
+    EXPECT_EQ(RunTool({"detect", "--thorough", "-"}, koi).out, "3 KOI8-R\n");
+}
+
 TEST_F(ToolTest, ConvertGoesBetweenAllCodePages) {
     const std::string win = Sample("CP1251");
     const std::string dos = Sample("CP866");
@@ -305,6 +329,8 @@ TEST_F(BlockBoundaryTest, HighlightUnwrapStatsAndDetect) {
     const std::string utf16 = nbx::test::Iconv("UTF-8", "UTF-16LE", "Привет, мир") + '\0' + '\0';
     ExpectEveryBlockSize({"detect", "-"}, utf16, "4 UTF-16\n");
     ExpectEveryBlockSize({"detect", "-"}, utf8_, "5 UTF-8\n");
+    ExpectEveryBlockSize({"detect", "--thorough", "-"}, nbx::lib::WinToKoi8(prose_), "3 KOI8-R\n");
+    ExpectEveryBlockSize({"detect", "--thorough", "-"}, utf8_, "5 UTF-8\n");
 }
 
 // A named file is read again rather than held: the first lines for the

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "codepage/detector.h"
+#include "platform/utf16_text.h"
+#include "platform/utf8_text.h"
 
 #include <array>
 #include <cstddef>
@@ -31,39 +33,6 @@ class ThoroughDetector {
     CodePageId Result() const;
 
   private:
-    // UTF-16LE, judged unit by unit.
-    class Utf16Test {
-      public:
-        void Feed(std::string_view block);
-        bool Passed() const;
-
-      private:
-        void Unit(unsigned unit);
-
-        std::uint64_t unitsRead_ = 0;
-        int pendingByte_ = -1;  // the first byte of a unit cut by the end of a block
-        bool marked_ = false;
-        bool failed_ = false;
-        bool pendingNul_ = false;  // a NUL unit, allowed only as the last one
-        bool pendingHighSurrogate_ = false;
-        std::uint64_t units_ = 0;   // judged units: no mark, no final NUL
-        std::uint64_t others_ = 0;  // units outside 00xxh and 04xxh
-    };
-
-    // UTF-8, block by block; a character cut by the end of a block waits for the next one.
-    class Utf8Test {
-      public:
-        void Feed(std::string_view block);
-        bool Passed() const { return valid_ && multibyte_ && carry_.empty(); }
-
-      private:
-        void Check(std::string_view whole);
-
-        std::string carry_;  // the start of a character cut by the end of a block
-        bool valid_ = true;
-        bool multibyte_ = false;
-    };
-
     // The reading of the bytes in one 8-bit code page.
     class PairScore {
       public:
@@ -81,8 +50,8 @@ class ThoroughDetector {
         int previousBox_ = -1;  // the last byte when it was box drawing
     };
 
-    Utf16Test utf16_;
-    Utf8Test utf8_;
+    Utf16TextCheck utf16_;
+    Utf8TextCheck utf8_;
     bool highByte_ = false;
     std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
 };

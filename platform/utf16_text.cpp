@@ -48,6 +48,7 @@ void Utf16TextCheck::Take(unsigned unit) {
     if (!seenUnit_) {
         seenUnit_ = true;
         if (unit == 0xFEFF) {
+            marked_ = true;
             return;  // FF FE leads: a mark, not judged
         }
     }
@@ -89,7 +90,8 @@ bool Utf16TextCheck::Finish() {
         Judge(*pending_);
     }
     pending_.reset();
-    return !failed_ && oddByte_ < 0 && !lowSurrogateDue_ && units_ > 0 && others_ <= units_ / 4;
+    plausible_ = !failed_ && oddByte_ < 0 && !lowSurrogateDue_ && units_ > 0;
+    return plausible_ && others_ <= units_ / 4;
 }
 
 std::string Utf16LeToAnsi(std::string_view bytes) {

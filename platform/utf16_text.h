@@ -33,6 +33,10 @@ class Utf16TextCheck {
     bool Failed() const { return failed_; }
     // The answer for all the bytes fed.
     bool Finish();
+    // After Finish: the mark FF FE led the text, and every unit was a
+    // plausible character, in any script (the share of Latin and Cyrillic
+    // ones aside). A marked text needs no more to be UTF-16.
+    bool MarkedAndPlausible() const { return marked_ && plausible_; }
 
   private:
     void Take(unsigned unit);
@@ -46,6 +50,8 @@ class Utf16TextCheck {
     std::uint64_t others_ = 0;
     bool lowSurrogateDue_ = false;
     bool failed_ = false;
+    bool marked_ = false;
+    bool plausible_ = false;
 };
 
 // `bytes` read as UTF-16LE code units up to the first unit 0000h (an odd

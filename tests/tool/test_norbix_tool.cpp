@@ -59,15 +59,17 @@ class ToolTest : public nbx::test::TempFolderTest {
     }
 };
 
+// Each code page as iconv names it, and detect's answer for it.
+const struct {
+    const char* encoding;
+    const char* answer;
+} kDetectAnswers[] = {
+    {"CP1251", "1 Windows-1251\n"}, {"CP866", "2 CP866\n"}, {"KOI8-R", "3 KOI8-R\n"},
+    {"UTF-16LE", "4 UTF-16\n"},     {"UTF-8", "5 UTF-8\n"},
+};
+
 TEST_F(ToolTest, DetectNamesEachCodePage) {
-    const struct {
-        const char* encoding;
-        const char* answer;
-    } cases[] = {
-        {"CP1251", "1 Windows-1251\n"}, {"CP866", "2 CP866\n"}, {"KOI8-R", "3 KOI8-R\n"},
-        {"UTF-16LE", "4 UTF-16\n"},     {"UTF-8", "5 UTF-8\n"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kDetectAnswers) {
         const Outcome file = RunTool({"detect", Write("sample.txt", Sample(c.encoding))});
         EXPECT_EQ(file.status, 0) << file.err;
         EXPECT_EQ(file.out, c.answer) << c.encoding;
@@ -91,14 +93,7 @@ TEST_F(ToolTest, DetectTakesTheSamplingSettings) {
 // letter pairs.
 TEST_F(ToolTest, DetectThoroughlyNamesUpperCaseText) {
     const std::string upper = "ВНИМАНИЕ! СОБРАНИЕ ПЕРЕНОСИТСЯ НА ПЯТНИЦУ, ЗАЛ НОМЕР ДВА.\r\n";
-    const struct {
-        const char* encoding;
-        const char* answer;
-    } cases[] = {
-        {"CP1251", "1 Windows-1251\n"}, {"CP866", "2 CP866\n"}, {"KOI8-R", "3 KOI8-R\n"},
-        {"UTF-16LE", "4 UTF-16\n"},     {"UTF-8", "5 UTF-8\n"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kDetectAnswers) {
         const std::string text = nbx::test::Iconv("UTF-8", c.encoding, upper);
         const Outcome file = RunTool({"detect", "--thorough", Write("upper.txt", text)});
         EXPECT_EQ(file.status, 0) << file.err;

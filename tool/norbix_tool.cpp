@@ -675,16 +675,12 @@ class UnwrapWriter {
 
 void Unwrap(Arguments& args, const Streams& io) {
     Input input(FileOnly(args), io.in);
-    // The limit comes from the first lines, which are then taken again: kept
-    // while they are few, else read again from the file, or from what was
-    // kept of standard input.
+    // The limit comes from the first lines, which are then read again: from
+    // the file, or from what was kept of standard input.
     LineLengths lengths;
     LineSplitter counting;
-    const std::size_t keptLimit = 16 * io.blockSize;
-    HeldBytes held(keptLimit);
-    std::string head;
+    HeldBytes held(16 * io.blockSize);
     const bool seekable = input.Size().has_value();
-    bool headKept = true;
     bool readAll = false;
     std::string block(io.blockSize, '\0');
     while (!readAll && lengths.lines < kAverageLines) {
@@ -694,11 +690,6 @@ void Unwrap(Arguments& args, const Streams& io) {
         counting.Feed(bytes, lengths);
         if (!seekable) {
             held.Append(bytes);
-        } else if (headKept && head.size() + got <= keptLimit) {
-            head.append(bytes);
-        } else {
-            headKept = false;
-            head = std::string();
         }
     }
     if (readAll) {
@@ -711,15 +702,11 @@ void Unwrap(Arguments& args, const Streams& io) {
         lines.Feed(bytes, writer);
         io.out.Step();
     };
-    if (!seekable) {
-        held.Replay(io.blockSize, write);
-    } else if (headKept) {
-        for (std::size_t at = 0; at < head.size(); at += io.blockSize) {
-            write(std::string_view(head).substr(at, io.blockSize));
-        }
-    } else {
+    if (seekable) {
         input.Rewind();
         readAll = false;
+    } else {
+        held.Replay(io.blockSize, write);
     }
     while (!readAll) {
         const std::size_t got = input.Read(block.data(), block.size());

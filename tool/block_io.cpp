@@ -112,6 +112,9 @@ std::size_t Input::ReadAtOnce(char* buffer, std::size_t size, std::uint64_t offs
 }
 
 Output::Output(std::ostream& out, std::size_t writeSize) : out_(out), writeSize_(writeSize) {
+    // Room for a whole write and the block that passes it, taken once: a
+    // buffer grown by doubling would copy and fault in twice as much.
+    buffer_.reserve(writeSize + writeSize / 8);
     // A pipe that holds a whole write. Where standard output is no pipe, or
     // the system refuses, nothing changes.
     if (&out == &std::cout && writeSize <= INT32_MAX) {

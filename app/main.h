@@ -194,7 +194,7 @@ class TForm1 : public QMainWindow {
     void CloseMainMenu(QMenu* menu);
     QMenu* OpenMainMenuShown() const;
     // The upper-case Russian letter that opens main menu number `menu` with Alt.
-    static char32_t MenuLetter(std::size_t menu);
+    char32_t MenuLetter(std::size_t menu) const;
     // Alt is down with no other key pressed since.
     bool AltAlone = false;
     static std::span<const Command> VocabularyCommands();

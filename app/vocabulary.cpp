@@ -56,30 +56,28 @@ const std::vector<const char*> kActionList = {
     "VFormat", "VStatBar", "VMenu",     "EFind",     "EReplace",   "EFindNext", "IDTime", "EnUpper",
     "EnLower", "EnDelRet", "EnUnicode", "EnRtf",     "VEncodings", "EnHtlm"};
 
-// The main menu, then the submenus of the pop-up menus.
+// The main menu, then the submenus of the pop-up menus. The main menus'
+// captions mark their Alt letters, unique, so "Вставка" and "Справка" take a
+// letter other than the first.
 const nbx::MenuLayout kMenus[] = {
-    {"N1", "Файл", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "N48", "-", "N7"}},
+    {"N1", "&Файл", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "N48", "-", "N7"}},
     {"N9",
-     "Правка",
+     "&Правка",
      {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "N33", "ESelectAll", "EDelete", "-",
       "EFind", "EReplace", "EFindNext", "-", "N25"}},
-    {"N10", "Вид", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
+    {"N10", "&Вид", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
     {"N29", "Панели инструментов", {"VStd", "VFormat", "VEncodings"}},
-    {"N11", "Вставка", {"IDTime", "N38", "N39"}},
-    {"N26", "Сервис", {"N27", "pascal1", "N73"}},
+    {"N11", "Встав&ка", {"IDTime", "N38", "N39"}},
+    {"N26", "&Сервис", {"N27", "pascal1", "N73"}},
     {"N12",
-     "Текст",
+     "&Текст",
      {"EnDelRet", "RusEng1", "EngRus1", "-", "EnAutoWin", "EnWin1", "EnDos", "EnKoi", "EnUnicode",
       "Dsltktyysqntrcn1", "-", "EnRtf", "EnHtlm", "-", "EnUpper", "EnLower"}},
     {"Dsltktyysqntrcn1",
      "Выделенный текст",
      {"WinKoi1", "WinDos1", "KoiWin1", "DosWin1", "KoiDos1", "DosKoi1"}},
-    {"N13", "Справка", {"N43", "-", "N45"}},
+    {"N13", "Сп&равка", {"N43", "-", "N45"}},
 };
-// The main menus' captions with their Alt letters, in the menus' order:
-// unique, so "Вставка" and "Справка" take a letter other than the first.
-const char* const kMenuCaptions[] = {"&Файл",   "&Правка", "&Вид",    "Встав&ка",
-                                     "&Сервис", "&Текст",  "Сп&равка"};
 const nbx::MenuLayout kPopupSubmenus[] = {
     {"N53", "Кодировка", {"EnWin1", "EnDos", "EnKoi", "EnUnicode", "EnAutoWin"}},
     {"N54", "Синтаксис", {"ObjectPascal1"}},
@@ -184,9 +182,8 @@ void TForm1::CreateMenus() {
     auto* style = new NoAltNavigationStyle;
     style->setParent(MainMenuBar);
     MainMenuBar->setStyle(style);
-    for (std::size_t i = 0; i < MainMenu1.size(); ++i) {
-        MainMenu1[i]->setTitle(QString::fromUtf8(kMenuCaptions[i]));
-        MainMenuBar->addMenu(MainMenu1[i]);
+    for (QMenu* menu : MainMenu1) {
+        MainMenuBar->addMenu(menu);
     }
     MenuBar1->addWidget(MainMenuBar);
     MenuBar1->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
@@ -329,8 +326,8 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
     return true;
 }
 
-char32_t TForm1::MenuLetter(std::size_t menu) {
-    const QString caption = QString::fromUtf8(kMenuCaptions[menu]);
+char32_t TForm1::MenuLetter(std::size_t menu) const {
+    const QString caption = MainMenu1[menu]->title();
     const qsizetype at = caption.indexOf(QLatin1Char('&'));
     return static_cast<char32_t>(caption.at(at + 1).toUpper().unicode());
 }

@@ -16,7 +16,6 @@
 //
 // Usage: bench_editor_keys [MiB ...]   (default 1 10 100)
 // Exit status: 0 goals met, 2 a goal missed, 1 the run itself failed.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -223,18 +222,8 @@ int main(int argc, char** argv) {
         nbx::bench::WriteNewFile(file, text);
         const std::size_t written = text.size();
         std::string().swap(text);
-        const pid_t child = fork();
-        if (child < 0) {
-            nbx::bench::Fail("fork");
-        }
-        if (child == 0) {
-            _exit(Measure(file, written, argc > 0 ? 1 : 0, argv));
-        }
-        int result = 0;
-        if (waitpid(child, &result, 0) < 0) {
-            nbx::bench::Fail("waitpid");
-        }
-        const int code = WIFEXITED(result) ? WEXITSTATUS(result) : 1;
+        const int code =
+            nbx::bench::InChild([&] { return Measure(file, written, argc > 0 ? 1 : 0, argv); });
         if (code == 1) {
             nbx::bench::RemoveTemp();
             return 1;

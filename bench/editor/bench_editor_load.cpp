@@ -11,7 +11,6 @@
 //
 // Usage: bench_editor_load [MiB]   (default 100)
 // Exit status: 0 goals met, 2 goals missed, 1 the run itself failed.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -161,18 +160,8 @@ int main(int argc, char** argv) {
         const std::size_t written = WriteText(shape.unit, size);
         const std::size_t expected =
             std::hash<std::string>{}(nbx::bench::ReadAll(g_file, "reading the test file back"));
-        const pid_t child = fork();
-        if (child < 0) {
-            nbx::bench::Fail("fork");
-        }
-        if (child == 0) {
-            _exit(Measure(shape.name, written, expected, argc, argv));
-        }
-        int result = 0;
-        if (waitpid(child, &result, 0) < 0) {
-            nbx::bench::Fail("waitpid");
-        }
-        const int code = WIFEXITED(result) ? WEXITSTATUS(result) : 1;
+        const int code =
+            nbx::bench::InChild([&] { return Measure(shape.name, written, expected, argc, argv); });
         if (code == 1) {
             nbx::bench::RemoveTemp();
             return 1;

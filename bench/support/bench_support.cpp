@@ -221,6 +221,21 @@ double BestOfOrFail(int runs, const Command& command, const char* note) {
     return best;
 }
 
+int InChild(const std::function<int()>& measure) {
+    const pid_t child = fork();
+    if (child < 0) {
+        Fail("fork");
+    }
+    if (child == 0) {
+        _exit(measure());
+    }
+    int result = 0;
+    if (waitpid(child, &result, 0) < 0) {
+        Fail("waitpid");
+    }
+    return WIFEXITED(result) ? WEXITSTATUS(result) : 1;
+}
+
 long StatusKb(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,11 @@ double TimeCommand(const Command& command);
 double BestOf(int runs, const Command& command);
 // BestOf, where a failed run ends the program: "`argv[0]` failed" and `note`.
 double BestOfOrFail(int runs, const Command& command, const char* note = "");
+
+// Runs `measure` in a child process, so that each measurement starts on a
+// fresh heap and its peak memory is its own; the child's exit status (1 when
+// it did not exit).
+int InChild(const std::function<int()>& measure);
 
 // Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:"); -1 when
 // it is missing.

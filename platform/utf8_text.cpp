@@ -161,21 +161,24 @@ std::string Utf8FileBytes(std::string_view text, bool mark) {
     return std::string(mark ? kUtf8Mark : "") + AnsiToUtf8(text);
 }
 
+void AppendUtf8(char16_t code, std::string& bytes) {
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | code >> 6);
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xE0 | code >> 12);
+        bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 std::string AnsiToUtf8(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() * 2);
     for (const char c : text) {
-        const char16_t code = ansi::ToUnicode(static_cast<unsigned char>(c));
-        if (code < 0x80) {
-            bytes += static_cast<char>(code);
-        } else if (code < 0x800) {
-            bytes += static_cast<char>(0xC0 | code >> 6);
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xE0 | code >> 12);
-            bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(ansi::ToUnicode(static_cast<unsigned char>(c)), bytes);
     }
     return bytes;
 }

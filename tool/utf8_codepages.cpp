@@ -35,19 +35,6 @@ constexpr char16_t kKoi8r[128] = {
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
-void AppendCode(char16_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
@@ -72,7 +59,7 @@ CharacterTable::CharacterTable(CodePage page) {
 
 void AppendUtf8(const CharacterTable& table, std::string_view text, std::string& out) {
     for (const char c : text) {
-        AppendCode(table.CharacterOf(static_cast<unsigned char>(c)), out);
+        nbx::AppendUtf8(table.CharacterOf(static_cast<unsigned char>(c)), out);
     }
 }
 

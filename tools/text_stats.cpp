@@ -11,9 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/byte_permute.h"
 #include "platform/file_io.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef NBX_BYTE_PERMUTE
 #include <immintrin.h>
 #endif
 
@@ -123,7 +124,7 @@ void ScanText(const unsigned char* bytes, std::int64_t from, std::int64_t size, 
     breaks = breakCount;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef NBX_BYTE_PERMUTE
 // 64 bytes a step: the kinds through two-table byte permutes, as the
 // conversion library looks up its tables, then one turn per event.
 template <class Event>
@@ -156,12 +157,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ScanTextVbmi(const u
         }
     }
     ScanText(bytes, base, size, tally, breaks, event);
-}
-
-bool HasVbmi() {
-    static const bool has =
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    return has;
 }
 #endif
 
@@ -249,8 +244,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position) {
         }
         lineStart = i + 1;
     };
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (HasVbmi()) {
+#ifdef NBX_BYTE_PERMUTE
+    if (HasBytePermute()) {
         ScanTextVbmi(bytes, size, tally, breaks, event);
     } else {
         ScanText(bytes, 0, size, tally, breaks, event);

@@ -1,10 +1,11 @@
 #include "codepage/norbixcore/translate.h"
 
+#include "platform/byte_permute.h"
+
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef NBX_BYTE_PERMUTE
 #include <immintrin.h>
-#define NORBIXCORE_VBMI 1
 #endif
 
 namespace nbx::core {
@@ -17,7 +18,7 @@ void TranslateBytes(const unsigned char* in, unsigned char* out, std::size_t n,
     }
 }
 
-#ifdef NORBIXCORE_VBMI
+#ifdef NBX_BYTE_PERMUTE
 // 64 bytes a step: two-table byte permutes look up the lower and the upper
 // half of the table, and the top bit of each byte picks between them.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateVbmi(const unsigned char* in,
@@ -38,19 +39,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateVbmi(const 
     }
     TranslateBytes(in + i, out + i, n - i, table);
 }
-
-bool HasVbmi() {
-    static const bool has =
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
 #endif
 
 }  // namespace
 
 void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
-#ifdef NORBIXCORE_VBMI
-    if (HasVbmi()) {
+#ifdef NBX_BYTE_PERMUTE
+    if (HasBytePermute()) {
         TranslateVbmi(in, out, n, table);
         return;
     }

@@ -65,28 +65,23 @@ constexpr char kHelp[] =
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
+    // Only the first argument counts; the file is the one after "--" there.
     CommandLine line;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--")) {
-            line.file = arguments.value(i + 1);
-            break;
-        }
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            line.request = CommandLine::Request::kHelp;
-            break;
-        }
-        if (argument == QLatin1String("--version")) {
-            line.request = CommandLine::Request::kVersion;
-            break;
-        }
-        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
-            line.request = CommandLine::Request::kUnknownOption;
-            line.option = argument;
-            break;
-        }
-        line.file = argument;
-        break;
+    if (arguments.isEmpty()) {
+        return line;
+    }
+    const QString& first = arguments.first();
+    if (first == QLatin1String("--")) {
+        line.file = arguments.value(1);
+    } else if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        line.request = CommandLine::Request::kHelp;
+    } else if (first == QLatin1String("--version")) {
+        line.request = CommandLine::Request::kVersion;
+    } else if (first.size() > 1 && first.startsWith(QLatin1Char('-'))) {
+        line.request = CommandLine::Request::kUnknownOption;
+        line.option = first;
+    } else {
+        line.file = first;
     }
     return line;
 }

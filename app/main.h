@@ -377,6 +377,8 @@ class TForm1 : public QMainWindow {
     static std::span<const Command> SearchCommands();
     void CreateSearchDialogs();
     void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
+    // Moves the dialog off the match it selected, when it covers it.
+    void KeepMatchInSight(nbx::FindReplaceDialog* dialog);
     nbx::SearchSession SearchSession;
 
   public:

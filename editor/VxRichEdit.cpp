@@ -720,6 +720,22 @@ void TVxRichEdit::SetSelLength(std::int32_t length) {
     view_->setTextCursor(cursor);
 }
 
+QRect TVxRichEdit::SelectionScreenRect() const {
+    const QTextCursor selection = view_->textCursor();
+    QTextCursor start = selection;
+    start.setPosition(selection.selectionStart());
+    QTextCursor end = selection;
+    end.setPosition(selection.selectionEnd());
+    QRect rect = view_->cursorRect(start);
+    const QRect endRect = view_->cursorRect(end);
+    if (endRect.top() == rect.top()) {
+        rect = rect.united(endRect);
+    } else {
+        rect.setRight(view_->viewport()->width());
+    }
+    return QRect(view_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
 std::string TVxRichEdit::SelText() const {
     std::string bytes;
     AppendBytes(view_->textCursor().selectedText(), bytes);

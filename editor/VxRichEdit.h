@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -81,6 +82,9 @@ class TVxRichEdit : public QWidget {
     void SetSelStart(std::int32_t start);
     void SetSelLength(std::int32_t length);
     std::string SelText() const;
+    // Where the selection is shown, in screen coordinates: from its start to
+    // its end, or to the end of its first line when it spans more.
+    QRect SelectionScreenRect() const;
     // Replaces the selection by `bytes` (line breaks as in SetText); the caret
     // ends up after them.
     void SetSelText(std::string_view bytes);

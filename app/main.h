@@ -28,11 +28,11 @@ class QPainter;
 class QProgressBar;
 class QTimer;
 class QToolButton;
-class QWebEngineView;
 class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
+class PageView;
 class SettingsReader;
 }  // namespace nbx
 
@@ -97,6 +97,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The HTML view runs the page's scripts.
+    bool HtmlJavaScript = false;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
@@ -245,7 +247,7 @@ class TForm1 : public QMainWindow {
     QAction* EngRus1 = nullptr;
     // The editor and, in its place, the browser of the HTML view.
     QWidget* ClientArea = nullptr;
-    QWebEngineView* WebBrowser1 = nullptr;
+    nbx::PageView* WebBrowser1 = nullptr;
     QString HtmlTempName;
     // The UTF-8 file opened last began with a byte-order mark, which Save
     // writes back.

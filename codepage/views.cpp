@@ -1,20 +1,24 @@
 // The RTF and HTML views: the editor's text shown as a web page in the
-// editor's place, through a temporary file, and the RTF mark.
+// editor's place, through a temporary file that reads as if it stood in the
+// document's folder, and the RTF mark.
 #include "app/main.h"
 
 #include "app/actions.h"
+#include "codepage/page_text.h"
+#include "codepage/page_view.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
+#include "platform/untitled.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QWebEngineView>
+#include <QUrl>
 
 QString TForm1::TempFolder() {
     return QString::fromStdString(
@@ -69,23 +73,38 @@ void TForm1::SetHtmlView(bool show) {
     }
     if (!WebBrowser1) {
         // Made on first use: the browser engine is heavy to start.
-        WebBrowser1 = new QWebEngineView(ClientArea);
+        WebBrowser1 = new nbx::PageView(ClientArea);
         WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+        WebBrowser1->setAccessibleName(QStringLiteral("Просмотр HTML"));
         static_cast<QGridLayout*>(ClientArea->layout())->addWidget(WebBrowser1, 0, 0);
+        connect(WebBrowser1, &nbx::PageView::PageFailed, this, [this](const QUrl& url) {
+            nbx::ShowError(this, QStringLiteral("Страница не открывается: ") +
+                                     url.toDisplayString(QUrl::PreferLocalFile));
+        });
     }
     WebBrowser1->show();
     WebBrowser1->setFocus();
     EnableEditorCommands(false);
+    // The page is read from its own folder: its relative links, pictures and
+    // style sheets are found where they are.
+    const QFileInfo document(FileName);
+    const bool ownFile = FileName != QLatin1String(nbx::kUntitled) && document.exists();
+    const QString folder = ownFile ? document.absolutePath() : QString();
+    const std::string base =
+        ownFile ? QUrl::fromLocalFile(document.absoluteFilePath()).toString(QUrl::FullyEncoded).toStdString()
+                : std::string();
     try {
         const std::filesystem::path file = nbx::CreateTempFile(
             QFile::encodeName(TempFolder()).toStdString(),
-            QFile::encodeName(QFileInfo(FileName).fileName()).toStdString(), ".htm", redit->Text());
+            QFile::encodeName(document.fileName()).toStdString(), ".htm",
+            nbx::PageForBrowser(redit->Text(), nbx::SavedViewEncoding, base, SampleStep,
+                                SampleLength));
         HtmlTempName = QFile::decodeName(file.c_str());
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
-    WebBrowser1->load(QUrl::fromLocalFile(HtmlTempName));
+    WebBrowser1->ShowPage(HtmlTempName, folder, HtmlJavaScript);
 }
 
 std::span<const TForm1::Command> TForm1::ViewCommands() {

@@ -110,6 +110,7 @@ void TParamForm::ReadParams() {
     ui->SpinEdit1->setValue(values.Integer("AutoSaveDelay") / 60000);
     ui->Edit4->setText(values.Text("SyntaxMask"));
     ui->Edit3->setText(values.Text("FontExample"));
+    ui->CheckBox10->setChecked(key->ReadInteger("HtmlJavaScript").value_or(0) != 0);
     values.ReportReplaced(this);
 }
 
@@ -144,6 +145,7 @@ void TParamForm::SaveParams() {
         {"AutoSaveDelay", delay},
         {"SyntaxMask", ui->Edit4->text().toStdString()},
         {"FontExample", ui->Edit3->text().toStdString()},
+        {"HtmlJavaScript", flag(ui->CheckBox10)},
     };
     nbx::WriteSetting(this, values.front().name, [&] { key->WriteValues(values); });
 }

@@ -54,6 +54,8 @@ void TForm1::LoadParams(FontLoading font) {
     SampleStep /= SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
     ShowCPDlg = values.Flag("ShowCPDlg");
+    // Settings of older versions lack it: off, without a word.
+    HtmlJavaScript = key->ReadInteger("HtmlJavaScript").value_or(0) != 0;
     redit->SetWordWrap(values.Flag("WordWrap"));
     N35->setChecked(redit->WordWrap());
     ShowBarsFromSettings(values.Flag("StdBar"), values.Flag("FormatBar"), values.Flag("StatBar"),

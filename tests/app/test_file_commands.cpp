@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
-#include <QWebEngineView>
+#include "codepage/page_view.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

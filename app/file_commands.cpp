@@ -130,12 +130,6 @@ std::span<const TForm1::Command> TForm1::FileCommands() {
           8,
           {QKeySequence(Qt::CTRL | Qt::Key_S)}},
          &TForm1::FSaveExecute},
-        // There is no printing: without a handler the action is disabled,
-        // and so is its menu item with a hint of its own.
-        {&TForm1::FPrint,
-         {"FPrint", "File", "Печать...", "", 14, {QKeySequence(Qt::CTRL | Qt::Key_P)}}},
-        // The shortcut shows, as on the action; the key itself is the action's.
-        {nullptr, {"N48", "", "Печать...\tCtrl+P", "Печать|Печать", 14}},
         {&TForm1::N8,
          {"N8", "", "Перечитать с диска", "Перечитать открытый файл с диска"},
          &TForm1::N8Click},

@@ -25,6 +25,7 @@ class QToolBar;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QPrinter;
 class QProgressBar;
 class QTimer;
 class QToolButton;
@@ -127,7 +128,6 @@ class TForm1 : public QMainWindow {
     QAction* FNew = nullptr;
     QAction* FOpen = nullptr;
     QAction* FSave = nullptr;
-    QAction* FPrint = nullptr;
     QAction* N5 = nullptr;
     QAction* N7 = nullptr;
     QAction* N8 = nullptr;
@@ -141,6 +141,20 @@ class TForm1 : public QMainWindow {
 
   private:
     static std::span<const Command> FileCommands();
+
+  public:
+    // ---- Printing: editor/print_commands.cpp ---------------------------
+
+    void FPrintExecute();
+    void FPrintPreviewExecute();
+
+    QAction* FPrint = nullptr;
+    QAction* FPrintPreview = nullptr;
+
+  private:
+    static std::span<const Command> PrintCommands();
+    // The text on `printer`; a failure is reported.
+    void PrintText(QPrinter& printer);
 
   public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------
@@ -171,6 +185,8 @@ class TForm1 : public QMainWindow {
     QToolBar* MenuBar1 = nullptr;
     // The main menu's bar, on MenuBar1.
     QMenuBar* MainMenuBar = nullptr;
+    // The main menus as one pop-up, for F10 with the menu bar hidden.
+    QMenu* MainMenuPopup = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
@@ -194,7 +210,12 @@ class TForm1 : public QMainWindow {
     bool MenuKey(QObject* watched, QEvent* event);
     void OpenMainMenu(QMenu* menu);
     void CloseMainMenu(QMenu* menu);
+    // The main menu open: one of the bar's, or the pop-up of all of them.
     QMenu* OpenMainMenuShown() const;
+    // Chooses the item of an open menu whose access letter is on the key.
+    bool ChooseByLetter(QMenu& menu, const QKeyEvent& key);
+    // Gives every menu item an access letter of its own within its menus.
+    void MarkItemLetters();
     // The upper-case Russian letter that opens main menu number `menu` with Alt.
     char32_t MenuLetter(std::size_t menu) const;
     // Alt is down with no other key pressed since.
@@ -300,7 +321,6 @@ class TForm1 : public QMainWindow {
     QAction* EDelete = nullptr;
     QAction* EUndo = nullptr;
     QAction* ERedo = nullptr;
-    QAction* N33 = nullptr;
 
   private:
     static std::span<const Command> EditCommands();

@@ -14,6 +14,7 @@
 #include "platform/untitled.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +63,11 @@ void TForm1::EnableEditorCommands(bool enable) {
 void TForm1::SetHtmlView(bool show) {
     redit->setVisible(!show);
     if (!show) {
+        const bool pageHadFocus = PageShown() && WebBrowser1->isAncestorOf(QApplication::focusWidget());
         HidePage();
+        if (pageHadFocus) {
+            redit->setFocus();
+        }
         if (WebBrowser1) {
             WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
         }
@@ -146,6 +151,8 @@ void TForm1::EnRtfExecute() {
     ShowEditor(false);
     SetHtmlView(false);
     nbx::ViewEncoding = nbx::kViewRtf;
+    // Hiding the editor for a moment sent the focus on to the font box.
+    redit->setFocus();
 }
 
 void TForm1::EnRtfUpdate(QAction* action) {

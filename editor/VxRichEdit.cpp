@@ -18,6 +18,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -718,6 +719,10 @@ void TVxRichEdit::SetSelLength(std::int32_t length) {
         ToWidget(static_cast<std::int32_t>(std::min<std::int64_t>(end, ByteLength()))),
         QTextCursor::KeepAnchor);
     view_->setTextCursor(cursor);
+}
+
+void TVxRichEdit::Print(QPrinter& printer) const {
+    view_->print(&printer);
 }
 
 QRect TVxRichEdit::SelectionScreenRect() const {

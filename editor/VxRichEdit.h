@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+class QPrinter;
 class QTextDocument;
 
 namespace nbx {
@@ -126,6 +127,9 @@ class TVxRichEdit : public QWidget {
     void CopyToClipboard();
     void PasteFromClipboard();
     static bool ClipboardHasText();
+
+    // Prints the text in its font and colours, page numbers at the foot.
+    void Print(QPrinter& printer) const;
 
     // The undo history of whole-text snapshots.
     void BeginUndoStep();

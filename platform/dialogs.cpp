@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace nbx {
 namespace {
@@ -123,6 +126,18 @@ class QtDialogService final : public DialogService {
             return std::nullopt;
         }
         return font;
+    }
+
+    bool ChoosePrinter(QWidget* owner, QPrinter& printer) override {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    void PrintPreview(QWidget* owner, QPrinter& printer,
+                      const std::function<void(QPrinter*)>& paint) override {
+        QPrintPreviewDialog dialog(&printer, owner);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+        dialog.exec();
     }
 
     void ShowModeless(QDialog& dialog) override {

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace nbx {
@@ -66,6 +68,15 @@ class DialogService {
 
     // The font dialog, starting on `initial`; nothing when cancelled.
     virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
+
+    // The print dialog: the printer (or PDF file) and pages chosen in
+    // `printer`; false when cancelled.
+    virtual bool ChoosePrinter(QWidget* owner, QPrinter& printer) = 0;
+
+    // The print preview, drawn by `paint` on the printer it is given; the
+    // user may print from it.
+    virtual void PrintPreview(QWidget* owner, QPrinter& printer,
+                              const std::function<void(QPrinter*)>& paint) = 0;
 
     // Shows a dialog that stays open beside the window (find, replace).
     virtual void ShowModeless(QDialog& dialog) = 0;

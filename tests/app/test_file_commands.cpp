@@ -879,6 +879,8 @@ class ReenteringDialogs final : public DialogService {
     }
     std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
+    void PrintPreview(QWidget*, QPrinter&, const std::function<void(QPrinter*)>&) override {}
     void ShowModeless(QDialog&) override {}
     int ExecModal(QDialog&) override { return 0; }
 };

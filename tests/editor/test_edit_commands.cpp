@@ -104,7 +104,9 @@ TEST_F(EditCommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
         const QAction* action = form_.get()->*c.action;
         ASSERT_NE(action, nullptr) << c.name;
         EXPECT_EQ(action->objectName(), QString::fromLatin1(c.name));
-        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption)) << c.name;
+        // The menus mark an access letter in the caption.
+        EXPECT_EQ(QString(action->text()).remove(QLatin1Char('&')), QString::fromUtf8(c.caption))
+            << c.name;
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip)) << c.name;
         EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.status)) << c.name;
         EXPECT_EQ(action->shortcuts(), c.keys) << c.name;

@@ -69,7 +69,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
         "CP_total",      "AutoDetectCP", "ShowCPDlg",  "WordWrap",      "StatBar",
         "FormatBar",     "StdBar",       "MenuBar",    "EncBar",        "FontExample",
         "FilterIndex",   "SyntaxFile",   "AutoSyntax", "EditColor",     "ShowFullPath",
-        "AutoSaveDelay", "SyntaxMask"};
+        "AutoSaveDelay", "SyntaxMask",   "HtmlJavaScript"};
     EXPECT_EQ(Names(Key()), expected);
     EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
     EXPECT_EQ(form.SampleStep, 50);

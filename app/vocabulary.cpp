@@ -8,6 +8,7 @@
 #include "app/menu_letters.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
+#include "platform/program_data.h"
 #include "settings/settings_access.h"
 
 #include <QAbstractEventDispatcher>
@@ -15,12 +16,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -421,7 +425,12 @@ char32_t TForm1::MenuLetter(std::size_t menu) const {
 }
 
 void TForm1::N43Click() {
-    // There is no help file: the command does nothing.
+    // The user guide comes with the program, in the desktop's browser.
+    const QString guide = nbx::ProgramDataFolder() + QStringLiteral("/help/guide.html");
+    if (!QFileInfo::exists(guide) || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide))) {
+        nbx::ShowError(this, QStringLiteral("Не удалось открыть файл справки ") + guide);
+    }
+    redit->setFocus();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

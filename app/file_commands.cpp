@@ -140,10 +140,15 @@ std::span<const TForm1::Command> TForm1::FileCommands() {
         {&TForm1::N7,
          {"N7", "", "Выход", "Выход|Выход из программы", -1, {QKeySequence(Qt::ALT | Qt::Key_X)}},
          &TForm1::N7Click},
+        // Only a selection can be saved: without one there is nothing to write.
         {&TForm1::N27,
          {"N27", "", "Сохранить выделенный фрагмент в файл...", ""},
-         &TForm1::N27Click},
-        {nullptr, {"N65", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
+         &TForm1::N27Click,
+         &TForm1::ECutUpdate},
+        {nullptr,
+         {"N65", "", "Сохранить выделенный фрагмент в файл...", ""},
+         &TForm1::N27Click,
+         &TForm1::ECutUpdate},
         {&TForm1::N39, {"N39", "", "Текст из файла...", ""}, &TForm1::N39Click},
         {nullptr, {"N66", "", "Вставить текст из файла...", ""}, &TForm1::N39Click},
     };

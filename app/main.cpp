@@ -129,14 +129,16 @@ void TForm1::OpenFile(const QString& path) {
             DecodeUtf8(text)) {
             nbx::ViewEncoding = nbx::kViewUtf8;
         }
-        // A choice in the dialog converts at once, without an undo step and
-        // leaving the view encoding at WIN.
+        // A choice in the dialog converts at once, without an undo step; the
+        // status line names the code page as after a detected one.
         switch (ChosenCodePage) {
             case nbx::kChosenCp866:
                 text = nbx::lib::DosToWin(text, DrawDosTables);
+                nbx::ViewEncoding = nbx::kViewDos;
                 break;
             case nbx::kChosenKoi8r:
                 text = nbx::lib::Koi8ToWin(text);
+                nbx::ViewEncoding = nbx::kViewKoi;
                 break;
             default:
                 break;

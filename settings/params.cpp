@@ -51,6 +51,9 @@ TParamForm::TParamForm(TForm1* owner)
     connect(ui->Button5, &QPushButton::clicked, this, &TParamForm::Button5Click);
     connect(ui->TrackBar1, &QSlider::valueChanged, this, &TParamForm::TrackBar1Change);
     connect(ui->TrackBar2, &QSlider::valueChanged, this, &TParamForm::TrackBar2Change);
+    // Room for the default divisor of 300, which "OK" would otherwise cut to
+    // the old end of 100.
+    ui->TrackBar2->setMaximum(1000);
 }
 
 TParamForm::~TParamForm() = default;

@@ -128,8 +128,10 @@ void TForm1::CreateFontBoxes() {
     csize = new QComboBox(ToolBar2);
     csize->setObjectName(QStringLiteral("csize"));
     csize->setEditable(true);
-    // A typed size is applied, not added to the list.
+    // A typed size is applied, not added to the list, and not completed
+    // to a longer one of the list ("3" stays 3, not 30).
     csize->setInsertPolicy(QComboBox::NoInsert);
+    csize->setCompleter(nullptr);
     csize->setFixedSize(52, 24);
     csize->setMaxVisibleItems(12);
     for (const char* size : kFontSizes) {

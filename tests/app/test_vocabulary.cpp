@@ -207,14 +207,14 @@ TEST_F(VocabularyTest, UpdateHandlersFollowTheState) {
     form.redit->SetText("some text");
     form.UpdateActions();
     for (QAction* action :
-         {form.ECut, form.ECopy, form.EDelete, form.EUndo, form.ERedo}) {
+         {form.ECut, form.ECopy, form.EDelete, form.N27, form.EUndo, form.ERedo}) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     }
     EXPECT_TRUE(form.EnRtf->isEnabled());
     EXPECT_TRUE(form.EnHtlm->isEnabled());
     form.redit->SelectAll();
     form.UpdateActions();
-    for (QAction* action : {form.ECut, form.ECopy, form.EDelete}) {
+    for (QAction* action : {form.ECut, form.ECopy, form.EDelete, form.N27}) {
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     }
     form.ECut->trigger();

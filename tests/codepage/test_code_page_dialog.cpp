@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace nbx::test {
 namespace {
@@ -79,6 +80,29 @@ TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
     EXPECT_FALSE(form->redit->Modified());
 }
 
+// The preview is read only, and Tab moves on from it: the keyboard is never
+// caught in it.
+TEST_F(CodePageDialogTest, ThePreviewTakesNoKeys) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("koi.txt", Paragraphs("KOI8-R", 1));
+    InDialog([](TEncFrm& dialog) {
+        QWidget* preview = dialog.ui->RichEdit1->focusProxy();
+        ASSERT_NE(preview, nullptr);
+        preview->setFocus();
+        const std::string before = dialog.ui->RichEdit1->Text();
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Delete}) {
+            QTest::keyClick(preview, key);
+        }
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), before);
+        preview->setFocus();
+        QTest::keyClick(preview, Qt::Key_Tab);
+        EXPECT_FALSE(preview->hasFocus());
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), before);
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
+}
+
 TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     auto form = FormShowingTheDialog();
     const QString path = WriteFile("koi.txt", Paragraphs("KOI8-R", 3));
@@ -90,7 +114,8 @@ TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 2);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    // The status line names the code page chosen.
+    EXPECT_EQ(ViewEncoding, kViewKoi);
     EXPECT_FALSE(form->redit->Modified());
 }
 
@@ -114,7 +139,7 @@ TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 1);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(ViewEncoding, kViewDos);
 }
 
 // A screen reader presses a radio button through its action: the choice and

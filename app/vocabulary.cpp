@@ -139,13 +139,16 @@ void TForm1::CreateVocabulary() {
             &TForm1::UpdateActions);
     CreateBars();
     CreateMenus();
+    redit->focusProxy()->setAccessibleName(QStringLiteral("Текст"));
 }
 
 void TForm1::CreateBars() {
     MenuBar1 = MakeBar(*this, "MenuBar1", QStringLiteral("Меню"), 4);
     addToolBarBreak();
     ToolBar1 = MakeBar(*this, "ToolBar1", QStringLiteral("Стандартная"), 3);
-    ToolBar3 = MakeBar(*this, "ToolBar3", QStringLiteral("Форматирование"), 5);
+    // Named as its view switch: a screen reader reads the caption, and
+    // "Форматирование" is the font bar's.
+    ToolBar3 = MakeBar(*this, "ToolBar3", QStringLiteral("Кодировки"), 5);
     ToolBar2 = MakeBar(*this, "ToolBar2", QStringLiteral("Форматирование"), 2);
     nbx::FillBar(*ToolBar1, *this, kStandardBar);
     nbx::FillBar(*ToolBar3, *this, kEncodingsBar);

@@ -30,9 +30,9 @@ BARS_MENU = ["Стандартная", "Форматирование", "Коди
 # The main menu's items as a screen reader reads them, separators left out.
 MAIN_MENU = {
     "Файл": ["Создать", "Открыть", "Перечитать с диска", "Сохранить", "Сохранить как...",
-             "Печать...\tCtrl+P", "Выход"],
+             "Печать...", "Предварительный просмотр...", "Выход"],
     "Правка": ["Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
-               "Копировать\tCtrl+C", "Выделить все", "Удалить", "Найти...", "Заменить...",
+               "Выделить все", "Удалить", "Найти...", "Заменить...",
                "Найти далее", "Перейти к строке..."],
     "Вид": ["Панели инструментов", "Строка состояния", "Меню", "Параметры...",
             "Перенос по словам", "Шрифт..."],
@@ -157,6 +157,14 @@ def bars_menu_twice(run):
                       for child in driver.children(bar))
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
+    # The controls a reader meets with F6 and the bars, each by a name of its own.
+    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
+                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
+                       (Atspi.Role.TOOL_BAR, "Стандартная")):
+        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
+    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
+                              and driver._name(a) == "Текст")
+    check(len(editors) == 1, "the editor is not named \"Текст\"")
     status_left, status_top, _, status_height = run.editor.extents(status)
     places = [
         ("the tool-bar area", ((buttons_end + left + width) // 2, top + height // 2)),
@@ -194,6 +202,14 @@ def main_menu_and_status_line_read(run):
 
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
+    # The controls a reader meets with F6 and the bars, each by a name of its own.
+    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
+                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
+                       (Atspi.Role.TOOL_BAR, "Стандартная")):
+        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
+    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
+                              and driver._name(a) == "Текст")
+    check(len(editors) == 1, "the editor is not named \"Текст\"")
 
     def panels():
         return [driver._name(panel) for panel in driver.children(status)
@@ -208,8 +224,8 @@ def main_menu_and_status_line_read(run):
     menus = wait_until("a menu after F10", run.editor.menus)
     check(run.editor.item_names(menus[0]) == MAIN_MENU["Файл"],
           f"F10 opened {run.editor.item_names(menus[0])}")
-    run.editor.keys("Escape")
-    wait_until("the menu closed by Esc", lambda: not run.editor.menus())
+    run.editor.keys("F10")
+    wait_until("the menu closed by F10 again", lambda: not run.editor.menus())
     for keys, menu in (("alt", "Файл"), ("alt+g", "Правка"), ("alt+h", "Справка")):
         run.editor.keys(keys)
         menus = wait_until(f"a menu after {keys}", run.editor.menus)

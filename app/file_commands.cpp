@@ -27,7 +27,7 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
         {QStringLiteral("Текстовые файлы (*.txt;*.nfo;*.diz;*.bat)"),
          QStringLiteral("*.txt;*.nfo;*.diz;*.bat")},
         {QStringLiteral("Delphi units, forms, projects, ..."), QStringLiteral("*.pas;*.dfm;*.dpr")},
-        {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*.*")},
+        {QStringLiteral("Все файлы (*)"), QStringLiteral("*")},
     };
     return filters;
 }

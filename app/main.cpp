@@ -93,7 +93,8 @@ void TForm1::OpenFile(const QString& path) {
         SetHtmlView(false);
     }
     nbx::ViewEncoding = nbx::kViewWin;
-    FileName = path;
+    // The title and the statistics name the file's folder too.
+    FileName = path == QLatin1String(nbx::kUntitled) ? path : nbx::AbsoluteFileName(path);
     DetectedCodePage = 0;
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
         nbx::Dialogs().MessageBox(

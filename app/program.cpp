@@ -7,11 +7,7 @@
 int main(int argc, char* argv[]) {
     // --help and --version are answered before the application object, which
     // would need a display.
-    QStringList given;
-    for (int i = 1; i < argc; ++i) {
-        given << QString::fromLocal8Bit(argv[i]);
-    }
-    const nbx::CommandLine early = nbx::ReadCommandLine(given);
+    const nbx::CommandLine early = nbx::ReadCommandLine(nbx::ArgumentsOf(argc, argv));
     if (early.request == nbx::CommandLine::Request::kHelp ||
         early.request == nbx::CommandLine::Request::kVersion) {
         return nbx::AnswerCommandLine(early);
@@ -20,7 +16,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Read again without the toolkit's own options, which it has taken out.
-    const nbx::CommandLine commandLine = nbx::ReadCommandLine(application.arguments().mid(1));
+    const nbx::CommandLine commandLine = nbx::ReadCommandLine(nbx::ArgumentsOf(argc, argv));
     if (commandLine.request != nbx::CommandLine::Request::kEdit) {
         return nbx::AnswerCommandLine(commandLine);
     }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/log.h"
 #include "platform/version.h"
@@ -63,6 +64,14 @@ constexpr char kHelp[] =
     "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
 
 }  // namespace
+
+QStringList ArgumentsOf(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << FileNameFromBytes(argv[i]);
+    }
+    return arguments;
+}
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
     // Only the first argument counts; the file is the one after "--" there.

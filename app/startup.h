@@ -23,6 +23,10 @@ struct CommandLine {
 // The first other argument is the file, and what follows it is ignored.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
+// The arguments after the program's name, each kept as its bytes
+// (FileNameFromBytes), so that a file name that is no UTF-8 still opens.
+QStringList ArgumentsOf(int argc, const char* const* argv);
+
 // Prints the help, the version or the complaint about an unknown option and
 // returns the exit status; kEdit asks for nothing to be printed.
 int AnswerCommandLine(const CommandLine& commandLine);

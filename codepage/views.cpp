@@ -9,6 +9,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
+#include "platform/ansi_text.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
@@ -93,7 +94,8 @@ void TForm1::SetHtmlView(bool show) {
     // The page is read from its own folder: its relative links, pictures and
     // style sheets are found where they are.
     const QFileInfo document(FileName);
-    const bool ownFile = FileName != QLatin1String(nbx::kUntitled) && document.exists();
+    const bool ownFile =
+        FileName != QLatin1String(nbx::kUntitled) && nbx::FileExists(nbx::ToPath(FileName));
     const QString folder = ownFile ? document.absolutePath() : QString();
     const std::string base =
         ownFile ? QUrl::fromLocalFile(document.absoluteFilePath()).toString(QUrl::FullyEncoded).toStdString()
@@ -101,7 +103,7 @@ void TForm1::SetHtmlView(bool show) {
     try {
         const std::filesystem::path file = nbx::CreateTempFile(
             QFile::encodeName(TempFolder()).toStdString(),
-            QFile::encodeName(document.fileName()).toStdString(), ".htm",
+            nbx::FileNameBytes(document.fileName()), ".htm",
             nbx::PageForBrowser(redit->Text(), nbx::SavedViewEncoding, base, SampleStep,
                                 SampleLength));
         HtmlTempName = QFile::decodeName(file.c_str());

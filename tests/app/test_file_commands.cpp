@@ -56,7 +56,7 @@ const std::vector<FileFilter>& ProgramFilters() {
         {QStringLiteral("Текстовые файлы (*.txt;*.nfo;*.diz;*.bat)"),
          QStringLiteral("*.txt;*.nfo;*.diz;*.bat")},
         {QStringLiteral("Delphi units, forms, projects, ..."), QStringLiteral("*.pas;*.dfm;*.dpr")},
-        {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*.*")},
+        {QStringLiteral("Все файлы (*)"), QStringLiteral("*")},
     };
     return filters;
 }

@@ -343,6 +343,31 @@ def utf8_file_saved_as_utf8(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+def replace_all_in_utf8_file_saved(run):
+    """Replace All through the dialog, with the caret at the end, covers the
+    whole text of a UTF-8 file, says how many it replaced and saves as UTF-8."""
+    path = run.write_file("dogs.txt", "пёс и кот\r\nпёс\r\n".encode("utf-8"))
+    run.start(path)
+    run.wait_text("пёс и кот\nпёс\n", "after opening the UTF-8 file")
+    run.editor.keys("ctrl+End", "ctrl+r")
+    dialog = run.wait_dialog("Заменить", "after Ctrl+R")
+    run.editor.focus("Заменить")
+    run.editor.type("пёс")
+    run.editor.keys("Tab")
+    run.editor.type("кот")
+    run.press_button(dialog, "Заменить все")
+    box = run.wait_dialog("Поиск завершен", "after Replace All")
+    texts = [driver._name(a) for a in driver.find_all(box, lambda a: True)]
+    check("Заменено: 2." in texts, f"the message reads {texts}")
+    run.press_button(box, "OK")
+    run.press_button(run.wait_dialog("Заменить", "after the message"), "Отмена")
+    run.wait_text("кот и кот\nкот\n", "after Replace All")
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    expected = "кот и кот\r\nкот\r\n".encode("utf-8")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
 def koi8_file_shown_with_profiles(run):
     """A KOI8-R file named on the command line shows converted, and the
     program finds its syntax profiles wherever it is installed: no message
@@ -394,6 +419,7 @@ SCENARIOS = {
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "replace_all_in_utf8_file_saved": replace_all_in_utf8_file_saved,
 }
 
 

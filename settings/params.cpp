@@ -69,14 +69,20 @@ void TParamForm::showEvent(QShowEvent* event) {
 
 void TParamForm::FormShow() {
     ui->ComboBox1->clear();
-    // In the order the file system lists them, not sorted.
-    const QDir folder(nbx::ProgramDataFolder());
-    for (const QFileInfo& entry :
-         folder.entryInfoList({QStringLiteral("*.syn")},
-                              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Unsorted)) {
-        ui->ComboBox1->addItem(entry.completeBaseName());
+    // The user's profiles and the program's, each name once, sorted.
+    QStringList names;
+    for (const QString& path : nbx::SyntaxProfileFolders()) {
+        const QDir folder(path);
+        for (const QFileInfo& entry : folder.entryInfoList(
+                 {QStringLiteral("*.syn")},
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!names.contains(entry.completeBaseName(), Qt::CaseInsensitive)) {
+                names << entry.completeBaseName();
+            }
+        }
     }
+    names.sort(Qt::CaseInsensitive);
+    ui->ComboBox1->addItems(names);
     ReadParams();
 }
 

@@ -9,7 +9,6 @@
 #include "tools/text_stats.h"
 #include "ui_stat_wnd.h"
 
-#include <QFile>
 #include <QLocale>
 
 TStatFrm::TStatFrm(TForm1* owner)
@@ -34,7 +33,7 @@ void TStatFrm::FormShow() {
     nbx::StatisticsRows rows;
     try {
         rows = nbx::ComputeStatistics(nbx::SplitLines(text),
-                                      QFile::encodeName(owner_->FileName).toStdString(),
+                                      nbx::FileNameBytes(owner_->FileName),
                                       QLocale().decimalPoint().toStdString());
     } catch (const nbx::FileError& error) {
         // The window shows its captions without values.
@@ -45,7 +44,7 @@ void TStatFrm::FormShow() {
         const std::string& value = rows[static_cast<std::size_t>(row)];
         // Row 6 holds a word of the text; row 15 the folder as a file name.
         ui->ListView1->topLevelItem(row)->setText(
-            1, row == 15 ? QFile::decodeName(QByteArray::fromStdString(value))
+            1, row == 15 ? nbx::FileNameFromBytes(value)
                          : nbx::AnsiToQString(value));
     }
 }

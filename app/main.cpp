@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "codepage/detect_for_open.h"
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
 #include "codepage/norbixcore/NorbixLib.h"
@@ -118,8 +119,8 @@ void TForm1::OpenFile(const QString& path) {
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
             DetectedCodePage =
-                AutoDetectCP ? nbx::DetectCodePage(text, FileName != QLatin1String(nbx::kUntitled),
-                                                   SampleStep, SampleLength)
+                AutoDetectCP ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
+                                                         FileName != QLatin1String(nbx::kUntitled)})
                              : 0;
         }
         // UTF-8, chosen or recognised, is decoded at once, without an undo
@@ -170,7 +171,8 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length) {
-    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(), step, length);
+    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(),
+                           {DetectWholeText, step, length});
 }
 
 void TForm1::UpdateCaption() {

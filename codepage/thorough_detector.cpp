@@ -83,12 +83,25 @@ std::int64_t ThoroughDetector::PairScore::Score() const {
     return score_ + (previous_ != kBoundary ? kPairLogProb[previous_][kBoundary] : 0);
 }
 
-ThoroughDetector::ThoroughDetector()
-    : scores_{PairScore(kWin1251Classes), PairScore(kKoi8rClasses), PairScore(kCp866Classes)} {}
+ThoroughDetector::ThoroughDetector(std::optional<std::uint64_t> totalSize)
+    : utf16_(totalSize),
+      scores_{PairScore(kWin1251Classes), PairScore(kKoi8rClasses), PairScore(kCp866Classes)} {}
 
 void ThoroughDetector::Feed(std::string_view block) {
-    utf16_.Feed(block);
-    utf8_.Feed(block);
+    FeedUnicodeTests(block);
+    FeedLetters(block);
+}
+
+void ThoroughDetector::FeedUnicodeTests(std::string_view block) {
+    if (!utf16_.Failed()) {
+        utf16_.Feed(block);
+    }
+    if (!utf8_.Failed()) {
+        utf8_.Feed(block);
+    }
+}
+
+void ThoroughDetector::FeedLetters(std::string_view block) {
     if (!highByte_ && std::none_of(block.begin(), block.end(),
                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return;  // ASCII scores the same in every code page

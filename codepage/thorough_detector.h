@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,16 @@ namespace nbx {
 //   equal scores Windows-1251 wins over KOI8-R, and KOI8-R over CP866.
 class ThoroughDetector {
   public:
-    ThoroughDetector();
+    // With the total size known, 8-bit text is given up on as UTF-16 early.
+    explicit ThoroughDetector(std::optional<std::uint64_t> totalSize = std::nullopt);
     void Feed(std::string_view block);
     CodePageId Result() const;
+
+    // Feed's two halves, for a text judged by its letters on parts of it: the UTF-16 and
+    // UTF-8 tests need every byte, the letters only enough of them. A text whose Unicode
+    // tests were never fed is never UTF-16 or UTF-8.
+    void FeedUnicodeTests(std::string_view block);
+    void FeedLetters(std::string_view block);
 
   private:
     // The reading of the bytes in one 8-bit code page.

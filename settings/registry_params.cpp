@@ -53,6 +53,7 @@ void TForm1::LoadParams(FontLoading font) {
     }
     SampleStep /= SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
+    DetectWholeText = values.AddedFlag("DetectWholeText");
     ShowCPDlg = values.Flag("ShowCPDlg");
     redit->SetWordWrap(values.Flag("WordWrap"));
     N35->setChecked(redit->WordWrap());

@@ -2,7 +2,7 @@
 // for its right answer ("koi8r-letter.txt"); one test per file. Where the
 // sampling rule is known to answer otherwise, the table below says what it
 // answers and why.
-#include "codepage/detector.h"
+#include "codepage/detect_for_open.h"
 
 #include "tests/codepage/detection_corpus.h"
 
@@ -43,7 +43,8 @@ TEST_P(DetectionCorpusTest, NamesTheCodePage) {
     const auto expected = nbx::test::ExpectedFromName(name);
     ASSERT_TRUE(expected) << name << " names no answer";
     const nbx::CodePageId answer =
-        nbx::GetFileEnc(nbx::test::CorpusPath(name).string(), kStep, kLength);
+        nbx::GetFileEnc(nbx::test::CorpusPath(name).string(),
+                        {.wholeText = false, .step = kStep, .length = kLength});
     if (const auto known = kKnownFailures.find(name); known != kKnownFailures.end()) {
         EXPECT_EQ(answer, known->second.answer) << "known failure: " << known->second.reason;
         EXPECT_NE(answer, *expected);

@@ -15,6 +15,11 @@ CodePageId DetectForOpen(std::string_view bytes, const DetectOptions& options) {
     ThoroughDetector detector(bytes.size());
     if (options.unicodeTests) {
         detector.FeedUnicodeTests(bytes);
+        // Fed no letters, the detector names only UTF-16 and UTF-8, which letters do not
+        // change.
+        if (const CodePageId unicode = detector.Result(); unicode == kUnicode || unicode == kUtf8) {
+            return unicode;
+        }
     }
     if (bytes.size() <= kLetterSampleBytes) {
         detector.FeedLetters(bytes);

@@ -4,6 +4,8 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace nbx {
 namespace {
@@ -29,11 +31,97 @@ constexpr int kBoxRepeatCost = 20;
 constexpr int kOddCost = 900;
 constexpr int kCapitalAfterSmallCost = 400;
 
+// Below this many pairs of letters the letters of a text stand mostly alone (a keymap, a
+// table of characters, a word among code), and their pairs with the word boundary say more
+// about one-letter words than about the code page: single letters decide instead.
+constexpr std::int64_t kFewPairs = 4;
+
+// Costs of the single-letter reading, from how often Russian text has such a byte among its
+// letters: a common sign about one in a hundred, a rare one one in ten thousand; a letter costs
+// its share (о 2.2, ф 5.4). A letter of the other case than the letter before it on its line,
+// Latin or Russian, costs 2: capitals stand beside capitals (`F` Ф, `КОД`), small letters
+// beside small ones.
+constexpr int kLoneSignCost = 460;
+constexpr int kLoneRareSignCost = 920;
+constexpr int kLoneBoxCost = 700;
+constexpr int kLoneOddCost = 1150;
+constexpr int kCaseChangeCost = 200;
+
 bool IsLetter(std::uint8_t cls) {
     return cls != kBoundary && (cls & kLetterMask) < kPairClasses;
 }
 
+// 100 ln of each letter's share among the letters of Russian text (the boundary's entry
+// unused), from the pair table: how often its chain of letters and boundaries visits each.
+const std::array<int, kPairClasses>& LetterLogShares() {
+    static const std::array<int, kPairClasses> shares = [] {
+        std::array<double, kPairClasses> visits{};
+        visits.fill(1.0 / kPairClasses);
+        for (int round = 0; round < 100; ++round) {
+            std::array<double, kPairClasses> next{};
+            for (int a = 0; a < kPairClasses; ++a) {
+                for (int b = 0; b < kPairClasses; ++b) {
+                    next[b] += visits[a] * std::exp(kPairLogProb[a][b] / 100.0);
+                }
+            }
+            const double total = std::accumulate(next.begin(), next.end(), 0.0);
+            std::transform(next.begin(), next.end(), visits.begin(),
+                           [total](double v) { return v / total; });
+        }
+        const double letters = std::accumulate(visits.begin() + 1, visits.end(), 0.0);
+        std::array<int, kPairClasses> logs{};
+        for (int b = 1; b < kPairClasses; ++b) {
+            logs[b] = static_cast<int>(std::lround(100 * std::log(visits[b] / letters)));
+        }
+        return logs;
+    }();
+    return shares;
+}
+
 }  // namespace
+
+ThoroughDetector::PairScore::PairScore(const std::array<std::uint8_t, 256>& classes)
+    : classes_(&classes), letterShares_(&LetterLogShares()) {
+    static_assert(kLetterClasses == kPairClasses);
+}
+
+void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
+    const LineCase letterCase = small ? LineCase::kSmall : LineCase::kCapital;
+    lone_ += (*letterShares_)[letter];
+    if (lineCase_ != LineCase::kNone && lineCase_ != letterCase) {
+        lone_ -= kCaseChangeCost;
+    }
+    lineCase_ = letterCase;
+}
+
+void ThoroughDetector::PairScore::LoneOther(unsigned char byte, std::uint8_t cls) {
+    if (byte < 0x80) {
+        if (byte >= 'A' && byte <= 'Z') {
+            lineCase_ = LineCase::kCapital;
+        } else if (byte >= 'a' && byte <= 'z') {
+            lineCase_ = LineCase::kSmall;
+        } else if (byte == '\n' || byte == '\r') {
+            lineCase_ = LineCase::kNone;
+        }
+        return;
+    }
+    switch (cls) {
+        case kSign:
+            lone_ -= kLoneSignCost;
+            break;
+        case kRareSign:
+            lone_ -= kLoneRareSignCost;
+            break;
+        case kBox:
+            lone_ -= previousBox_ == byte ? kBoxRepeatCost : kLoneBoxCost;
+            break;
+        case kOdd:
+            lone_ -= kLoneOddCost;
+            break;
+        default:
+            break;
+    }
+}
 
 void ThoroughDetector::PairScore::Boundary() {
     if (previous_ != kBoundary) {
@@ -49,8 +137,14 @@ void ThoroughDetector::PairScore::Feed(std::string_view block) {
             const int letter = cls & kLetterMask;
             const bool small = (cls & kCapital) == 0;
             score_ += kPairLogProb[previous_][letter];
-            if (previous_ != kBoundary && previousSmall_ && !small) {
-                score_ -= kCapitalAfterSmallCost;
+            if (previous_ != kBoundary) {
+                ++pairs_;
+                if (previousSmall_ && !small) {
+                    score_ -= kCapitalAfterSmallCost;
+                }
+            }
+            if (pairs_ < kFewPairs) {
+                LoneLetter(letter, small);
             }
             previous_ = letter;
             previousSmall_ = small;
@@ -58,6 +152,9 @@ void ThoroughDetector::PairScore::Feed(std::string_view block) {
             continue;
         }
         Boundary();
+        if (pairs_ < kFewPairs) {
+            LoneOther(static_cast<unsigned char>(c), cls);
+        }
         switch (cls) {
             case kSign:
                 score_ -= kSignCost;
@@ -124,9 +221,14 @@ CodePageId ThoroughDetector::Result() const {
         return kWin1251;
     }
     constexpr std::array<CodePageId, 3> kIds = {kWin1251, kKoi8r, kCp866};
+    const bool fewPairs = std::all_of(scores_.begin(), scores_.end(),
+                                      [](const PairScore& s) { return s.Pairs() < kFewPairs; });
+    const auto score = [fewPairs](const PairScore& s) {
+        return fewPairs ? s.LoneScore() : s.Score();
+    };
     std::size_t best = 0;
     for (std::size_t i = 1; i < scores_.size(); ++i) {
-        if (scores_[i].Score() > scores_[best].Score()) {
+        if (score(scores_[i]) > score(scores_[best])) {
             best = i;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numeric>
 
@@ -37,10 +38,10 @@ constexpr int kCapitalAfterSmallCost = 400;
 constexpr std::int64_t kFewPairs = 4;
 
 // Costs of the single-letter reading, from how often Russian text has such a byte among its
-// letters: a common sign about one in a hundred, a rare one one in ten thousand; a letter costs
-// its share (о 2.2, ф 5.4). A letter of the other case than the letter before it on its line,
-// Latin or Russian, costs 2: capitals stand beside capitals (`F` Ф, `КОД`), small letters
-// beside small ones.
+// letters: a common sign about one in a hundred, a rare one one in ten thousand; a letter that
+// starts a word costs its share (о 2.2, ф 5.4). A letter of the other case than the letter
+// before it on its line, Latin or Russian, costs 2: capitals stand beside capitals (`F` Ф,
+// `КОД`), small letters beside small ones; a Latin abbreviation says nothing.
 constexpr int kLoneSignCost = 460;
 constexpr int kLoneRareSignCost = 920;
 constexpr int kLoneBoxCost = 700;
@@ -87,8 +88,13 @@ ThoroughDetector::PairScore::PairScore(const std::array<std::uint8_t, 256>& clas
 
 void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
     const LineCase letterCase = small ? LineCase::kSmall : LineCase::kCapital;
-    lone_ += (*letterShares_)[letter];
-    if (lineCase_ != LineCase::kNone && lineCase_ != letterCase) {
+    const bool inWord = previous_ != kBoundary;
+    afterLatinCapital_ = false;
+    // A letter after a letter keeps its pair; one that starts a word costs its share, not
+    // the likelihood of starting a word, and the word's end costs nothing.
+    lone_ += inWord ? kPairLogProb[previous_][letter] : (*letterShares_)[letter];
+    // Inside a word only a capital after a small letter changes the case ("Файл" does not).
+    if (lineCase_ != LineCase::kNone && lineCase_ != letterCase && (!inWord || !small)) {
         lone_ -= kCaseChangeCost;
     }
     lineCase_ = letterCase;
@@ -96,15 +102,20 @@ void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
 
 void ThoroughDetector::PairScore::LoneOther(unsigned char byte, std::uint8_t cls) {
     if (byte < 0x80) {
-        if (byte >= 'A' && byte <= 'Z') {
-            lineCase_ = LineCase::kCapital;
+        const bool capital = byte >= 'A' && byte <= 'Z';
+        if (capital) {
+            // Two Latin capitals in a row are an abbreviation (DSA, CDROM), which small
+            // Russian words stand beside as well: they tell no case.
+            lineCase_ = afterLatinCapital_ ? LineCase::kNone : LineCase::kCapital;
         } else if (byte >= 'a' && byte <= 'z') {
             lineCase_ = LineCase::kSmall;
         } else if (byte == '\n' || byte == '\r') {
             lineCase_ = LineCase::kNone;
         }
+        afterLatinCapital_ = capital;
         return;
     }
+    afterLatinCapital_ = false;
     switch (cls) {
         case kSign:
             lone_ -= kLoneSignCost;
@@ -136,15 +147,15 @@ void ThoroughDetector::PairScore::Feed(std::string_view block) {
         if (IsLetter(cls)) {
             const int letter = cls & kLetterMask;
             const bool small = (cls & kCapital) == 0;
+            if (pairs_ < kFewPairs) {
+                LoneLetter(letter, small);
+            }
             score_ += kPairLogProb[previous_][letter];
             if (previous_ != kBoundary) {
                 ++pairs_;
                 if (previousSmall_ && !small) {
                     score_ -= kCapitalAfterSmallCost;
                 }
-            }
-            if (pairs_ < kFewPairs) {
-                LoneLetter(letter, small);
             }
             previous_ = letter;
             previousSmall_ = small;
@@ -201,9 +212,22 @@ void ThoroughDetector::FeedUnicodeTests(std::string_view block) {
 void ThoroughDetector::FeedLetters(std::string_view block) {
     if (!highByte_ && std::none_of(block.begin(), block.end(),
                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        return;  // ASCII scores the same in every code page
+        // ASCII scores the same in every code page; only the case of the last Latin letter
+        // on the line matters to a Russian letter that follows.
+        const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+        });
+        if (last != block.rend()) {
+            lastAsciiLetter_ = std::isalpha(static_cast<unsigned char>(*last)) ? *last : '\n';
+        }
+        return;
     }
-    highByte_ = true;
+    if (!highByte_) {
+        highByte_ = true;
+        for (PairScore& score : scores_) {
+            score.Feed(std::string_view(&lastAsciiLetter_, 1));
+        }
+    }
     for (PairScore& score : scores_) {
         score.Feed(block);
     }

@@ -75,11 +75,13 @@ class ThoroughDetector {
         std::int64_t pairs_ = 0;
         std::int64_t lone_ = 0;
         LineCase lineCase_ = LineCase::kNone;  // of the last letter on the line, Latin or Russian
+        bool afterLatinCapital_ = false;
     };
 
     Utf16TextCheck utf16_;
     Utf8TextCheck utf8_;
     bool highByte_ = false;
+    char lastAsciiLetter_ = '\n';  // before the first high byte: of the line so far, if any
     std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
 };
 

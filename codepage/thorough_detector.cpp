@@ -4,7 +4,6 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numeric>
 
@@ -41,12 +40,16 @@ constexpr std::int64_t kFewPairs = 4;
 // letters: a common sign about one in a hundred, a rare one one in ten thousand; a letter that
 // starts a word costs its share (о 2.2, ф 5.4). A letter of the other case than the letter
 // before it on its line, Latin or Russian, costs 2: capitals stand beside capitals (`F` Ф,
-// `КОД`), small letters beside small ones; a Latin abbreviation says nothing.
+// `КОД`), small letters beside small ones; a Latin word says nothing.
 constexpr int kLoneSignCost = 460;
 constexpr int kLoneRareSignCost = 920;
 constexpr int kLoneBoxCost = 700;
 constexpr int kLoneOddCost = 1150;
 constexpr int kCaseChangeCost = 200;
+
+bool IsLatinLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsLetter(std::uint8_t cls) {
     return cls != kBoundary && (cls & kLetterMask) < kPairClasses;
@@ -89,7 +92,7 @@ ThoroughDetector::PairScore::PairScore(const std::array<std::uint8_t, 256>& clas
 void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
     const LineCase letterCase = small ? LineCase::kSmall : LineCase::kCapital;
     const bool inWord = previous_ != kBoundary;
-    afterLatinCapital_ = false;
+    afterLatinLetter_ = false;
     // A letter after a letter keeps its pair; one that starts a word costs its share, not
     // the likelihood of starting a word, and the word's end costs nothing.
     lone_ += inWord ? kPairLogProb[previous_][letter] : (*letterShares_)[letter];
@@ -102,20 +105,21 @@ void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
 
 void ThoroughDetector::PairScore::LoneOther(unsigned char byte, std::uint8_t cls) {
     if (byte < 0x80) {
-        const bool capital = byte >= 'A' && byte <= 'Z';
-        if (capital) {
-            // Two Latin capitals in a row are an abbreviation (DSA, CDROM), which small
-            // Russian words stand beside as well: they tell no case.
-            lineCase_ = afterLatinCapital_ ? LineCase::kNone : LineCase::kCapital;
-        } else if (byte >= 'a' && byte <= 'z') {
-            lineCase_ = LineCase::kSmall;
+        const bool latin = IsLatinLetter(static_cast<char>(byte));
+        if (latin) {
+            // Only a Latin letter standing alone, as the keys of a keymap do, tells the case
+            // of the letters beside it; a word (an option, an abbreviation, English) stands
+            // beside either case.
+            lineCase_ = afterLatinLetter_ ? LineCase::kNone
+                        : byte <= 'Z'     ? LineCase::kCapital
+                                          : LineCase::kSmall;
         } else if (byte == '\n' || byte == '\r') {
             lineCase_ = LineCase::kNone;
         }
-        afterLatinCapital_ = capital;
+        afterLatinLetter_ = latin;
         return;
     }
-    afterLatinCapital_ = false;
+    afterLatinLetter_ = false;
     switch (cls) {
         case kSign:
             lone_ -= kLoneSignCost;
@@ -215,10 +219,10 @@ void ThoroughDetector::FeedLetters(std::string_view block) {
         // ASCII scores the same in every code page; only the case of the last Latin letter
         // on the line matters to a Russian letter that follows.
         const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) {
-            return std::isalpha(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+            return IsLatinLetter(c) || c == '\n' || c == '\r';
         });
         if (last != block.rend()) {
-            lastAsciiLetter_ = std::isalpha(static_cast<unsigned char>(*last)) ? *last : '\n';
+            lastAsciiLetter_ = IsLatinLetter(*last) ? *last : '\n';
         }
         return;
     }

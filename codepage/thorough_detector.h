@@ -75,7 +75,7 @@ class ThoroughDetector {
         std::int64_t pairs_ = 0;
         std::int64_t lone_ = 0;
         LineCase lineCase_ = LineCase::kNone;  // of the last letter on the line, Latin or Russian
-        bool afterLatinCapital_ = false;
+        bool afterLatinLetter_ = false;
     };
 
     Utf16TextCheck utf16_;

@@ -24,7 +24,7 @@ struct DetectOptions {
 // pieces spread evenly from its start to its end; the UTF-16 and UTF-8 tests still read
 // every byte. The detector is sure long before this much text (10 KiB already name every
 // text of the evaluation), and the pieces cost opening a big file a few milliseconds.
-inline constexpr std::size_t kLetterSampleBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kLetterSampleBytes = std::size_t{512} << 10;
 inline constexpr std::size_t kLetterSamplePieces = 16;
 
 // The verdict on bytes in memory.

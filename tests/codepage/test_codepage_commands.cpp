@@ -243,14 +243,14 @@ TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
 }
 
 TEST_F(CodePageCommandsTest, TransliterationKeepsTheView) {
-    form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж")));
+    form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж в реке")));
     ASSERT_EQ(ViewEncoding, kViewKoi);
     form->RusEng1->trigger();
-    EXPECT_EQ(form->redit->Text(), "Shhuka i yozh");
+    EXPECT_EQ(form->redit->Text(), "Shhuka i yozh v reke");
     EXPECT_EQ(ViewEncoding, kViewKoi);
     EXPECT_TRUE(form->Gauge1->isHidden());
     form->EngRus1->trigger();
-    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж"));
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж в реке"));
     EXPECT_TRUE(dialogs->messages.empty());
 }
 

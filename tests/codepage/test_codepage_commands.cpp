@@ -208,6 +208,20 @@ TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
 }
 
+TEST_F(CodePageCommandsTest, AutoNamesCapitalsByTheWholeTextUnlessSwitchedOff) {
+    const std::string capitals = Iconv("UTF-8", "CP1251", "ГЛАВА ПЕРВАЯ. ДОМ НА ОКРАИНЕ\r\n");
+    const QString path = WriteFile("heading.txt", capitals);
+    form->AutoDetectCP = false;
+    for (const bool wholeText : {true, false}) {
+        form->DetectWholeText = wholeText;
+        form->OpenFile(path);
+        form->EnAutoWin->trigger();
+        // The sampling rule takes Windows-1251 capitals for KOI8-R small letters.
+        EXPECT_EQ(ViewEncoding, wholeText ? kViewWin : kViewKoi);
+        EXPECT_EQ(form->redit->Text() == capitals, wholeText);
+    }
+}
+
 TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
     const std::string utf16 =
         "\xFF\xFE" + Iconv("UTF-8", "UTF-16LE", "Привет") + "\x00\x00xx" + "z";

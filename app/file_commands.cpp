@@ -220,10 +220,7 @@ void TForm1::FNewExecute() {
         return;
     }
     if (nbx::ViewEncoding == nbx::kViewHtml) {
-        // The empty document is shown in the editor; the status line keeps
-        // the code page the text had before the page view.
-        SetHtmlView(false);
-        nbx::ViewEncoding = nbx::SavedViewEncoding;
+        SetHtmlView(false);  // the empty document is shown in the editor
     }
     NewDocument();
     LoadFontParams();

@@ -89,12 +89,11 @@ void TForm1::FormCreate(const QStringList& arguments) {
 
 void TForm1::OpenFile(const QString& path) {
     redit->ClearHistory();
-    NewDocument();
     if (nbx::ViewEncoding == nbx::kViewHtml) {
         // The opened text is shown, not the page of the one before.
         SetHtmlView(false);
     }
-    nbx::ViewEncoding = nbx::kViewWin;
+    NewDocument();
     FileName = path;
     DetectedCodePage = 0;
     if (!nbx::FileExists(nbx::ToPath(FileName))) {

@@ -246,6 +246,9 @@ class TForm1 : public QMainWindow {
     std::string ThroughAnsi(std::string_view text,
                             const std::function<std::string(std::string_view)>& change) const;
     void ChangeSelectionThroughAnsi(const std::function<std::string(std::string_view)>& change);
+    // The items of "Концы строк": the document's line ends become the item's
+    // (its tag, a LineEnd), as an undoable step.
+    void LineEndLf1Click();
     static QString TempFolder();
 
     QAction* EnWin1 = nullptr;
@@ -262,6 +265,9 @@ class TForm1 : public QMainWindow {
     QAction* DosWin1 = nullptr;
     QAction* KoiDos1 = nullptr;
     QAction* DosKoi1 = nullptr;
+    QAction* LineEndLf1 = nullptr;
+    QAction* LineEndCrLf1 = nullptr;
+    QAction* LineEndCr1 = nullptr;
     QAction* RusEng1 = nullptr;
     QAction* EngRus1 = nullptr;
     // The editor and, in its place, the browser of the HTML view.

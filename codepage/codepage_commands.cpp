@@ -331,6 +331,19 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
         {&TForm1::DosWin1, {"DosWin1", "", "Dos -> Win", "", -1, {}, 4}, &TForm1::DosKoi1Click},
         {&TForm1::KoiDos1, {"KoiDos1", "", "Koi -> Dos", "", -1, {}, 5}, &TForm1::DosKoi1Click},
         {&TForm1::DosKoi1, {"DosKoi1", "", "Dos -> Koi", "", -1, {}, 6}, &TForm1::DosKoi1Click},
+        // Items of the submenu "Концы строк" of the menu "Текст".
+        {&TForm1::LineEndLf1,
+         {"LineEndLf1", "", "LF (Linux, macOS)", "Концы строк LF, как в Linux", -1, {},
+          static_cast<int>(nbx::LineEnd::kLf)},
+         &TForm1::LineEndLf1Click},
+        {&TForm1::LineEndCrLf1,
+         {"LineEndCrLf1", "", "CR LF (Windows, DOS)", "Концы строк CR LF, как в Windows", -1, {},
+          static_cast<int>(nbx::LineEnd::kCrLf)},
+         &TForm1::LineEndLf1Click},
+        {&TForm1::LineEndCr1,
+         {"LineEndCr1", "", "CR (старые Mac)", "Концы строк CR, как в старых Mac", -1, {},
+          static_cast<int>(nbx::LineEnd::kCr)},
+         &TForm1::LineEndLf1Click},
         {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
         {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
     };
@@ -343,7 +356,8 @@ void TForm1::EnableTextCommands(bool enable) {
     for (QAction* action :
          {ECut,    EPaste,    EDelete, EUndo,   ERedo,    EnWin1,  EnAutoWin, EnDos,
           EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1,  WinDos1, KoiWin1,   DosWin1,
-          KoiDos1, DosKoi1,   RusEng1, EngRus1, EnDelRet, EnUpper, EnLower,   IDTime}) {
+          KoiDos1, DosKoi1,   RusEng1, EngRus1, EnDelRet, EnUpper, EnLower,   IDTime,
+          LineEndLf1, LineEndCrLf1, LineEndCr1}) {
         action->setEnabled(enable);
     }
     redit->SetReadOnly(!enable);

@@ -11,6 +11,8 @@
 #include "platform/dialogs.h"
 #include "platform/utf8_text.h"
 
+#include <algorithm>
+
 
 std::uint8_t TForm1::ViewOf(nbx::FileEncoding encoding) {
     switch (encoding) {
@@ -105,4 +107,21 @@ std::string TForm1::ThroughAnsi(std::string_view text,
 void TForm1::ChangeSelectionThroughAnsi(
     const std::function<std::string(std::string_view)>& change) {
     redit->SetSelText(ThroughAnsi(redit->SelText(), change));
+}
+
+void TForm1::LineEndLf1Click() {
+    const auto lineEnd = static_cast<nbx::LineEnd>(
+        std::clamp(sender() ? sender()->property("tag").toInt() : 0, 0,
+                   static_cast<int>(nbx::LineEnd::kCr)));
+    nbx::DocumentForm form = redit->Form();
+    if (form.lineEnd == lineEnd && !form.mixedLineEnds) {
+        return;  // nothing would change in the file
+    }
+    // An undo step of its own: Undo brings the line ends back.
+    redit->BeginUndoStep();
+    form.lineEnd = lineEnd;
+    form.mixedLineEnds = false;
+    redit->SetForm(form);
+    redit->SetModified(true);
+    UpdateStatusLine();
 }

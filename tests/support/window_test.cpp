@@ -18,11 +18,11 @@ void WindowTest::SetUp() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(PathOf(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(PathOf(QStringLiteral("data"))));
     qputenv("TMPDIR", QFile::encodeName(PathOf(QStringLiteral("tmp"))));
-    // Most window tests work on Windows-1251 documents with CR LF, in which
-    // every character is one byte; the tests of the other forms say so.
-    RegistryKey key = SettingsKey();
-    key.WriteInteger("NewFileEncoding", static_cast<int>(FileEncoding::kWin1251));
-    key.WriteInteger("NewFileLineEnd", static_cast<int>(LineEnd::kCrLf));
+    if (eightBitNewDocuments) {
+        RegistryKey key = SettingsKey();
+        key.WriteInteger("NewFileEncoding", static_cast<int>(FileEncoding::kWin1251));
+        key.WriteInteger("NewFileLineEnd", static_cast<int>(LineEnd::kCrLf));
+    }
 
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();

@@ -99,6 +99,12 @@ void TForm1::CreateStatusLine() {
     connect(redit, &TVxRichEdit::KeyDown, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyUp, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyPress, this, &TForm1::reditKeyPress);
+    connect(redit, &TVxRichEdit::CharactersRefused, this, [this] {
+        NewStatusBar1->SetPanelText(
+            0, QStringLiteral("Символов нет в кодировке %1: не вставлены (\"Сохранить как...\" "
+                              "в UTF-8 сохранит любые)")
+                   .arg(QString::fromLatin1(nbx::EncodingName(redit->Form().encoding))));
+    });
 }
 
 void TForm1::PollKeyStates() {

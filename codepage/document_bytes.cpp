@@ -186,38 +186,41 @@ std::optional<std::string> TextInCharset(std::string_view text, TextCharset from
     return Utf8ToAnsi(text, firstMissing);
 }
 
-std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
-                         const std::function<std::string(std::string_view)>& change) {
-    if (charset == TextCharset::kAnsi) {
-        return change(text);
-    }
-    // Each character Windows-1251 lacks stands in as the byte 98h, which
-    // stands for no letter, and comes back in its place afterwards.
-    constexpr char kStandIn = '\x98';
-    std::string ansi;
-    std::vector<std::string_view> others;
-    ansi.reserve(text.size());
+AnsiStandIns AsAnsiText(std::string_view text) {
+    AnsiStandIns result;
+    result.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const std::optional<Utf8Char> ch = DecodeUtf8At(text, at);
         const std::size_t length = ch ? ch->length : 1;
         const unsigned char byte =
             ch && ch->code < 0x10000 ? ansi::FromUnicode(static_cast<char16_t>(ch->code)) : '?';
         if (ch && ch->code < 0x10000 && byte != 0x98 && ansi::ToUnicode(byte) == ch->code) {
-            ansi += static_cast<char>(byte);
+            result.text += static_cast<char>(byte);
         } else {
-            ansi += kStandIn;
-            others.push_back(text.substr(at, length));
+            result.text += kAnsiStandIn;
+            result.others.push_back(text.substr(at, length));
         }
         at += length;
     }
+    return result;
+}
+
+std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
+                         const std::function<std::string(std::string_view)>& change) {
+    if (charset == TextCharset::kAnsi) {
+        return change(text);
+    }
+    const AnsiStandIns projected = AsAnsiText(text);
+    const std::string& ansi = projected.text;
+    const std::vector<std::string_view>& others = projected.others;
     const std::string changed = change(ansi);
-    if (static_cast<std::size_t>(std::count(changed.begin(), changed.end(), kStandIn)) ==
+    if (static_cast<std::size_t>(std::count(changed.begin(), changed.end(), kAnsiStandIn)) ==
         others.size()) {
         std::string out;
         out.reserve(changed.size() + text.size() - ansi.size());
         std::size_t next = 0;
         for (const char byte : changed) {
-            if (byte == kStandIn) {
+            if (byte == kAnsiStandIn) {
                 out.append(others[next++]);
             } else {
                 AppendUtf8(ansi::ToUnicode(static_cast<unsigned char>(byte)), out);
@@ -236,7 +239,7 @@ std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
         }
     };
     for (std::size_t i = 0; i < ansi.size(); ++i) {
-        if (ansi[i] == kStandIn) {
+        if (ansi[i] == kAnsiStandIn) {
             flush(i);
             out.append(others[next++]);
             runStart = i + 1;

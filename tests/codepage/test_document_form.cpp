@@ -149,6 +149,15 @@ TEST_F(DocumentFormTest, AUtf8FileKeepsEveryCharacter) {
               "Галочка ✓, стрелка →, ½, 中文 и 😀! Ещё ✓\r\nвторая строка\r\n");
 }
 
+// The highlighter's RTF carries a Unicode document's bytes through unchanged.
+TEST_F(DocumentFormTest, HighlightingKeepsEveryCharacterOfAUnicodeDocument) {
+    const std::string source = "begin { Привет ✓ 中 } x := 'ёлка'; end.\n";
+    form->OpenFile(WriteFile(QStringLiteral("u.pas"), source));
+    ASSERT_EQ(form->redit->Charset(), TextCharset::kUtf8);
+    form->pascal1->trigger();
+    EXPECT_EQ(form->redit->Text(), "begin { Привет ✓ 中 } x := 'ёлка'; end.\r\n");
+}
+
 // Switching the view by hand reads the file's bytes in another code page;
 // Undo brings the Unicode text and its form back.
 TEST_F(DocumentFormTest, SwitchingTheViewOfAUnicodeDocumentAndBack) {

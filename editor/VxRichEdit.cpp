@@ -511,6 +511,11 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
 // ---- Text --------------------------------------------------------------
 
 std::string TVxRichEdit::Text() const {
+    return *TextIn(Charset());
+}
+
+std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
+                                               std::int64_t* firstMissing) const {
     QTextDocument* document = Document();
     const int end = document->characterCount() - 1;
     std::string bytes;
@@ -526,7 +531,16 @@ std::string TVxRichEdit::Text() const {
         }
         cursor.setPosition(position);
         cursor.setPosition(pieceEnd, QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes, Charset());
+        const QString piece = cursor.selectedText();
+        if (charset != Charset()) {
+            if (const qsizetype missing = nbx::FirstMissing(piece, charset); missing >= 0) {
+                if (firstMissing) {
+                    *firstMissing = position + missing;
+                }
+                return std::nullopt;
+            }
+        }
+        AppendBytes(piece, bytes, charset);
         position = pieceEnd;
     }
     return bytes;
@@ -750,7 +764,7 @@ int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
 }
 
 int TVxRichEdit::ToByte(int widgetPosition) const {
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return widgetPosition + LineOfWidget(widgetPosition);
     }
     const nbx::LineMap& lines = Layout()->Lines();
@@ -767,7 +781,7 @@ int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
     const QTextBlock block = Document()->findBlockByNumber(paragraph);
-    if (lines.LinesIn(paragraph) == 1 && Charset() == nbx::TextCharset::kAnsi) {
+    if (lines.LinesIn(paragraph) == 1 && Charset() != nbx::TextCharset::kUtf8) {
         return lines.Position(paragraph) +
                std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
     }
@@ -856,7 +870,7 @@ std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return LineStartOfWidget(line) + line;
     }
     return ToByte(LineStartOfWidget(line));
@@ -870,7 +884,7 @@ nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
     const int line = LineOfWidget(end);
     const int start = LineStartOfWidget(line);
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return {end - start, line};
     }
     return {ToByte(end) - ToByte(start), line};

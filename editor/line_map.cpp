@@ -101,7 +101,7 @@ std::int32_t BytesBefore(std::u16string_view text, std::int32_t offset, TextChar
 }
 
 std::int32_t ExtraBytes(std::u16string_view text, TextCharset charset) {
-    if (charset == TextCharset::kAnsi) {
+    if (charset != TextCharset::kUtf8) {
         return 0;
     }
     std::int32_t extra = 0;

@@ -100,6 +100,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The thorough detector decides the code page; otherwise the sampling rule.
+    bool DetectWholeText = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;

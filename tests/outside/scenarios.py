@@ -241,6 +241,34 @@ def main_menu_and_status_line_read(run):
     wait_until("KOI announced", lambda: driver.pump_events() or "KOI" in renamed)
 
 
+def _status_panels(run):
+    """The texts of the status line's panels, as a screen reader reads them."""
+    status = run.editor.find(run.editor.main_window(), Atspi.Role.STATUS_BAR, "Строка состояния")
+    check(status is not None, "no status line")
+    return [driver._name(panel) for panel in driver.children(status)
+            if driver._role(panel) == Atspi.Role.LABEL]
+
+
+def upper_case_files_named(run):
+    """Files typed in capitals, in Windows-1251 and in KOI8-R with LF line ends, open as
+    the text they hold: the status line names each code page."""
+    win_text = "ГЛАВА ПЕРВАЯ\nДОМ НА ОКРАИНЕ ГОРОДА\n"
+    koi_text = "ВНИМАНИЕ! ПОЕЗД ОТПРАВЛЯЕТСЯ С ПЕРВОГО ПУТИ\n"
+    win = run.write_file("glava.txt", win_text.encode("cp1251"))
+    koi = run.write_file("vnimanie.txt", koi_text.encode("koi8_r"))
+    run.start(win)
+    run.wait_text(win_text, "after opening the Windows-1251 file")
+    wait_until("WIN on the status line", lambda: _status_panels(run)[7:8] == ["WIN"])
+    run.editor.keys("F10", "Down", "Return")
+    dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
+                        and run.editor.dialogs()[0])
+    run.editor.focus(driver._name(dialog))
+    run.editor.type(koi)
+    run.editor.keys("Return")
+    run.wait_text(koi_text, "after opening the KOI8-R file")
+    wait_until("KOI on the status line", lambda: _status_panels(run)[7:8] == ["KOI"])
+
+
 def cancelled_save_keeps_text(run):
     """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
     title = run.start()
@@ -449,6 +477,7 @@ def _changed(path, before):
 SCENARIOS = {
     "bars_menu_twice": bars_menu_twice,
     "main_menu_and_status_line_read": main_menu_and_status_line_read,
+    "upper_case_files_named": upper_case_files_named,
     "cancelled_save_keeps_text": cancelled_save_keeps_text,
     "upper_case_then_exit_asks": upper_case_then_exit_asks,
     "html_view_cut_keeps_text": html_view_cut_keeps_text,

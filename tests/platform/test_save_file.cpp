@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,24 @@ using nbx::test::kNobody;
 
 class SaveFileTest : public nbx::test::TempFolderTest {
   protected:
+    // The copies of in-place saves go to a state folder of the test's own,
+    // which the unprivileged user may write too.
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "norbix-state-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        state_ = pattern;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(state_.c_str(), kNobody, kNobody), 0);
+        }
+        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_STATE_HOME");
+        std::error_code ignored;
+        fs::remove_all(state_, ignored);
+        TempFolderTest::TearDown();
+    }
     struct stat Stat(const fs::path& path) const {
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
@@ -46,6 +66,8 @@ class SaveFileTest : public nbx::test::TempFolderTest {
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
         return folder;
     }
+
+    fs::path state_;
 };
 
 #define REQUIRE_ROOT()                                                         \
@@ -77,16 +99,61 @@ TEST_F(SaveFileTest, AFileMarkedReadOnlyIsRefused) {
     EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
 }
 
-TEST_F(SaveFileTest, ANewFileAndALeftoverOfAKilledSave) {
-    WriteFile(".doc.txt.Ab12Cd", "half of a killed save");
-    WriteFile(".doc.txt.not-ours", "a name of another pattern");
-    WriteFile(".other.txt.Ab12Cd", "another file's");
+// Only what a killed save left is removed: a file of this user with the
+// writers' marker that no living writer holds. The user's own files of a
+// like name, a save under way and another user's file stay.
+TEST_F(SaveFileTest, OnlyTheLeftoversOfKilledSavesAreRemoved) {
+    WriteFile(".doc.txt.norbix-save.Ab12Cd", "half of a killed save");
+    WriteFile(".doc.txt.backup", "the user's own");
+    WriteFile(".doc.txt.Ab12Cd", "the user's own too");
+    WriteFile(".other.txt.norbix-save.Ab12Cd", "another file's");
+    const fs::path underWay = WriteFile(".doc.txt.norbix-save.Xy34Zw", "a save under way");
+    std::set<std::string> kept = {"doc.txt", ".doc.txt.backup", ".doc.txt.Ab12Cd",
+                                  ".other.txt.norbix-save.Ab12Cd", ".doc.txt.norbix-save.Xy34Zw"};
+    if (::geteuid() == 0) {
+        const fs::path others = WriteFile(".doc.txt.norbix-save.Cd56Ef", "another user's");
+        ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
+        kept.insert(".doc.txt.norbix-save.Cd56Ef");
+    }
+    const int held = ::open(underWay.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     nbx::SaveFile(folder_ / "doc.txt", "first");
-    EXPECT_EQ(nbx::ReadWholeFile(folder_ / "doc.txt"), "first");
     nbx::SaveFile(folder_ / "doc.txt", "second");
+    ::close(held);
     EXPECT_EQ(nbx::ReadWholeFile(folder_ / "doc.txt"), "second");
-    EXPECT_EQ(Names(folder_),
-              (std::set<std::string>{"doc.txt", ".doc.txt.not-ours", ".other.txt.Ab12Cd"}));
+    EXPECT_EQ(Names(folder_), kept);
+}
+
+// Two saves of one file at once each keep their own new file: both succeed,
+// and one whole text is left.
+TEST_F(SaveFileTest, TwoSavesOfOneFileAtOnceBothSucceed) {
+    const fs::path path = WriteFile("doc.txt", "start");
+    const std::string texts[2] = {std::string(1 << 16, 'a'), std::string(1 << 16, 'b')};
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            int failed = 0;
+            for (int i = 0; i < 60; ++i) {
+                try {
+                    nbx::SaveFile(path, texts[k]);
+                } catch (const nbx::FileError&) {
+                    ++failed;
+                }
+            }
+            ::_exit(failed);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << WEXITSTATUS(status) << " of 60 saves failed";
+    }
+    const std::string now = nbx::ReadWholeFile(path);
+    EXPECT_TRUE(now == texts[0] || now == texts[1]);
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
 }
 
 TEST_F(SaveFileTest, OwnerGroupAndPermissionsAreKept) {

@@ -82,18 +82,21 @@ TEST_F(SaveSequenceTest, DataFlushedBeforeTheRenameAndTheFolderAfter) {
     const std::size_t write = Find(trace, R"(^write\(\d+, "new text")");
     const std::size_t flush = Find(trace, R"(^fsync\()", write);
     const std::size_t rename = Find(trace, R"(^rename(at2?)?\(.*doc\.txt)", flush);
-    const std::size_t folder = Find(trace, R"(^openat\(.*O_DIRECTORY)", rename);
-    const std::size_t folderFlush = Find(trace, R"(^fsync\()", folder);
+    // The folder is the descriptor that the rename names it by.
+    std::smatch folder;
+    ASSERT_NE(rename, std::string::npos) << "no rename after the flush";
+    ASSERT_TRUE(std::regex_search(trace[rename], folder, std::regex(R"(^renameat2?\((\d+),)")))
+        << trace[rename];
+    const std::size_t folderFlush = Find(trace, "^fsync\\(" + folder[1].str() + "\\)", rename);
     ASSERT_NE(write, std::string::npos);
     EXPECT_NE(flush, std::string::npos) << "no flush after the write";
-    EXPECT_NE(rename, std::string::npos) << "no rename after the flush";
     EXPECT_NE(folderFlush, std::string::npos) << "the folder is not flushed after the rename";
     std::ifstream saved(path_);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "new text");
 }
 
 TEST_F(SaveSequenceTest, AFailingWriteOrRenameKeepsTheOldTextAndNoOtherFile) {
-    for (const char* failing : {"write", "fsync", "rename"}) {
+    for (const char* failing : {"write", "fsync", "renameat"}) {
         std::vector<std::string> trace;
         // Only the calls on the temporary file's way fail: the probe's own
         // message still gets out through write on descriptor 2.

@@ -27,5 +27,6 @@ int main(int argc, char* argv[]) {
     nbx::SetUpApplication(application);
     TForm1 form({commandLine.file});
     form.show();
+    nbx::ReportInterruptedSaves(&form);
     return application.exec();
 }

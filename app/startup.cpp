@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/log.h"
+#include "platform/save_backup.h"
 #include "platform/version.h"
 
 #include <QApplication>
@@ -104,6 +105,14 @@ int AnswerCommandLine(const CommandLine& commandLine) {
             break;
     }
     return 0;
+}
+
+void ReportInterruptedSaves(QWidget* owner) {
+    const std::string message = InterruptedSavesMessage(InterruptedSaves());
+    if (!message.empty()) {
+        Dialogs().MessageBox(owner, QString::fromStdString(message), kApplicationTitle,
+                             MessageIcon::Warning, kButtonOk);
+    }
 }
 
 void SetUpApplication(QApplication& application) {

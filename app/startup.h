@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QApplication;
+class QWidget;
 
 namespace nbx {
 
@@ -30,5 +31,8 @@ int AnswerCommandLine(const CommandLine& commandLine);
 // Title, Russian standard buttons, tool tips, the window icon and the fonts
 // that the fixed layouts were drawn for.
 void SetUpApplication(QApplication& application);
+
+// Names the copies of old texts that saves cut short left behind, if any.
+void ReportInterruptedSaves(QWidget* owner);
 
 }  // namespace nbx

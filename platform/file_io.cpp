@@ -68,7 +68,10 @@ bool IsLeftoverName(const std::string& entry, const std::string& prefix) {
                        [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-void RemoveLeftoverFilesIn(int folder, const std::string& name) {
+// Removes what writers killed between making their new file beside `name`
+// and renaming it left there: files of this user with the writers' marker
+// in their name that no living writer holds.
+void RemoveLeftoverFiles(int folder, const std::string& name) {
     const std::string prefix = LeftoverPrefix(name);
     const int listed = ::dup(folder);
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -328,13 +331,6 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
-void RemoveLeftoverFiles(const std::filesystem::path& target) {
-    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        RemoveLeftoverFilesIn(folder.get(), target.filename().string());
-    }
-}
-
 void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
     throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
 }
@@ -498,7 +494,7 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         if (errno != ENOENT) {
             ThrowSystemError(kWriteFailed, requested, errno);
         }
-        RemoveLeftoverFilesIn(target.folder.get(), target.name);
+        RemoveLeftoverFiles(target.folder.get(), target.name);
         WriteNewFile(target, requested, bytes, fileMode);
         SyncFolder(target.folder.get());
         return;
@@ -510,7 +506,7 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         ThrowNotRegular(kWriteFailed, requested);
     }
     const mode_t mode = fileMode == FileMode::OwnerOnly ? 0600 : old.st_mode & 07777;
-    RemoveLeftoverFilesIn(target.folder.get(), target.name);
+    RemoveLeftoverFiles(target.folder.get(), target.name);
     const int error = ReplaceByNewFile(target, requested, bytes, [&](int fd) {
         // Keeps the group where the folder allows it; failing to is not an error.
         [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -525,20 +521,25 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
 void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     const PlacedFile target = PlaceFinalFile(requested, kWriteFailed);
     const int folder = target.folder.get();
-    FileDescriptor current(
-        ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (current.get() < 0) {
-        if (errno != ENOENT) {
+    FileDescriptor current;
+    struct stat old {};
+    // Another save may put its new file in place between the open and the
+    // look at it: then the file is opened again.
+    for (int attempt = 0; attempt < 10 && (current.get() < 0 || old.st_nlink == 0); ++attempt) {
+        current.reset(
+            ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (current.get() < 0) {
+            if (errno != ENOENT) {
+                ThrowSystemError(kWriteFailed, requested, errno);
+            }
+            RemoveLeftoverFiles(folder, target.name);
+            WriteNewFile(target, requested, bytes, FileMode::KeepOrDefault);
+            SyncFolder(folder);
+            return;
+        }
+        if (::fstat(current.get(), &old) != 0) {
             ThrowSystemError(kWriteFailed, requested, errno);
         }
-        RemoveLeftoverFilesIn(folder, target.name);
-        WriteNewFile(target, requested, bytes, FileMode::KeepOrDefault);
-        SyncFolder(folder);
-        return;
-    }
-    struct stat old {};
-    if (::fstat(current.get(), &old) != 0) {
-        ThrowSystemError(kWriteFailed, requested, errno);
     }
     if (S_ISDIR(old.st_mode)) {
         ThrowSystemError(kWriteFailed, requested, EISDIR);
@@ -553,7 +554,7 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     if (refused != 0) {
         ThrowSystemError(kWriteFailed, requested, refused);
     }
-    RemoveLeftoverFilesIn(folder, target.name);
+    RemoveLeftoverFiles(folder, target.name);
 
     // A new file in the old one's place keeps everything only where the folder
     // takes it and the file has no other name; owner, group, attributes and

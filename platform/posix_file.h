@@ -29,11 +29,6 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset);
 std::filesystem::path FolderOf(const std::filesystem::path& file);
 void SyncFolder(const std::filesystem::path& folder);
 
-// Removes what writers killed between making their new file beside `target`
-// and renaming it left there: files of this user with the writers' marker
-// in their name that no living writer holds.
-void RemoveLeftoverFiles(const std::filesystem::path& target);
-
 // Closes the descriptor when the scope ends, whatever path leaves it.
 class FileDescriptor {
   public:

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +114,29 @@ TEST_F(SaveSequenceTest, AFailingTemporaryFileLeavesNoFile) {
     std::vector<std::string> trace;
     EXPECT_EQ(Save("-e inject=write:error=ENOSPC:when=1", trace, "temp"), 1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"doc.txt"});
+}
+
+// A file written in place (it has a second name) whose write fails halfway,
+// where the file system takes no space beforehand: the old text is put back
+// from its copy, and the copy goes.
+TEST_F(SaveSequenceTest, AFailingWriteInPlacePutsTheOldTextBack) {
+    fs::create_hard_link(path_, folder_ / "second.txt");
+    const fs::path state = folder_.parent_path() / (folder_.filename().string() + ".state");
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (const char* inject : {"-e inject=pwrite64:error=ENOSPC",
+                               "-e inject=fallocate:error=EOPNOTSUPP -e inject=pwrite64:error=ENOSPC:when=2",
+                               "-e inject=fsync:error=EIO:when=4"}) {
+        std::vector<std::string> trace;
+        EXPECT_EQ(Save(inject, trace), 1) << inject;
+        std::ifstream saved(path_);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "old text") << inject;
+        std::vector<std::string> names = Entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"doc.txt", "second.txt"})) << inject;
+        EXPECT_TRUE(fs::is_empty(state / "norbix" / "backup")) << inject;
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    fs::remove_all(state);
 }
 
 }  // namespace

@@ -472,8 +472,8 @@ TEST_F(ToolTest, AFailedWriteIsAnError) {
     }
 }
 
-// A FIFO is read once and its size taken from what came through it; an
-// endless profile is refused, not read.
+// A FIFO is read once and its size taken from what came through it; a
+// profile that is no regular file is refused, not read.
 TEST_F(ToolTest, NoHangAndNoEndlessRead) {
     const fs::path fifo = folder_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -487,10 +487,14 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
     EXPECT_NE(rows.find("13\t2.00 KB"), std::string::npos) << rows;
     EXPECT_NE(rows.find("1\t2048\n"), std::string::npos) << rows;
 
-    const Outcome endless = RunTool({"highlight", "--profile", "/dev/zero", "-"}, "begin end.");
-    EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.out, "");
-    EXPECT_NE(endless.err.find("4096"), std::string::npos) << endless.err;
+    // A profile is a file: a device, or a pipe that nobody writes, is refused
+    // at once.
+    for (const std::string& profile : {std::string("/dev/zero"), fifo.string()}) {
+        const Outcome refused = RunTool({"highlight", "--profile", profile, "-"}, "begin end.");
+        EXPECT_EQ(refused.status, 1) << profile;
+        EXPECT_EQ(refused.out, "") << profile;
+        EXPECT_NE(refused.err.find("не обычный файл"), std::string::npos) << refused.err;
+    }
 }
 
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {

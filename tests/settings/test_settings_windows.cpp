@@ -388,25 +388,39 @@ TEST_F(SettingsTest, ColourChosenInTheDialogIsStoredByName) {
     EXPECT_EQ(Key().ReadString("EditColor"), "$00123456");
 }
 
-TEST_F(SettingsTest, OpenWithEntryIsInstalledAndRemoved) {
+// "Установить" and "Удалить" take effect with OK, as the rest of the dialog:
+// Отмена leaves the entry as it was.
+TEST_F(SettingsTest, OpenWithEntryIsInstalledAndRemovedOnOk) {
     TForm1 form({});
     const QString entry = PathOf("data") + QStringLiteral("/applications/Open_with_NORBIX.desktop");
     InOptionsDialog(form, [&](TParamForm& dialog) {
         dialog.ui->Button3->click();
-        EXPECT_TRUE(QFile::exists(entry));
-        dialog.reject();
+        EXPECT_FALSE(QFile::exists(entry));
+        dialog.ui->Button2->click();
+    });
+    EXPECT_FALSE(QFile::exists(entry));
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button3->click();
+        dialog.ui->Button1->click();
     });
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Name=Open with NORBIX\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Name=Открыть в NORBIX\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MimeType=text/plain;"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("octet-stream"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() +
                               QStringLiteral("\" %f\n")))
         << text.toStdString();
     InOptionsDialog(form, [&](TParamForm& dialog) {
         dialog.ui->Button4->click();
+        dialog.ui->Button2->click();
+    });
+    EXPECT_TRUE(QFile::exists(entry));
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button4->click();
         dialog.ui->Button4->click();  // removing twice is harmless
-        dialog.reject();
+        dialog.ui->Button1->click();
     });
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_TRUE(dialogs->messages.empty());
@@ -420,10 +434,17 @@ TEST(OpenWithTest, ExecArgumentArrivesWhole) {
         {"/usr/bin/norbix", R"("/usr/bin/norbix")"},
         {"/opt/my apps/norbix", R"("/opt/my apps/norbix")"},
         {R"(/a"b/$x/`c`/50%/d\e)", R"("/a\\"b/\\$x/\\`c\\`/50%%/d\\\\e")"},
+        // A line break stays inside the value: no line of its own, no key.
+        {"/tmp/x\nExec=/bin/evil\n/norbix", R"("/tmp/x\nExec=/bin/evil\n/norbix")"},
+        {"/tmp/a\tb\rc", R"("/tmp/a\tb\rc")"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QuoteExecArgument(c.path), c.quoted) << c.path;
     }
+    const std::string entry = OpenWithDesktopEntry("/tmp/x\nExec=/bin/evil\n/norbix");
+    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 8) << entry;
+    EXPECT_EQ(entry.find("\nExec=/bin/evil"), std::string::npos) << entry;
+    EXPECT_THROW(QuoteExecArgument("/tmp/\x01/norbix"), std::invalid_argument);
 }
 
 TEST_F(SettingsTest, PlacementIsStoredAfterAMoveAndRestoredAtTheNextStart) {

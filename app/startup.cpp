@@ -87,6 +87,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     return line;
 }
 
+int ToolkitArgumentCount(const QStringList& arguments) {
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    return 1 + static_cast<int>(end < 0 ? arguments.size() : end);
+}
+
 int AnswerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.request) {
         case CommandLine::Request::kHelp:

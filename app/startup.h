@@ -24,6 +24,11 @@ struct CommandLine {
 // The first other argument is the file, and what follows it is ignored.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
+// How many of the program's arguments, its name first, the toolkit may
+// take its options from: those before "--". `arguments` are those after
+// the name.
+int ToolkitArgumentCount(const QStringList& arguments);
+
 // Prints the help, the version or the complaint about an unknown option and
 // returns the exit status; kEdit asks for nothing to be printed.
 int AnswerCommandLine(const CommandLine& commandLine);

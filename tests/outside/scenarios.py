@@ -354,6 +354,17 @@ def koi8_file_shown_with_profiles(run):
     check(profiles <= listed, f"the options dialog lists {sorted(listed)}, not {sorted(profiles)}")
 
 
+def file_named_like_an_option(run):
+    """After "--" every argument is the program's: a KOI8-R file with LF
+    line ends named like one of the toolkit's options opens, not an empty
+    document."""
+    text = "Съешь же ещё этих мягких французских булок.\n"
+    run.write_file("-reverse", text.encode("koi8_r"))
+    title = run.start("--", "-reverse")
+    check(title.endswith("-reverse"), f"the title is {title!r}")
+    run.wait_text(text, "after opening the file named -reverse")
+
+
 def _save_with_ctrl_s(run, path):
     """Saves with Ctrl+S and gives the bytes that reached the file."""
     before = os.stat(path)
@@ -378,6 +389,7 @@ SCENARIOS = {
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "file_named_like_an_option": file_named_like_an_option,
 }
 
 

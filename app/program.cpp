@@ -1,10 +1,12 @@
 // The program's entry: options, then at most one argument, the file to open.
 #include "app/main.h"
 #include "app/startup.h"
+#include "platform/file_io.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    nbx::ReserveStandardDescriptors();
     // --help and --version are answered before the application object, which
     // would need a display.
     QStringList given;

@@ -63,6 +63,15 @@ constexpr char kHelp[] =
     "\n"
     "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
 
+// Prints `text`; a full disk or a closed output is an error, not success.
+int WriteOut(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fputs("norbix: write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
@@ -95,11 +104,9 @@ int ToolkitArgumentCount(const QStringList& arguments) {
 int AnswerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.request) {
         case CommandLine::Request::kHelp:
-            std::fputs(kHelp, stdout);
-            return 0;
+            return WriteOut(kHelp);
         case CommandLine::Request::kVersion:
-            std::fputs("norbix " NORBIX_VERSION "\n", stdout);
-            return 0;
+            return WriteOut("norbix " NORBIX_VERSION "\n");
         case CommandLine::Request::kUnknownOption:
             std::fprintf(stderr,
                          "norbix: unknown option '%s'\n"

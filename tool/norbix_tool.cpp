@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
+#include "platform/version.h"
 #include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_profile.h"
@@ -779,6 +780,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const std::string& command = args[0];
     if (command == "--help") {
         return WriteOut(kMainHelp, out, err);
+    }
+    if (command == "--version" && args.size() == 1) {
+        return WriteOut("norbix-tool " NORBIX_VERSION "\n", out, err);
     }
     struct Command {
         const char* name;

@@ -459,8 +459,15 @@ TEST_F(ToolTest, HelpDescribesEachCommand) {
 // command fails with a message, help included.
 TEST_F(ToolTest, AFailedWriteIsAnError) {
     const std::string input = Write("koi.txt", Sample("KOI8-R"));
+    // Enough UTF-8 that convert holds it in a file of its own before writing.
+    std::string utf8;
+    while (utf8.size() < (8u << 20)) {
+        utf8 += "Съешь же ещё этих мягких французских булок, да выпей чаю.\n";
+    }
+    const std::string big = Write("utf8.txt", utf8);
     for (const std::string& arguments :
-         std::vector<std::string>{"--help", "detect --help", "detect '" + input + "'"}) {
+         std::vector<std::string>{"--help", "--version", "detect --help", "detect '" + input + "'",
+                                  "convert --from utf8 --to koi - < '" + big + "'"}) {
         for (const char* output : {"> /dev/full", ">&-"}) {
             const std::string command = std::string("'") + NORBIX_TOOL_PATH + "' " + arguments +
                                         " " + output + " 2>'" + (folder_ / "err").string() + "'";

@@ -22,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -104,14 +105,96 @@ TEST_F(SettingsTest, LaterStartsWriteNothing) {
     EXPECT_EQ(form.AutosaveTimer->interval(), 60000);
 }
 
-TEST_F(SettingsTest, DeletedMarkerWritesTheDefaultsAgain) {
+// Without the marker, the defaults the key lacks are written and the values
+// it has stay: a file cut short before the marker keeps what survived, and
+// the user is told what was added.
+TEST_F(SettingsTest, AMissingMarkerAddsOnlyTheMissingDefaults) {
     { TForm1 first({}); }
     Key().WriteInteger("StatBar", 0);
     Key().WriteBinary("PosData", std::vector<std::uint8_t>(16, 0));
     Key().DeleteValue("ins");
+    {
+        TForm1 form({});
+        EXPECT_EQ(Key().ReadInteger("StatBar"), 0);
+        EXPECT_TRUE(Key().ValueExists("ins"));
+        EXPECT_TRUE(Key().ValueExists("PosData"));
+        EXPECT_TRUE(dialogs->messages.empty());  // only the marker was missing
+    }
+    // Cut after its first value: the font survives, the rest comes back.
+    WriteStoreText("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
+                   "\"WheelSpeed\"=dword:00000007\n");
     TForm1 form({});
-    EXPECT_EQ(Key().ReadInteger("StatBar"), 1);
-    EXPECT_TRUE(Key().ValueExists("PosData"));
+    EXPECT_EQ(WheelSpeed, 7);
+    EXPECT_EQ(Key().ReadInteger("WheelSpeed"), 7);
+    EXPECT_EQ(Key().ReadInteger("CP_total"), 15000);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"CP_total\"")))
+        << dialogs->messages[0].text.toStdString();
+    EXPECT_FALSE(dialogs->messages[0].text.contains(QStringLiteral("\"WheelSpeed\"")));
+}
+
+// A line in another code page, or line ends of CR alone, spoil only what
+// they must: every other value is read.
+TEST_F(SettingsTest, AHandEditInAnotherCodePageKeepsTheOtherValues) {
+    { TForm1 first({}); }
+    Key().WriteInteger("WheelSpeed", 9);
+    Key().WriteString("SyntaxMask", "pas inc");
+    std::ifstream in(StorePath(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const std::size_t at = text.find("\"FontExample\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "\"FontExample\"=\"\xCF\xF0\xE8\xE2\xE5\xF2\"");
+    for (const bool crOnly : {false, true}) {
+        std::string written = text;
+        if (crOnly) {
+            std::replace(written.begin(), written.end(), '\n', '\r');
+        }
+        WriteStoreText(written);
+        dialogs->messages.clear();
+        TForm1 form({});
+        EXPECT_EQ(WheelSpeed, 9) << crOnly;
+        EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas inc")) << crOnly;
+        EXPECT_EQ(form.FontExample, QStringLiteral("AaBbZz123")) << crOnly;
+        ASSERT_EQ(dialogs->messages.size(), 1u) << crOnly;
+        EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"FontExample\"")))
+            << dialogs->messages[0].text.toStdString();
+    }
+}
+
+// Sampling values beyond what the options offer, or a divisor larger than
+// the amount it divides, are brought within range with a message: the
+// recognition is never turned off unseen.
+TEST_F(SettingsTest, SamplingValuesOutOfRangeAreBroughtWithin) {
+    const struct {
+        std::int32_t total;
+        std::int32_t parts;
+        std::int32_t step;
+        std::int32_t length;
+        const char* said;
+    } cases[] = {
+        {15000, 300, 50, 300, nullptr},
+        {100, 300, 1, 300, "\"Cp_total\" = 300"},
+        {-5, 10, 1, 10, "\"Cp_total\" = 10"},
+        {2000000000, 100, 500, 100, "\"Cp_total\" = 50000"},
+        {15000, 90000, 1, 50000, "\"CP_numpart\" = 50000"},
+    };
+    for (const auto& c : cases) {
+        { TForm1 first({}); }
+        Key().WriteInteger("CP_total", c.total);
+        Key().WriteInteger("Cp_numpart", c.parts);
+        dialogs->messages.clear();
+        TForm1 form({});
+        EXPECT_EQ(form.SampleStep, c.step) << c.total << "/" << c.parts;
+        EXPECT_EQ(form.SampleLength, c.length) << c.total << "/" << c.parts;
+        if (c.said == nullptr) {
+            EXPECT_TRUE(dialogs->messages.empty());
+        } else {
+            ASSERT_EQ(dialogs->messages.size(), 1u) << c.total << "/" << c.parts;
+            EXPECT_TRUE(dialogs->messages[0].text.contains(QString::fromUtf8(c.said)))
+                << dialogs->messages[0].text.toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsTest, LoadingKeepsTheModifiedFlag) {

@@ -7,6 +7,7 @@
 #include "settings/open_with.h"
 #include "settings/params.h"
 #include "settings/settings_defaults.h"
+#include "settings/settings_records.h"
 #include "tests/support/window_test.h"
 #include "ui_params.h"
 
@@ -18,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -558,6 +561,39 @@ TEST_F(SettingsTest, PlacementOfAnotherLengthIsIgnored) {
     form.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(187, 163));
+}
+
+// A stored placement on a screen that has gone comes back onto the nearest
+// one; one that can be reached stays where it was.
+TEST(PlacementTest, AWindowOffEveryScreenComesOntoTheNearest) {
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const struct {
+        QRect frame;
+        QRect placed;
+    } cases[] = {
+        {{100, 100, 800, 500}, {100, 100, 800, 500}},
+        {{3100, 900, 800, 500}, {3100, 900, 800, 500}},   // a corner to take hold of
+        {{5000, 300, 800, 500}, {2400, 300, 800, 500}},   // right of the second
+        {{-3000, -2000, 800, 500}, {0, 0, 800, 500}},     // above and left of the first
+        {{500, 1500, 800, 500}, {500, 580, 800, 500}},    // below the first
+        {{-9000, 200, 3000, 2000}, {0, 0, 1920, 1080}},   // larger than any screen
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::OntoAScreen(c.frame, screens), c.placed)
+            << c.frame.x() << "," << c.frame.y();
+    }
+}
+
+TEST_F(SettingsTest, APlacementOffTheScreenOpensOnIt) {
+    { TForm1 first({}); }
+    Key().WriteBinary("PosData",
+                      PlacementRecord{-5000, 9000, 798, 495}.Encode());
+    TForm1 form({});
+    form.show();
+    QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form.frameGeometry().topLeft()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
 }
 
 }  // namespace

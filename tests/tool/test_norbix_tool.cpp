@@ -1,8 +1,11 @@
 // norbix-tool: its commands, its errors, and the built program itself.
 #include "tool/norbix_tool.h"
 
+#include "tool/block_io.h"
+
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "platform/file_io.h"
 #include "platform/untitled.h"
 #include "platform/utf8_text.h"
 #include "syntax/qevPas.h"
@@ -502,6 +505,37 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
         EXPECT_EQ(refused.out, "") << profile;
         EXPECT_NE(refused.err.find("не обычный файл"), std::string::npos) << refused.err;
     }
+}
+
+// Memory stays bounded on any input: one word of 256 MiB from a pipe is
+// counted in a process that may map 150 MB in all, and shown by its length.
+TEST_F(ToolTest, AWordLongerThanMemoryAllowsIsCountedFromAPipe) {
+    const std::string out = (folder_ / "out").string();
+    const std::string command = "ulimit -v 150000; head -c 256M /dev/zero | tr '\\0' a | '" +
+                                std::string(NORBIX_TOOL_PATH) + "' stats - > '" + out + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(("bash -c \"" + command + "\"").c_str())), 0) << command;
+    std::ifstream result(out);
+    const std::string rows((std::istreambuf_iterator<char>(result)), {});
+    EXPECT_NE(rows.find("\n6\t268435456 (...)\n"), std::string::npos) << rows;
+}
+
+// Output held back until the input ends (to keep it empty on a late fault)
+// stops at a limit, with a message that names it and the folder it used.
+TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
+    nbx::tool::HeldBytes held(16, 100);
+    held.Append(std::string(60, 'a'));
+    held.Append(std::string(40, 'b'));
+    try {
+        held.Append("c");
+        ADD_FAILURE() << "held past the limit";
+    } catch (const nbx::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("длиннее 100 байт"), std::string::npos)
+            << error.what();
+        EXPECT_EQ(std::string(error.what()).find("\"\""), std::string::npos) << error.what();
+    }
+    std::string replayed;
+    held.Replay(32, [&](std::string_view bytes) { replayed += bytes; });
+    EXPECT_EQ(replayed, std::string(60, 'a') + std::string(40, 'b'));
 }
 
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {

@@ -510,6 +510,10 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
 // Memory stays bounded on any input: one word of 256 MiB from a pipe is
 // counted in a process that may map 150 MB in all, and shown by its length.
 TEST_F(ToolTest, AWordLongerThanMemoryAllowsIsCountedFromAPipe) {
+#ifdef NORBIX_SANITIZED_BUILD
+    GTEST_SKIP() << "the address sanitizer maps more than the limit allows; the plain build "
+                    "runs this";
+#endif
     const std::string out = (folder_ / "out").string();
     const std::string command = "ulimit -v 150000; head -c 256M /dev/zero | tr '\\0' a | '" +
                                 std::string(NORBIX_TOOL_PATH) + "' stats - > '" + out + "'";

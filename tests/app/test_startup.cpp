@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 namespace nbx::test {
 namespace {
 
@@ -181,6 +183,18 @@ TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
     ReportInterruptedSaves(&form);
     qunsetenv("XDG_STATE_HOME");
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A named pipe given on the command line is refused at once with a message,
+// not waited on: the window opens empty.
+TEST_F(StartupTest, APipeOnTheCommandLineIsRefusedAtOnce) {
+    const QString pipe = PathOf(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TForm1 form({pipe});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("не обычный файл")))
+        << dialogs->messages[0].text.toStdString();
+    EXPECT_EQ(form.redit->Text(), "");
 }
 
 }  // namespace

@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // what the program keeps for itself starts at "--"
     }
     const QString& first = arguments.first();
-    if (first == dashes && (line.request != CommandLine::Request::kEdit ||
-                            line.file != arguments.value(1))) {
+    if (first == dashes &&
+        (line.request != CommandLine::Request::kEdit || line.file != arguments.value(1))) {
         std::abort();  // after "--" the next argument is the file, whatever it is
     }
-    if (line.request == CommandLine::Request::kEdit && !line.file.isEmpty() &&
-        line.file != first && !(first == dashes && line.file == arguments.value(1))) {
+    if (line.request == CommandLine::Request::kEdit && !line.file.isEmpty() && line.file != first &&
+        !(first == dashes && line.file == arguments.value(1))) {
         std::abort();
     }
     if (line.request == CommandLine::Request::kUnknownOption &&

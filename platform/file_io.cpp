@@ -310,8 +310,8 @@ void WriteNewFile(const PlacedFile& target, const std::filesystem::path& shown,
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    const int error = ReplaceByNewFile(target, shown, bytes,
-                                       [&](int fd) { return ::fchmod(fd, mode) == 0; });
+    const int error =
+        ReplaceByNewFile(target, shown, bytes, [&](int fd) { return ::fchmod(fd, mode) == 0; });
     if (error != 0) {
         ThrowSystemError(kWriteFailed, shown, error);
     }
@@ -574,14 +574,13 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     // takes it and the file has no other name; owner, group, attributes and
     // the exact mode are tried on it.
     const mode_t mode = old.st_mode & 07777;
-    const bool renamed =
-        old.st_nlink == 1 && ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0 &&
-        ReplaceByNewFile(target, requested, bytes, [&](int fd) {
-            struct stat made {};
-            return ::fchown(fd, old.st_uid, old.st_gid) == 0 &&
-                   CopyAttributes(current.get(), fd) && ::fchmod(fd, mode) == 0 &&
-                   ::fstat(fd, &made) == 0 && (made.st_mode & 07777) == mode;
-        }) == 0;
+    const bool renamed = old.st_nlink == 1 && ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0 &&
+                         ReplaceByNewFile(target, requested, bytes, [&](int fd) {
+                             struct stat made {};
+                             return ::fchown(fd, old.st_uid, old.st_gid) == 0 &&
+                                    CopyAttributes(current.get(), fd) && ::fchmod(fd, mode) == 0 &&
+                                    ::fstat(fd, &made) == 0 && (made.st_mode & 07777) == mode;
+                         }) == 0;
     if (!renamed) {
         WriteInPlace(target, requested, current.get(), old, bytes);
     }

@@ -56,8 +56,8 @@ int CopyBytes(int from, int to, off_t size) {
         if (got == 0) {
             return EIO;  // shorter than it was a moment ago
         }
-        if (const int error =
-                WriteAllAt(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), at)) {
+        if (const int error = WriteAllAt(
+                to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), at)) {
             return error;
         }
         at += got;
@@ -89,8 +89,8 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
         std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(NextRandom()));
         key = digits;
         backup.copy_ = folder / (key + "-" + original.filename().string());
-        backup.file_.reset(::open(backup.copy_.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        backup.file_.reset(
+            ::open(backup.copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (backup.file_.get() < 0 && errno != EEXIST) {
             ThrowSystemError(kNoBackup, backup.copy_, errno);
         }

@@ -35,8 +35,10 @@ QRect OntoAScreen(const QRect& frame, const QList<QRect>& screens) {
         return frame;
     }
     QRect placed(frame.topLeft(), frame.size().boundedTo(nearest->size()));
-    placed.moveLeft(std::clamp(placed.left(), nearest->left(), nearest->right() - placed.width() + 1));
-    placed.moveTop(std::clamp(placed.top(), nearest->top(), nearest->bottom() - placed.height() + 1));
+    placed.moveLeft(
+        std::clamp(placed.left(), nearest->left(), nearest->right() - placed.width() + 1));
+    placed.moveTop(
+        std::clamp(placed.top(), nearest->top(), nearest->bottom() - placed.height() + 1));
     return placed;
 }
 

@@ -51,7 +51,9 @@ std::string QuoteExecArgument(std::string_view argument) {
 std::string OpenWithDesktopEntry(std::string_view executablePath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + std::string(kOpenWithName) + "\n"
+           "Name=" +
+           std::string(kOpenWithName) +
+           "\n"
            "Comment=Редактор русского текста в любой кодировке\n"
            "Exec=" +
            QuoteExecArgument(executablePath) +

@@ -53,9 +53,9 @@ void TForm1::LoadParams(FontLoading font) {
     // Within what the options offer, and no larger divisor than the amount
     // it divides: a step of 0 would turn the recognition off unseen.
     SampleLength = values.Within("CP_numpart", SampleLength, 1, nbx::kMaxSampledText);
-    SampleStep = values.Within("Cp_total", values.Integer("Cp_total"), SampleLength,
-                               nbx::kMaxSampledText) /
-                 SampleLength;
+    SampleStep =
+        values.Within("Cp_total", values.Integer("Cp_total"), SampleLength, nbx::kMaxSampledText) /
+        SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
     ShowCPDlg = values.Flag("ShowCPDlg");
     // The form of new documents: absent from settings written before there

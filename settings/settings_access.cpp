@@ -151,8 +151,8 @@ std::vector<std::uint8_t> SettingsReader::Binary(std::string_view name) {
                     : std::vector<std::uint8_t>();
 }
 
-std::int32_t SettingsReader::Within(std::string_view name, std::int32_t value,
-                                    std::int32_t lowest, std::int32_t highest) {
+std::int32_t SettingsReader::Within(std::string_view name, std::int32_t value, std::int32_t lowest,
+                                    std::int32_t highest) {
     const std::int32_t within = std::clamp(value, lowest, highest);
     if (within != value) {
         moved_ << QStringLiteral("\"%1\" = %2").arg(FromUtf8(name)).arg(within);

@@ -55,7 +55,8 @@ TEST(CommandLineTest, TheToolkitTakesNothingAfterTheDashes) {
         {{"-reverse"}, 2},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToolkitArgumentCount(c.arguments), c.toolkit) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(ToolkitArgumentCount(c.arguments), c.toolkit)
+            << c.arguments.join(' ').toStdString();
     }
 }
 

@@ -171,7 +171,8 @@ TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
     qunsetenv("XDG_STATE_HOME");
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const QString text = dialogs->messages[0].text;
-    EXPECT_TRUE(text.contains(folder + QStringLiteral("0A1B2C3D-letter.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(folder + QStringLiteral("0A1B2C3D-letter.txt")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("/home/u/letter.txt"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("part.txt"))) << text.toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("99999999-part.txt")));

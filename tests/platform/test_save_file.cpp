@@ -10,16 +10,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <thread>
@@ -286,8 +286,8 @@ TEST_F(SaveFileTest, AccessListsAndExtendedAttributesAreKept) {
     const fs::path plain = folder_ / "inherits" / "plain.txt";
     { std::ofstream(plain) << "old"; }
     ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
-    ASSERT_EQ(std::system(("setfacl -d -m u:65534:rwx '" + (folder_ / "inherits").string() + "'")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("setfacl -d -m u:65534:rwx '" + (folder_ / "inherits").string() + "'").c_str()),
               0);
     for (const fs::path& path : {listed, plain}) {
         const std::string list = Output("getfacl -cp '" + path.string() + "'");
@@ -339,9 +339,9 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
             ::_exit(0);
         }
         // The copy of the old text takes about the first half of the save.
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<
-                                                              std::int64_t>(
-            saveTime.count() / 4, saveTime.count())(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
+                saveTime.count() / 4, saveTime.count())(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

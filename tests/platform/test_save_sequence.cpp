@@ -123,9 +123,10 @@ TEST_F(SaveSequenceTest, AFailingWriteInPlacePutsTheOldTextBack) {
     fs::create_hard_link(path_, folder_ / "second.txt");
     const fs::path state = folder_.parent_path() / (folder_.filename().string() + ".state");
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    for (const char* inject : {"-e inject=pwrite64:error=ENOSPC",
-                               "-e inject=fallocate:error=EOPNOTSUPP -e inject=pwrite64:error=ENOSPC:when=2",
-                               "-e inject=fsync:error=EIO:when=4"}) {
+    for (const char* inject :
+         {"-e inject=pwrite64:error=ENOSPC",
+          "-e inject=fallocate:error=EOPNOTSUPP -e inject=pwrite64:error=ENOSPC:when=2",
+          "-e inject=fsync:error=EIO:when=4"}) {
         std::vector<std::string> trace;
         EXPECT_EQ(Save(inject, trace), 1) << inject;
         std::ifstream saved(path_);

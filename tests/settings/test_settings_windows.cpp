@@ -20,9 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -126,8 +126,9 @@ TEST_F(SettingsTest, AMissingMarkerAddsOnlyTheMissingDefaults) {
         EXPECT_TRUE(dialogs->messages.empty());  // only the marker was missing
     }
     // Cut after its first value: the font survives, the rest comes back.
-    WriteStoreText("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
-                   "\"WheelSpeed\"=dword:00000007\n");
+    WriteStoreText(
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
+        "\"WheelSpeed\"=dword:00000007\n");
     TForm1 form({});
     EXPECT_EQ(WheelSpeed, 7);
     EXPECT_EQ(Key().ReadInteger("WheelSpeed"), 7);
@@ -574,11 +575,11 @@ TEST(PlacementTest, AWindowOffEveryScreenComesOntoTheNearest) {
         QRect placed;
     } cases[] = {
         {{100, 100, 800, 500}, {100, 100, 800, 500}},
-        {{3100, 900, 800, 500}, {3100, 900, 800, 500}},   // a corner to take hold of
-        {{5000, 300, 800, 500}, {2400, 300, 800, 500}},   // right of the second
-        {{-3000, -2000, 800, 500}, {0, 0, 800, 500}},     // above and left of the first
-        {{500, 1500, 800, 500}, {500, 580, 800, 500}},    // below the first
-        {{-9000, 200, 3000, 2000}, {0, 0, 1920, 1080}},   // larger than any screen
+        {{3100, 900, 800, 500}, {3100, 900, 800, 500}},  // a corner to take hold of
+        {{5000, 300, 800, 500}, {2400, 300, 800, 500}},  // right of the second
+        {{-3000, -2000, 800, 500}, {0, 0, 800, 500}},    // above and left of the first
+        {{500, 1500, 800, 500}, {500, 580, 800, 500}},   // below the first
+        {{-9000, 200, 3000, 2000}, {0, 0, 1920, 1080}},  // larger than any screen
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nbx::OntoAScreen(c.frame, screens), c.placed)
@@ -588,8 +589,7 @@ TEST(PlacementTest, AWindowOffEveryScreenComesOntoTheNearest) {
 
 TEST_F(SettingsTest, APlacementOffTheScreenOpensOnIt) {
     { TForm1 first({}); }
-    Key().WriteBinary("PosData",
-                      PlacementRecord{-5000, 9000, 798, 495}.Encode());
+    Key().WriteBinary("PosData", PlacementRecord{-5000, 9000, 798, 495}.Encode());
     TForm1 form({});
     form.show();
     QCoreApplication::processEvents();

@@ -154,6 +154,9 @@ void TParamForm::SaveParams() {
 
 void TParamForm::Button1Click() {
     SaveParams();
+    if (shellVerbChoice_) {
+        RegisterShellVerb(*shellVerbChoice_);
+    }
     owner_->LoadParams(TForm1::FontLoading::kKeep);
     accept();
 }
@@ -163,11 +166,11 @@ void TParamForm::Button2Click() {
 }
 
 void TParamForm::Button3Click() {
-    RegisterShellVerb(true);
+    shellVerbChoice_ = true;
 }
 
 void TParamForm::Button4Click() {
-    RegisterShellVerb(false);
+    shellVerbChoice_ = false;
 }
 
 void TParamForm::Button5Click() {
@@ -214,8 +217,8 @@ void TParamForm::RegisterShellVerb(bool install) {
     } catch (const std::exception& error) {
         nbx::Dialogs().MessageBox(
             this,
-            QStringLiteral("Не удалось изменить команду \"Open with NORBIX\": %1")
-                .arg(QString::fromUtf8(error.what())),
+            QStringLiteral("Не удалось изменить команду \"%1\": %2")
+                .arg(QString::fromUtf8(nbx::kOpenWithName), QString::fromUtf8(error.what())),
             QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
         return;
     }

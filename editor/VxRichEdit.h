@@ -15,6 +15,7 @@
 #include "syntax/rtf_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -132,7 +133,7 @@ class TVxRichEdit : public QWidget {
     void ClearHistory();
 
     const nbx::TDynaList& History() const { return history_.Records(); }
-    std::uint8_t UndoPos() const { return history_.UndoPos(); }
+    std::int32_t UndoPos() const { return history_.UndoPos(); }
     std::uint32_t LastStepTime() const { return history_.LastStepTime(); }
 
     // Set and read only by the highlighting.
@@ -183,7 +184,13 @@ class TVxRichEdit : public QWidget {
     // keeps the formats of the rest. A large change loads the text anew.
     void Restore(const nbx::TUndoItem& record);
     void TextEdited();
-    void KeyDownDone(int virtualKey);
+    // Around the widget's work on a key: a step the key would begin is
+    // taken when, and only if, the key changes the text.
+    void KeyDownBegins(int virtualKey);
+    void KeyDownEnds();
+    void TakeKeyStep();
+    // Whether the text on show is the one last loaded or saved.
+    bool ShowsSavedText() const;
 
     nbx::detail::EditView* view_;
     nbx::UndoHistory history_;
@@ -194,4 +201,10 @@ class TVxRichEdit : public QWidget {
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
+    // The selection and view encoding at the key-down of a key that would
+    // begin a step.
+    std::optional<nbx::TUndoItem> keyStep_;
+    // The text last loaded or saved; the modified flag is clear while the
+    // text on show equals it.
+    nbx::SnapshotText saved_;
 };

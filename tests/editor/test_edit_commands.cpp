@@ -98,7 +98,13 @@ TEST_F(EditCommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
          "Отмена последнего действия",
          {QKeySequence(QStringLiteral("Ctrl+Z"))},
          3},
-        {&TForm1::ERedo, "ERedo", "Повторить", "Повтор", "Отмена отмены", {}, 4},
+        {&TForm1::ERedo,
+         "ERedo",
+         "Повторить",
+         "Повтор",
+         "Отмена отмены",
+         {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
+         4},
     };
     for (const Case& c : cases) {
         const QAction* action = form_.get()->*c.action;
@@ -163,6 +169,29 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
     form_->UpdateActions();
     QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form_->redit->Text(), "whole");
+}
+
+// Redo has two keys; Ctrl+Z with nothing left to undo keeps what Redo can
+// bring back.
+TEST_F(EditCommandsTest, RedoKeysAndAnUndoKeyWithNothingToUndo) {
+    for (const auto redo : {QKeyCombination(Qt::CTRL | Qt::Key_Y),
+                            QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+        form_->redit->ClearHistory();
+        form_->redit->SetText("old");
+        form_->redit->BeginUndoStep();
+        form_->redit->SetSelText("new ");
+        form_->UpdateActions();
+        QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(form_->redit->Text(), "old");
+        form_->UpdateActions();
+        QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form_->redit->Text(), "old");
+        form_->UpdateActions();
+        QTest::keyClick(View(), redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(form_->redit->Text(), "new old");
+        EXPECT_FALSE(form_->redit->CanRedo());
+    }
 }
 
 // Alt with a letter, Latin or Cyrillic, is a key for the menus: it types

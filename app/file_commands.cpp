@@ -10,8 +10,8 @@
 #include "platform/file_io.h"
 #include "platform/untitled.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QToolButton>
 
 #include <filesystem>
 #include <new>
@@ -32,16 +32,10 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
     return filters;
 }
 
-// Open dialogs of the Save dialog showing; an autosave tick then waits for
-// the next period instead of stacking another dialog on top.
-int saveDialogsShowing = 0;
-
 // The dialogs start on `filter` and leave in it the filter they were closed
 // on, as a file dialog keeps its filter from one showing to the next.
 std::optional<nbx::FileDialogAnswer> AskSaveName(QWidget* owner, int& filter) {
-    ++saveDialogsShowing;
     auto answer = nbx::Dialogs().SaveFileName(owner, {SaveDialogFilters(), filter});
-    --saveDialogsShowing;
     if (answer) {
         filter = answer->filterIndex;
     }
@@ -170,6 +164,7 @@ void TForm1::FNewExecute() {
     LoadFontParams();
     redit->SetModified(false);
     FileName = QLatin1String(nbx::kUntitled);
+    DiskIdentity.reset();
     UpdateCaption();
     UpdateStatusLine();
     redit->ClearHistory();
@@ -194,10 +189,12 @@ void TForm1::N8Click() {
         return;
     }
     // Read first: a file that vanished leaves the text on show.
+    const std::optional<nbx::FileIdentity> identity = nbx::IdentifyFile(nbx::ToPath(FileName));
     const std::optional<std::string> bytes = ReadReporting(this, FileName);
     if (!bytes) {
         return;
     }
+    DiskIdentity = identity;
     if (nbx::ViewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);
     }
@@ -206,6 +203,16 @@ void TForm1::N8Click() {
     redit->SetText(*bytes);
     redit->SetModified(modified);
     nbx::ViewEncoding = nbx::kViewWin;
+}
+
+bool TForm1::WriteDocument(const QString& path) {
+    if (!WriteReporting(this, path, DocumentBytes(redit->Text()))) {
+        return false;
+    }
+    DiskIdentity = nbx::IdentifyFile(nbx::ToPath(path));
+    DiskChangeSeen.reset();
+    DropRecovery();
+    return true;
 }
 
 void TForm1::FSaveExecute() {
@@ -219,8 +226,12 @@ void TForm1::FSaveExecute() {
         }
     }
     if (target != QLatin1String(nbx::kUntitled)) {
+        if (target == FileName && !ConfirmDiskChange()) {
+            UpdateCaption();
+            return;
+        }
         // The document takes the new name only once its text is there.
-        if (!WriteReporting(this, target, DocumentBytes(redit->Text()))) {
+        if (!WriteDocument(target)) {
             return;
         }
         if (FileName != target) {
@@ -235,7 +246,7 @@ void TForm1::FSaveExecute() {
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
     const auto answer = AskSaveName(this, SaveDialog1FilterIndex);
-    if (!answer || !WriteReporting(this, answer->path, DocumentBytes(redit->Text()))) {
+    if (!answer || !WriteDocument(answer->path)) {
         return;
     }
     FileName = answer->path;
@@ -272,13 +283,17 @@ void TForm1::N39Click() {
 }
 
 void TForm1::AutosaveTimerTimer() {
-    if (saveDialogsShowing > 0) {
+    // Only a changed document with a file, never while a dialog of the
+    // program is open or a file is being loaded or converted, and never over
+    // another program's change: the recovery store keeps the text meanwhile,
+    // and an untitled document lives there until it gets a name.
+    if (!redit->Modified() || FileName == QLatin1String(nbx::kUntitled) ||
+        QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0 ||
+        DiskChanged()) {
         return;
     }
-    // The Save button of the standard tool bar, whether the bar shows or not.
-    if (ToolButton3) {
-        ToolButton3->click();
-    } else {
-        FSaveExecute();
+    if (WriteDocument(FileName)) {
+        redit->SetModified(false);
+        UpdateCaption();
     }
 }

@@ -1,8 +1,10 @@
 // The program's entry: options, then at most one argument, the file to open.
 #include "app/main.h"
 #include "app/startup.h"
+#include "platform/termination_signals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before the application object, which
@@ -26,6 +28,9 @@ int main(int argc, char* argv[]) {
     }
     nbx::SetUpApplication(application);
     TForm1 form({commandLine.file});
+    form.WatchTerminationSignals(nbx::CatchTerminationSignals());
     form.show();
+    // Once the window shows, what earlier programs left unsaved is offered.
+    QTimer::singleShot(0, &form, &TForm1::OfferRecovery);
     return application.exec();
 }

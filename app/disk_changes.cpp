@@ -78,14 +78,19 @@ void TForm1::CheckDiskOnActivation() {
             kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
         return;
     }
-    const QString unsaved =
-        redit->Modified()
-            ? QStringLiteral("\n\nВаши несохранённые изменения тогда пропадут. «Нет» оставляет "
-                             "их, и перед сохранением программа спросит снова.")
-            : QString();
+    if (redit->Modified()) {
+        // Told only: a key typed on into the box must not throw the text away.
+        nbx::Dialogs().MessageBox(
+            this,
+            QStringLiteral("Файл изменён другой программой: ") + FileName +
+                QStringLiteral("\n\nВаш несохранённый текст остаётся в окне; перед сохранением "
+                               "программа спросит, записать ли его поверх."),
+            kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
+        return;
+    }
     if (nbx::Dialogs().MessageBox(this,
                                   QStringLiteral("Файл изменён другой программой: ") + FileName +
-                                      QStringLiteral("\n\nПеречитать его с диска?") + unsaved,
+                                      QStringLiteral("\n\nПеречитать его с диска?"),
                                   kChangedCaption, nbx::MessageIcon::Question,
                                   nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes) {
         OpenFile(FileName);

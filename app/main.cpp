@@ -201,6 +201,8 @@ bool TForm1::CheckModified() {
             FSaveExecute();
             return !redit->Modified();
         case nbx::kButtonNo:
+            // Given up: no later start offers it back.
+            DropRecovery();
             return true;
         default:
             return false;

@@ -27,9 +27,11 @@
 namespace {
 
 // After the last change, and at the latest after the first one not yet
-// recorded, while the user keeps typing.
+// recorded, while the user keeps typing. A large text waits for a pause:
+// reading it out would hold up the keys.
 constexpr int kRecoveryDelayMs = 2000;
 constexpr qint64 kRecoveryLongestWaitMs = 20000;
+constexpr std::int32_t kMostBytesWrittenWhileTyping = 8 * 1024 * 1024;
 
 QString DocumentName(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -50,7 +52,8 @@ void TForm1::ScheduleRecovery() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!RecoveryTimer->isActive()) {
         RecoveryPendingSince = now;
-    } else if (now - RecoveryPendingSince >= kRecoveryLongestWaitMs) {
+    } else if (now - RecoveryPendingSince >= kRecoveryLongestWaitMs &&
+               redit->TextLength() <= kMostBytesWrittenWhileTyping) {
         return;  // due soon whatever the keys do
     }
     RecoveryTimer->start(kRecoveryDelayMs);

@@ -108,7 +108,7 @@ int Measure(const char* file, std::size_t size, int argc, char** argv) {
         [&] { return 1'000'000 + static_cast<std::uint32_t>(MsSince(started)) + pauses; });
     // Fresh settings: no code-page dialog, no highlighting.
     QTemporaryDir settings;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
         qputenv(variable, QFile::encodeName(settings.path()));
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -502,6 +502,13 @@ QTextDocument* TVxRichEdit::Document() const {
 }
 
 void TVxRichEdit::Watch(QTextDocument* document) {
+    // Typed back to the saved text (a letter and Backspace), the document is
+    // unchanged again; texts of another length cannot be the saved one.
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!restoring_ && Modified() && live_.size() == saved_.size() && ShowsSavedText()) {
+            Document()->setModified(false);
+        }
+    });
     connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
     connect(document, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {

@@ -240,6 +240,21 @@ TEST_F(UndoHistoryTest, SixtyOneWordsUndoneBackToTheOpenedText) {
     EXPECT_FALSE(edit_.Modified());
 }
 
+// Typed back to the text last loaded, the document is unchanged again.
+TEST_F(UndoHistoryTest, TypingBackToTheSavedTextClearsTheModifiedFlag) {
+    edit_.SetText("abc");
+    edit_.SetSelStart(3);
+    Type("d");
+    EXPECT_TRUE(edit_.Modified());
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(edit_.Text(), "abc");
+    EXPECT_FALSE(edit_.Modified());
+    Press(Qt::Key_Backspace);
+    Type("x");
+    EXPECT_EQ(edit_.Text(), "abx");
+    EXPECT_TRUE(edit_.Modified());
+}
+
 // Every Ctrl, Ctrl+Shift and Alt combination of a letter or a digit that
 // reaches the editor leaves the text as it was and begins no step: the
 // window's commands take the keys they stand for before the editor does.

@@ -280,28 +280,6 @@ class EditView : public QPlainTextEdit {
         owner_->KeyDownEnds();
     }
 
-    // Types the key's character, mapped into Windows-1251.
-    void TypeCharacter(QKeyEvent* event, const QString& text) {
-        const QString typed = ToDocumentCharacters(text);
-        emit owner_->KeyPress(
-            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
-        Qt::KeyboardModifiers modifiers = event->modifiers();
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // Shift+Enter would put a line separator; a typed break ends the
-            // paragraph, as Enter does.
-            modifiers &= ~Qt::ShiftModifier;
-        }
-        if (typed == text && modifiers == event->modifiers()) {
-            QPlainTextEdit::keyPressEvent(event);
-            return;
-        }
-        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
-                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
-                         event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&mapped);
-        event->setAccepted(mapped.isAccepted());
-    }
-
     void keyReleaseEvent(QKeyEvent* event) override {
         QPlainTextEdit::keyReleaseEvent(event);
         emit owner_->KeyUp(VirtualKeyOf(*event));
@@ -406,6 +384,28 @@ class EditView : public QPlainTextEdit {
     }
 
   private:
+    // Types the key's character, mapped into Windows-1251.
+    void TypeCharacter(QKeyEvent* event, const QString& text) {
+        const QString typed = ToDocumentCharacters(text);
+        emit owner_->KeyPress(
+            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
+        Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Shift+Enter would put a line separator; a typed break ends the
+            // paragraph, as Enter does.
+            modifiers &= ~Qt::ShiftModifier;
+        }
+        if (typed == text && modifiers == event->modifiers()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
+                         event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&mapped);
+        event->setAccepted(mapped.isAccepted());
+    }
+
     // Ctrl+Right and Ctrl+Left stop at the end of a line, as Qt's own do at
     // the end of a paragraph; they would pass a line separator as a space.
     bool MoveByWordWithinLines(QKeyEvent* event) {

@@ -511,7 +511,7 @@ def autosave_spares_a_file_being_opened(run):
 
 def autosave_spares_an_unchanged_utf8_file(run):
     """Autosave every second does not rewrite a UTF-8 file with LF line ends
-    that was only opened."""
+    that was only opened, and writes it as UTF-8 with LF once it changed."""
     text = "Первая строка\nвторая строка\n"
     data = text.encode("utf-8")
     path = run.write_file("u.txt", data)
@@ -521,6 +521,15 @@ def autosave_spares_an_unchanged_utf8_file(run):
     run.wait_text(text, "after opening")
     time.sleep(3.5)
     _unchanged(path, data, before, "opened and untouched")
+    # Changed, it is written by itself, in its own form.
+    run.editor.keys("ctrl+End")
+    run.editor.type("ещё")
+    expected = (text + "ещё").encode("utf-8")
+
+    def saved():
+        with open(path, "rb") as file:
+            return file.read() == expected
+    wait_until("the edit autosaved", saved)
 
 
 def autosave_untitled_opens_no_dialog(run):
@@ -576,6 +585,11 @@ def _ended_then_restored(run, how):
     run.wait_text(expected, "after restoring")
     with open(path, "rb") as file:
         check(file.read() == data, "restoring wrote the file")
+    # Saved now, the text reaches its file in the file's own form.
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    check(saved == expected.encode("koi8_r"), f"the restored text was saved as {saved!r}")
+    check(not records(), f"records left after saving: {records()}")
 
 
 def sigterm_then_restored(run):

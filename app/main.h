@@ -199,7 +199,7 @@ class TForm1 : public QMainWindow {
     // The text changed: its record is written a few seconds after the last
     // change, and at the latest some time after the first.
     void ScheduleRecovery();
-    nbx::RecoveryRecord DocumentRecord() const;
+    nbx::RecoveryRecord DocumentRecord();
     void WriteRecovery();
     // The document was saved or given up: its record goes.
     void DropRecovery();

@@ -71,12 +71,12 @@ void TForm1::RecoveryTimerTimer() {
     WriteRecovery();
 }
 
-nbx::RecoveryRecord TForm1::DocumentRecord() const {
+nbx::RecoveryRecord TForm1::DocumentRecord() {
     nbx::RecoveryRecord record;
     record.document = QFile::encodeName(FileName).toStdString();
     record.disk = DiskIdentity;
     // What Save would write, so that the text comes back in its own form.
-    record.bytes = DocumentBytes(redit->Text());
+    record.bytes = DocumentBytes(redit->KeptText());
     return record;
 }
 

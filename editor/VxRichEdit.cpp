@@ -603,6 +603,10 @@ QString TVxRichEdit::TakeIn(const QString& text) {
     return taken;
 }
 
+std::string TVxRichEdit::KeptText() {
+    return live_.Freeze().str();
+}
+
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)

@@ -403,6 +403,7 @@ TEST_F(UndoHistoryTest, StepsHoldTheTextOnShowAfterEditsOfEveryKind) {
         now_ += 5000;
         edit_.BeginUndoStep();
         ASSERT_EQ(edit_.History().Head()->Text.str(), edit_.Text());
+        ASSERT_EQ(edit_.KeptText(), edit_.Text());
     }
     // Back through the steps and forward again.
     const std::string last = edit_.Text();

@@ -2,6 +2,7 @@
 
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/shown_characters.h"
 #include "platform/ansi_codepage.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
@@ -177,47 +178,72 @@ std::string FileBytes(std::string_view text, const DocumentForm& form) {
 
 std::optional<std::string> TextInCharset(std::string_view text, TextCharset from, TextCharset to,
                                          std::size_t* firstMissing) {
-    if (from == to) {
-        return std::string(text);
+    const bool fromUtf8 = from == TextCharset::kUtf8;
+    const bool toUtf8 = to == TextCharset::kUtf8;
+    if (fromUtf8 == toUtf8) {
+        return std::string(text);  // 8-bit text is always Windows-1251 bytes
     }
-    if (to == TextCharset::kUtf8) {
-        return AnsiToUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    if (toUtf8) {
+        const ShownCharacters& shown = ShownCharacters::Of(from);
+        for (const char byte : text) {
+            AppendUtf8(shown.CharacterOf(static_cast<unsigned char>(byte)), out);
+        }
+        return out;
     }
-    return Utf8ToAnsi(text, firstMissing);
+    const ShownCharacters& shown = ShownCharacters::Of(to);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::optional<Utf8Char> ch = DecodeUtf8At(text, at);
+        const int byte =
+            ch && ch->code < 0x10000 ? shown.ByteOf(static_cast<char16_t>(ch->code)) : -1;
+        if (byte < 0) {
+            if (firstMissing) {
+                *firstMissing = at;
+            }
+            return std::nullopt;
+        }
+        out += static_cast<char>(byte);
+        at += ch->length;
+    }
+    return out;
 }
 
-std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
-                         const std::function<std::string(std::string_view)>& change) {
-    if (charset == TextCharset::kAnsi) {
-        return change(text);
-    }
-    // Each character Windows-1251 lacks stands in as the byte 98h, which
-    // stands for no letter, and comes back in its place afterwards.
-    constexpr char kStandIn = '\x98';
-    std::string ansi;
-    std::vector<std::string_view> others;
-    ansi.reserve(text.size());
+AnsiStandIns AsAnsiText(std::string_view text) {
+    AnsiStandIns result;
+    result.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const std::optional<Utf8Char> ch = DecodeUtf8At(text, at);
         const std::size_t length = ch ? ch->length : 1;
         const unsigned char byte =
             ch && ch->code < 0x10000 ? ansi::FromUnicode(static_cast<char16_t>(ch->code)) : '?';
         if (ch && ch->code < 0x10000 && byte != 0x98 && ansi::ToUnicode(byte) == ch->code) {
-            ansi += static_cast<char>(byte);
+            result.text += static_cast<char>(byte);
         } else {
-            ansi += kStandIn;
-            others.push_back(text.substr(at, length));
+            result.text += kAnsiStandIn;
+            result.others.push_back(text.substr(at, length));
         }
         at += length;
     }
+    return result;
+}
+
+std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
+                         const std::function<std::string(std::string_view)>& change) {
+    if (charset != TextCharset::kUtf8) {
+        return change(text);
+    }
+    const AnsiStandIns projected = AsAnsiText(text);
+    const std::string& ansi = projected.text;
+    const std::vector<std::string_view>& others = projected.others;
     const std::string changed = change(ansi);
-    if (static_cast<std::size_t>(std::count(changed.begin(), changed.end(), kStandIn)) ==
+    if (static_cast<std::size_t>(std::count(changed.begin(), changed.end(), kAnsiStandIn)) ==
         others.size()) {
         std::string out;
         out.reserve(changed.size() + text.size() - ansi.size());
         std::size_t next = 0;
         for (const char byte : changed) {
-            if (byte == kStandIn) {
+            if (byte == kAnsiStandIn) {
                 out.append(others[next++]);
             } else {
                 AppendUtf8(ansi::ToUnicode(static_cast<unsigned char>(byte)), out);
@@ -236,7 +262,7 @@ std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
         }
     };
     for (std::size_t i = 0; i < ansi.size(); ++i) {
-        if (ansi[i] == kStandIn) {
+        if (ansi[i] == kAnsiStandIn) {
             flush(i);
             out.append(others[next++]);
             runStart = i + 1;

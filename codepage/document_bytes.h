@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nbx {
 
@@ -44,6 +45,16 @@ std::string FileBytes(std::string_view text, const DocumentForm& form);
 // page that lacks some of its characters.
 std::optional<std::string> TextInCharset(std::string_view text, TextCharset from, TextCharset to,
                                          std::size_t* firstMissing = nullptr);
+
+// UTF-8 text as Windows-1251 text: each character Windows-1251 lacks (and
+// U+0098, whose byte this is) stands in as the byte 98h, which is no letter,
+// and is kept in `others` in its order.
+inline constexpr char kAnsiStandIn = '\x98';
+struct AnsiStandIns {
+    std::string text;
+    std::vector<std::string_view> others;  // into the UTF-8 text
+};
+AnsiStandIns AsAnsiText(std::string_view text);
 
 // A change written for Windows-1251 text (case, transliteration, line-break
 // removal, the code-page conversions) applied to text of `charset`. UTF-8

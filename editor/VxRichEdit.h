@@ -52,6 +52,10 @@ class TVxRichEdit : public QWidget {
     // The same text from the copy the control keeps for its undo steps:
     // a tenth of the time of reading the widget, for a large text.
     std::string KeptText();
+    // The same characters held in `charset`; nothing, with the number of
+    // the first, when it lacks one of them.
+    std::optional<std::string> TextIn(nbx::TextCharset charset,
+                                      std::int64_t* firstMissing = nullptr) const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
     // lone CR and a lone LF each become one line break. Clears the modified
     // flag; the caret goes to the start. Given the string to keep, the

@@ -301,7 +301,7 @@ void TForm1::FSaveExecute() {
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
     const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form());
-    if (!answer) {
+    if (!answer || (answer->path == FileName && !ConfirmDiskChange())) {
         return;
     }
     const nbx::DocumentForm form = ChosenForm(*answer, redit->Form());

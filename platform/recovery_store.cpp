@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,10 +302,22 @@ std::filesystem::path RecoveryStore::DefaultFolder() {
         return std::filesystem::path(state) / "norbix";
     }
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".local" / "state" / "norbix";
+    if (home == nullptr || home[0] != '/') {
+        const passwd* user = ::getpwuid(::geteuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    // Never a folder relative to wherever the program was started: without a
+    // home there is no store.
+    if (home == nullptr || home[0] != '/') {
+        return {};
+    }
+    return std::filesystem::path(home) / ".local" / "state" / "norbix";
 }
 
 void RecoveryStore::MakeFolder() const {
+    if (!folder_.is_absolute()) {
+        throw FileError("Нет папки для несохранённых текстов: не задана домашняя папка");
+    }
     std::error_code error;
     std::filesystem::create_directories(folder_.parent_path(), error);
     if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {

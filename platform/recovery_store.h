@@ -74,7 +74,7 @@ class RecoveryStore {
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;
 
-    // $XDG_STATE_HOME/norbix, or ~/.local/state/norbix.
+    // $XDG_STATE_HOME/norbix, or ~/.local/state/norbix; empty without a home.
     static std::filesystem::path DefaultFolder();
 
     const std::filesystem::path& Folder() const { return folder_; }

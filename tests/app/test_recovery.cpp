@@ -195,6 +195,20 @@ TEST_F(RecoveryTest, TheSecondSaveOfTwoWindowsOnOneFileAsks) {
     }
 }
 
+TEST_F(RecoveryTest, SaveAsOverTheDocumentsOwnChangedFileAsksToo) {
+    const QString path = WriteFile(QStringLiteral("shared.txt"), "opened");
+    TForm1 form({path});
+    WriteFile(QStringLiteral("shared.txt"), "another program's");
+    Edit(form, "mine");
+    dialogs->saveAnswers.push_back(FileDialogAnswer{path, 1});
+    dialogs->messageAnswers.push_back(kButtonCancel);
+    form.N5Click();
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(Read(path), "another program's");
+    EXPECT_TRUE(form.redit->Modified());
+    form.redit->SetModified(false);
+}
+
 TEST_F(RecoveryTest, TheWindowTellsOfAChangeOnceWhenItComesToTheFront) {
     const QString path = WriteFile(QStringLiteral("doc.txt"), "first");
     TForm1 form({path});

@@ -175,6 +175,11 @@ TEST_F(RecoveryStoreTest, AFolderThatIsNotPrivatelyOursIsNotWrittenInto) {
     EXPECT_THROW(store.Write(Sample()), FileError);
     EXPECT_TRUE(fs::is_empty(folder_ / "other"));
 
+    // Without a home there is no folder to write into, rather than one
+    // relative to wherever the program started.
+    RecoveryStore nowhere{fs::path()};
+    EXPECT_THROW(nowhere.Write(Sample()), FileError);
+
     // A folder of ours with loose permissions is made private again.
     fs::remove(Folder());
     fs::create_directory(Folder());

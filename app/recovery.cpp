@@ -3,7 +3,6 @@
 // back at the next start, and removed once the document is saved or given up.
 #include "app/main.h"
 
-#include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
@@ -11,7 +10,6 @@
 #include "platform/recovery_store.h"
 #include "platform/temp_files.h"
 #include "platform/termination_signals.h"
-#include "platform/untitled.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -107,8 +105,14 @@ void TForm1::TerminationSignal() {
         Recovery->Finish();
         try {
             Recovery->Write(DocumentRecord());
-        } catch (const nbx::FileError& error) {
-            qCWarning(lcNorbix) << "the unsaved text could not be kept:" << error.what();
+        } catch (const std::exception& error) {
+            // Ending now would lose the text: the program stays, and the same
+            // signal once more ends it all the same.
+            nbx::ShowError(this, QStringLiteral("Программу просят завершиться, но несохранённый "
+                                                "текст не удалось сохранить: ") +
+                                     QString::fromUtf8(error.what()) +
+                                     QStringLiteral("\nСохраните его и закройте программу."));
+            return;
         }
     } else {
         Recovery->RemoveOwn();

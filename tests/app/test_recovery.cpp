@@ -9,9 +9,13 @@
 #include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -159,6 +163,41 @@ TEST_F(RecoveryTest, ADamagedRecordIsRefusedAndPutAside) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(form.redit->Text(), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(StoreFolder()), {}), 1);
+}
+
+// The signal's byte in the pipe the window watches, as the handler writes it.
+void Signal(TForm1& form, int signal) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    form.WatchTerminationSignals(ends[0]);
+    const char byte = static_cast<char>(signal);
+    ASSERT_EQ(::write(ends[1], &byte, 1), 1);
+    ::close(ends[1]);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(RecoveryTest, ASignalKeepsTheTextAtOnceOrLeavesTheProgramRunning) {
+    {
+        TForm1 form({});
+        Edit(form, "draft");
+        Signal(form, SIGTERM);
+        ASSERT_TRUE(fs::exists(form.Recovery->OwnFile()));
+        EXPECT_EQ(DecodeRecord(ReadWholeFile(form.Recovery->OwnFile())).bytes, "draft");
+        EXPECT_TRUE(dialogs->messages.empty());
+        form.redit->SetModified(false);
+        fs::remove(form.Recovery->OwnFile());
+    }
+    // Where nothing can be written, the text stays in the window, and the
+    // user is told.
+    fs::remove_all(StoreFolder());
+    WriteFileReplacing(StoreFolder(), "not a folder");
+    TForm1 form({});
+    Edit(form, "draft");
+    Signal(form, SIGHUP);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("не удалось сохранить")));
+    EXPECT_EQ(form.redit->Text(), "draft");
+    form.redit->SetModified(false);
 }
 
 // ---- The file changed on disk -----------------------------------------

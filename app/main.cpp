@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "codepage/detect_for_open.h"
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
 #include "codepage/norbixcore/NorbixLib.h"
@@ -9,6 +10,7 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/recovery_store.h"
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
@@ -29,6 +31,7 @@
 
 #include <filesystem>
 #include <new>
+#include <utility>
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -57,6 +60,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
     connect(AutosaveTimer, &QTimer::timeout, this, &TForm1::AutosaveTimerTimer);
+    CreateRecovery();
 
     VxPosSave1 = new TVxPosSave(this);
     VxPosSave1->setObjectName(QStringLiteral("VxPosSave1"));
@@ -76,6 +80,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     // The window sees the keys of its controls first (Esc stops a conversion).
     qApp->installEventFilter(this);
     FileName = QLatin1String(nbx::kUntitled);
+    NewDocument();
     UpdateCaption();
     // Tool tips are on application-wide by default.
     FillFontBoxes();
@@ -87,15 +92,15 @@ void TForm1::FormCreate(const QStringList& arguments) {
 
 void TForm1::OpenFile(const QString& path) {
     redit->ClearHistory();
-    redit->Clear();
     if (nbx::ViewEncoding == nbx::kViewHtml) {
         // The opened text is shown, not the page of the one before.
         SetHtmlView(false);
     }
-    nbx::ViewEncoding = nbx::kViewWin;
+    NewDocument();
     // The title and the statistics name the file's folder too.
     FileName = path == QLatin1String(nbx::kUntitled) ? path : nbx::AbsoluteFileName(path);
     DetectedCodePage = 0;
+    DiskIdentity.reset();
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
         nbx::Dialogs().MessageBox(
             this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
@@ -115,44 +120,55 @@ void TForm1::OpenFile(const QString& path) {
                 throw nbx::FileError(*dialog.ShowFailure());
             }
         }
+        // Taken before the bytes: a change while they are read counts.
+        DiskIdentity = nbx::IdentifyFile(nbx::ToPath(FileName));
         std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
             DetectedCodePage =
-                AutoDetectCP ? nbx::DetectCodePage(text, FileName != QLatin1String(nbx::kUntitled),
-                                                   SampleStep, SampleLength)
+                AutoDetectCP ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
+                                                         FileName != QLatin1String(nbx::kUntitled)})
                              : 0;
         }
-        // UTF-8, chosen or recognised, is decoded at once, without an undo
-        // step; a text Windows-1251 cannot hold stays as its bytes.
-        Utf8Mark = false;
-        if ((ChosenCodePage == nbx::kChosenUtf8 || DetectedCodePage == nbx::kUtf8) &&
-            DecodeUtf8(text)) {
-            nbx::ViewEncoding = nbx::kViewUtf8;
-        }
         // A choice in the dialog converts at once, without an undo step; the
-        // status line names the code page as after a detected one.
+        // document is then in the chosen code page, and saved in it. A file
+        // in a Unicode form is recognised as such unless a code page was chosen.
+        const auto loadConverted = [this](std::string converted, nbx::FileEncoding encoding) {
+            LoadFileBytes(std::move(converted), false);
+            nbx::DocumentForm form = redit->Form();
+            form.encoding = encoding;
+            redit->SetForm(form);
+            nbx::ViewEncoding = ViewOf(encoding);
+        };
         switch (ChosenCodePage) {
             case nbx::kChosenCp866:
-                text = nbx::lib::DosToWin(text, DrawDosTables);
-                nbx::ViewEncoding = nbx::kViewDos;
+                loadConverted(nbx::lib::DosToWin(text, false), nbx::FileEncoding::kCp866);
                 break;
             case nbx::kChosenKoi8r:
-                text = nbx::lib::Koi8ToWin(text);
-                nbx::ViewEncoding = nbx::kViewKoi;
+                loadConverted(nbx::lib::Koi8ToWin(text), nbx::FileEncoding::kKoi8r);
+                break;
+            case nbx::kChosenWin1251:
+            case nbx::kChosenUnicode:
+                LoadFileBytes(std::move(text), false);
                 break;
             default:
+                LoadFileBytes(std::move(text));
                 break;
         }
-        redit->SetText(std::move(text));
-        if (ChosenCodePage == nbx::kNoChoice) {
+        if (ChosenCodePage == nbx::kNoChoice && redit->Charset() != nbx::TextCharset::kUtf8) {
+            // Opening never draws the box characters of a DOS text with
+            // look-alikes: the file must come back as it was.
+            const bool drawTables = std::exchange(DrawDosTables, false);
             if (DetectedCodePage == nbx::kCp866) {
                 EnDos->trigger();
             } else if (DetectedCodePage == nbx::kKoi8r) {
                 EnKoi->trigger();
             }
+            DrawDosTables = drawTables;
         } else if (ChosenCodePage == nbx::kChosenUnicode) {
             EnUnicode->trigger();
+        } else if (ChosenCodePage == nbx::kChosenUtf8) {
+            ShowAsUtf8();
         }
         const QString extension = QFileInfo(FileName).suffix();
         redit->HighlightAllowed =
@@ -173,7 +189,8 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length) {
-    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(), step, length);
+    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(),
+                           {DetectWholeText, step, length});
 }
 
 void TForm1::UpdateCaption() {
@@ -199,6 +216,8 @@ bool TForm1::CheckModified() {
             FSaveExecute();
             return !redit->Modified();
         case nbx::kButtonNo:
+            // Given up: no later start offers it back.
+            DropRecovery();
             return true;
         default:
             return false;
@@ -224,6 +243,7 @@ void TForm1::FormClose(CloseAction& action) {
     }
     if (CheckModified()) {
         SavePanels();
+        DropRecovery();
         action = CloseAction::Free;
     } else {
         action = CloseAction::None;

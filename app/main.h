@@ -5,6 +5,8 @@
 
 #include "app/actions.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document_form.h"
+#include "platform/file_identity.h"
 #include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
 
@@ -13,6 +15,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +32,7 @@ class QMenuBar;
 class QPainter;
 class QPrinter;
 class QProgressBar;
+class QSocketNotifier;
 class QTimer;
 class QToolButton;
 class TVxPosSave;
@@ -34,7 +40,11 @@ class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
 class PageView;
+class RecoveryStore;
 class SettingsReader;
+struct FileDialogAnswer;
+struct FoundRecord;
+struct RecoveryRecord;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {
@@ -100,12 +110,17 @@ class TForm1 : public QMainWindow {
     bool AutoDetectCP = true;
     // The HTML view runs the page's scripts.
     bool HtmlJavaScript = false;
+    // The thorough detector decides the code page; otherwise the sampling rule.
+    bool DetectWholeText = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
     bool AutoSyntax = false;
     bool ShowFullPath = false;
     QString SyntaxMask;
+    // The encoding and line ends of a new document, and of a file without
+    // line ends.
+    nbx::DocumentForm NewFileForm{nbx::FileEncoding::kUtf8, false, nbx::LineEnd::kLf, false};
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;
 
@@ -138,9 +153,72 @@ class TForm1 : public QMainWindow {
     // the selection and inserting a file start there.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
+    // The document's file as it was read or last written; nothing while
+    // there was none.
+    std::optional<nbx::FileIdentity> DiskIdentity;
 
   private:
     static std::span<const Command> FileCommands();
+    // Writes the document where the Save dialog's answer says, in the form
+    // chosen there, and takes that name and form; false, after saying why,
+    // when nothing was written.
+    bool SaveDocumentAs(const nbx::FileDialogAnswer& answer);
+    // Writes the document's `bytes` to `path`; the user is told of a
+    // failure. The recovery record goes once the text is in its file.
+    bool WriteDocument(const QString& path, std::string_view bytes);
+
+  public:
+    // ---- The file changed on disk: app/disk_changes.cpp -----------------
+
+    // Another program changed, replaced or removed the document's file since
+    // it was read or last written here.
+    bool DiskChanged() const;
+    // Before the document is written over its own file: when another
+    // program changed the file, the user chooses to write over it, to read
+    // it again (the text on show goes) or neither. True to write.
+    bool ConfirmDiskChange();
+    // When the window comes to the front: a change made elsewhere is told,
+    // once, and the file can be read again.
+    void CheckDiskOnActivation();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // The file's state the user was last asked about; outer nothing while
+    // the user was not asked.
+    std::optional<std::optional<nbx::FileIdentity>> DiskChangeSeen;
+
+  public:
+    // ---- Recovery of unsaved text: app/recovery.cpp ---------------------
+
+    // Offers the texts that earlier programs left unsaved: restore, discard
+    // or keep for later.
+    void OfferRecovery();
+    // Ends the program when `fd` (of CatchTerminationSignals) says a signal
+    // came, the unsaved text kept first.
+    void WatchTerminationSignals(int fd);
+    void RecoveryTimerTimer();
+
+    QTimer* RecoveryTimer = nullptr;
+    std::unique_ptr<nbx::RecoveryStore> Recovery;
+
+  private:
+    void CreateRecovery();
+    // The text changed: its record is written a few seconds after the last
+    // change, and at the latest some time after the first.
+    void ScheduleRecovery();
+    nbx::RecoveryRecord DocumentRecord();
+    void WriteRecovery();
+    // The document was saved or given up: its record goes.
+    void DropRecovery();
+    void TerminationSignal();
+    // Loads the found text as opening a file does; false when it could not.
+    bool Restore(const nbx::FoundRecord& found);
+    QSocketNotifier* SignalNotifier = nullptr;
+    int TerminationPipe = -1;
+    // Milliseconds since the epoch of the first change not yet recorded.
+    qint64 RecoveryPendingSince = 0;
 
   public:
     // ---- Printing: editor/print_commands.cpp ---------------------------
@@ -243,11 +321,30 @@ class TForm1 : public QMainWindow {
     void SetHtmlView(bool show);
     // The HTML view's page is in the editor's place.
     bool PageShown() const;
-    // The bytes Save writes for `text`: UTF-8 again in the UTF-8 view, the
-    // 8-bit text itself otherwise (codepage/utf8_view.cpp).
+    // The document's form, codepage/document_view.cpp: a file's bytes into
+    // the editor in their own form (a Unicode file recognised unless
+    // `recogniseUnicode` is false, 8-bit bytes taken as they are, as WIN).
+    void LoadFileBytes(std::string bytes, bool recogniseUnicode = true);
+    // The bytes Save writes for `text` of the document: in its encoding and
+    // line ends.
     std::string DocumentBytes(std::string_view text) const;
+    // The text as 8-bit bytes, its line breaks CR LF: what "Win1251" shows.
+    std::string EightBitBytes() const;
+    static nbx::FileEncoding EightBitEncodingOf(std::uint8_t viewEncoding);
+    // The view encoding that shows a document of this encoding.
+    static std::uint8_t ViewOf(nbx::FileEncoding encoding);
+    // An empty document in the form of new documents.
+    void NewDocument();
     // "Авто" on a UTF-8 file: the text decoded, as an undoable step.
     void ShowAsUtf8();
+    // A change written for Windows-1251 text applied to the document's text,
+    // or to the selection.
+    std::string ThroughAnsi(std::string_view text,
+                            const std::function<std::string(std::string_view)>& change) const;
+    void ChangeSelectionThroughAnsi(const std::function<std::string(std::string_view)>& change);
+    // The items of "Концы строк": the document's line ends become the item's
+    // (its tag, a LineEnd), as an undoable step.
+    void LineEndLf1Click();
     static QString TempFolder();
 
     QAction* EnWin1 = nullptr;
@@ -264,15 +361,17 @@ class TForm1 : public QMainWindow {
     QAction* DosWin1 = nullptr;
     QAction* KoiDos1 = nullptr;
     QAction* DosKoi1 = nullptr;
+    QAction* LineEndLf1 = nullptr;
+    QAction* LineEndCrLf1 = nullptr;
+    QAction* LineEndCr1 = nullptr;
     QAction* RusEng1 = nullptr;
     QAction* EngRus1 = nullptr;
     // The editor and, in its place, the browser of the HTML view.
     QWidget* ClientArea = nullptr;
     nbx::PageView* WebBrowser1 = nullptr;
+    // The page the HTML view shows, as the browser is to read it.
+    std::string PageText(const std::string& base) const;
     QString HtmlTempName;
-    // The UTF-8 file opened last began with a byte-order mark, which Save
-    // writes back.
-    bool Utf8Mark = false;
     bool CancelPressed = false;
     // Library calls in progress; the commands that change the text wait.
     int ConversionsRunning = 0;
@@ -292,9 +391,6 @@ class TForm1 : public QMainWindow {
     // The page out of the editor's place, and the editor's commands back.
     void HidePage();
     void Transliterate(std::string (*transliterate)(std::string_view));
-    // Decodes UTF-8 file bytes in place; false, after saying why, when the
-    // text holds characters Windows-1251 lacks (the bytes stay as they are).
-    bool DecodeUtf8(std::string& bytes);
 
   public:
     // ---- Editing: editor/edit_commands.cpp ------------------------------

@@ -2,7 +2,6 @@
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
-#include "codepage/view_encoding.h"
 #include "platform/ansi_codepage.h"
 #include "platform/utf8_text.h"
 
@@ -165,19 +164,17 @@ std::string MetaCharset(std::string_view page) {
     return {};
 }
 
-std::string PageForBrowser(std::string_view text, std::uint8_t viewEncoding,
-                           std::string_view base, std::int32_t sampleStep,
-                           std::int32_t sampleLength) {
+std::string PageForBrowser(std::string_view text, PageText kind, std::string_view base,
+                           std::int32_t sampleStep, std::int32_t sampleLength) {
     std::string page;
-    if (viewEncoding == kViewWin || viewEncoding == kViewRtf || viewEncoding == kViewHtml) {
-        // The editor shows the file's own bytes.
+    if (kind == PageText::kFileBytes) {
         PageCode code = CodeOfCharset(MetaCharset(text));
         if (code == PageCode::kUnknown) {
             code = DetectedCode(text, sampleStep, sampleLength);
         }
         page = AsUtf8(text, code);
     } else {
-        page = AnsiToUtf8(text);
+        page = text;
     }
     if (!base.empty() && FindNoCase(std::string_view(page).substr(0, kMetaWindow), "<base") ==
                              std::string_view::npos) {

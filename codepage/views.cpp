@@ -51,14 +51,30 @@ void TForm1::HidePage() {
 // select all) reach the page.
 void TForm1::EnableEditorCommands(bool enable) {
     for (QAction* action :
-         {ECut,      ECopy,   EPaste,  ESelectAll, EDelete,  EUndo,   ERedo,   EFind,   EReplace,
-          EFindNext, IDTime,  EnUpper, EnLower,    EnDelRet, WinKoi1, WinDos1, KoiWin1, DosWin1,
-          KoiDos1,   DosKoi1, RusEng1, EngRus1,    N25,      N38,     N39}) {
+         {ECut,    ECopy,    EPaste,    ESelectAll, EDelete,    EUndo,        ERedo,
+          EFind,   EReplace, EFindNext, IDTime,     EnUpper,    EnLower,      EnDelRet,
+          WinKoi1, WinDos1,  KoiWin1,   DosWin1,    KoiDos1,    DosKoi1,      RusEng1,
+          EngRus1, N25,      N38,       N39,        LineEndLf1, LineEndCrLf1, LineEndCr1}) {
         action->setEnabled(enable);
     }
     if (enable) {
         UpdateActions();
     }
+}
+
+std::string TForm1::PageText(const std::string& base) const {
+    // The editor shows the file's own bytes when they are Windows-1251 taken
+    // unchanged; any other text it decoded, and shows as it should read.
+    const bool ownBytes = redit->Charset() == nbx::TextCharset::kAnsi &&
+                          (nbx::SavedViewEncoding == nbx::kViewWin ||
+                           nbx::SavedViewEncoding == nbx::kViewRtf ||
+                           nbx::SavedViewEncoding == nbx::kViewHtml);
+    if (ownBytes) {
+        return nbx::PageForBrowser(redit->Text(), nbx::PageText::kFileBytes, base, SampleStep,
+                                   SampleLength);
+    }
+    return nbx::PageForBrowser(redit->TextIn(nbx::TextCharset::kUtf8).value_or(std::string()),
+                               nbx::PageText::kUtf8, base, SampleStep, SampleLength);
 }
 
 void TForm1::SetHtmlView(bool show) {
@@ -104,8 +120,7 @@ void TForm1::SetHtmlView(bool show) {
         const std::filesystem::path file = nbx::CreateTempFile(
             QFile::encodeName(TempFolder()).toStdString(),
             nbx::FileNameBytes(document.fileName()), ".htm",
-            nbx::PageForBrowser(redit->Text(), nbx::SavedViewEncoding, base, SampleStep,
-                                SampleLength));
+            PageText(base));
         HtmlTempName = QFile::decodeName(file.c_str());
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));

@@ -111,21 +111,71 @@ int VirtualKeyOf(const QKeyEvent& event) {
     }
 }
 
+// Whether the editor itself acts on a key that reached it, no shortcut of
+// the window having taken it: typing, the cursor and selection keys, Enter,
+// Tab, Delete and Backspace, Insert, Ctrl+Backspace, Copy and Select All. The
+// toolkit's other bindings (Ctrl+K deleting to the end of the paragraph,
+// Ctrl+D, ...) would change the text by keys that no menu shows; cutting and
+// pasting go through the window's commands, which begin their undo steps.
+bool EditorActsOnKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    if (control && (modifiers & Qt::AltModifier)) {
+        // Where a layout puts characters on Ctrl+Alt.
+        const QString text = event.text();
+        return !text.isEmpty() && text.front().isPrint();
+    }
+    if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste) ||
+        event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) {
+        return false;
+    }
+    if (!control) {
+        return true;
+    }
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+            return true;
+        default:
+            return event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll) ||
+                   event.matches(QKeySequence::DeleteStartOfWord);
+    }
+}
+
 }  // namespace
 
+// The extra bytes of a paragraph of UTF-8 text (see LineMap).
+struct ParagraphBytes : QTextBlockUserData {
+    explicit ParagraphBytes(int bytes) : extra(bytes) {}
+    int extra;
+};
+
 // The document's layout, which also keeps the map of its lines. Each
-// paragraph holds the number of its line separators as its user state,
-// counted again whenever its text changes.
+// paragraph holds the number of its line separators as its user state, and
+// in UTF-8 text its extra bytes as its user data, counted again whenever its
+// text changes.
 class LineLayout : public QPlainTextDocumentLayout {
   public:
-    explicit LineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+    LineLayout(QTextDocument* document, TextCharset charset)
+        : QPlainTextDocumentLayout(document), charset_(charset) {}
+
+    TextCharset Charset() const { return charset_; }
 
     const LineMap& Lines() const {
         if (stale_) {
             map_.Clear();
             for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-                map_.AddParagraph(block.position(), std::max(block.userState(), 0) + 1);
+                map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block));
             }
+            characters_ = document()->characterCount() - 1;
             stale_ = false;
         }
         return map_;
@@ -145,12 +195,53 @@ class LineLayout : public QPlainTextDocumentLayout {
              block.isValid() && block.position() <= end; block = block.next()) {
             const QString text = block.text();
             block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
+            if (charset_ == TextCharset::kUtf8) {
+                block.setUserData(
+                    new ParagraphBytes(ExtraBytes({reinterpret_cast<const char16_t*>(text.utf16()),
+                                                   static_cast<std::size_t>(text.size())},
+                                                  charset_)));
+            }
         }
-        stale_ = true;
+        if (!stale_) {
+            FollowEdit(from, removed, added);
+        }
         CountLines(document()->findBlock(from), end);
     }
 
   private:
+    static int LinesOf(const QTextBlock& block) { return std::max(block.userState(), 0) + 1; }
+    static int ExtraBytesOf(const QTextBlock& block) {
+        const auto* bytes = static_cast<const ParagraphBytes*>(block.userData());
+        return bytes ? bytes->extra : 0;
+    }
+
+    // The map follows an edit in the paragraphs it touched, so that a key
+    // costs the same in a text of any size.
+    void FollowEdit(int from, int removed, int added) {
+        const int characters = document()->characterCount() - 1;
+        // The counts may take in the paragraph end after the last character.
+        const int oldEnd = std::clamp(from + removed, from, characters_);
+        const int newEnd = std::clamp(from + added, from, characters);
+        const std::int32_t first = map_.ParagraphOfPosition(from);
+        const std::int32_t oldLast = map_.ParagraphOfPosition(oldEnd);
+        QTextBlock block = document()->findBlock(from);
+        const QTextBlock last = document()->findBlock(newEnd);
+        if (block.blockNumber() != first) {
+            stale_ = true;  // never seen; the map is made anew
+            return;
+        }
+        std::vector<LineMap::Paragraph> paragraphs;
+        for (; block.isValid(); block = block.next()) {
+            paragraphs.push_back({block.position(), LinesOf(block), ExtraBytesOf(block)});
+            if (block == last) {
+                break;
+            }
+        }
+        map_.Replace(first, oldLast + 1, paragraphs, characters - characters_);
+        characters_ = characters;
+        stale_ = map_.ParagraphCount() != document()->blockCount();
+    }
+
     void CountLines(QTextBlock block, int end) {
         bool changed = false;
         for (; block.isValid() && block.position() <= end; block = block.next()) {
@@ -165,7 +256,10 @@ class LineLayout : public QPlainTextDocumentLayout {
         }
     }
 
+    TextCharset charset_;
     mutable LineMap map_;
+    // The characters of the text when the map last agreed with it.
+    mutable int characters_ = 0;
     mutable bool stale_ = true;
 };
 
@@ -222,37 +316,24 @@ class EditView : public QPlainTextEdit {
         }
         const int virtualKey = VirtualKeyOf(*event);
         emit owner_->KeyDown(virtualKey);
+        if (!EditorActsOnKey(*event)) {
+            event->ignore();
+            return;
+        }
+        // A step the key begins holds the text before the key acts, and is
+        // taken only if the key changes the text.
+        owner_->KeyDownBegins(virtualKey);
         const QString text = event->text();
-        // A key that types a character inserts it only after the key-down
-        // work, so an undo step begun for it holds the text before it; keys
-        // such as Delete act at key-down, before the step.
         const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
         if (!typesCharacter) {
             if (!MoveByWordWithinLines(event)) {
                 QPlainTextEdit::keyPressEvent(event);
             }
-            owner_->KeyDownDone(virtualKey);
+            owner_->KeyDownEnds();
             return;
         }
-        owner_->KeyDownDone(virtualKey);
-        const QString typed = ToDocumentCharacters(text);
-        emit owner_->KeyPress(
-            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
-        Qt::KeyboardModifiers modifiers = event->modifiers();
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // Shift+Enter would put a line separator; a typed break ends the
-            // paragraph, as Enter does.
-            modifiers &= ~Qt::ShiftModifier;
-        }
-        if (typed == text && modifiers == event->modifiers()) {
-            QPlainTextEdit::keyPressEvent(event);
-            return;
-        }
-        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
-                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
-                         event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&mapped);
-        event->setAccepted(mapped.isAccepted());
+        TypeCharacter(event, text);
+        owner_->KeyDownEnds();
     }
 
     void keyReleaseEvent(QKeyEvent* event) override {
@@ -261,7 +342,7 @@ class EditView : public QPlainTextEdit {
     }
 
     void inputMethodEvent(QInputMethodEvent* event) override {
-        const QString committed = ToDocumentCharacters(event->commitString());
+        const QString committed = owner_->TakeIn(event->commitString());
         if (committed == event->commitString()) {
             QPlainTextEdit::inputMethodEvent(event);
             return;
@@ -347,7 +428,7 @@ class EditView : public QPlainTextEdit {
 
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText()) {
-            textCursor().insertText(GroupLines(ToDocumentCharacters(source->text())));
+            textCursor().insertText(GroupLines(owner_->TakeIn(source->text())));
             ensureCursorVisible();
         }
     }
@@ -359,6 +440,28 @@ class EditView : public QPlainTextEdit {
     }
 
   private:
+    // Types the key's character, as the document can hold it.
+    void TypeCharacter(QKeyEvent* event, const QString& text) {
+        const QString typed = owner_->TakeIn(text);
+        emit owner_->KeyPress(
+            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
+        Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Shift+Enter would put a line separator; a typed break ends the
+            // paragraph, as Enter does.
+            modifiers &= ~Qt::ShiftModifier;
+        }
+        if (typed == text && modifiers == event->modifiers()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
+                         event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&mapped);
+        event->setAccepted(mapped.isAccepted());
+    }
+
     // Ctrl+Right and Ctrl+Left stop at the end of a line, as Qt's own do at
     // the end of a paragraph; they would pass a line separator as a space.
     bool MoveByWordWithinLines(QKeyEvent* event) {
@@ -418,7 +521,6 @@ class EditView : public QPlainTextEdit {
 
 using nbx::AppendBytes;
 using nbx::GroupLines;
-using nbx::ToDocumentCharacters;
 using nbx::ToWidgetText;
 using nbx::detail::kChunk;
 
@@ -455,11 +557,21 @@ QTextDocument* TVxRichEdit::Document() const {
 }
 
 void TVxRichEdit::Watch(QTextDocument* document) {
+    // Typed back to the saved text (a letter and Backspace), the document is
+    // unchanged again; texts of another length cannot be the saved one.
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!restoring_ && Modified() && live_.size() == saved_.size() && ShowsSavedText()) {
+            Document()->setModified(false);
+        }
+    });
     connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
     connect(document, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 if (removed == 0 && added == 0) {
                     return;
+                }
+                if (keyStep_ && !restoring_ && !changingFormats_) {
+                    TakeKeyStep();
                 }
                 if (!restoring_ && !changingFormats_) {
                     FollowEdit(position, removed, added);
@@ -481,7 +593,7 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
         QTextCursor cursor(Document());
         cursor.setPosition(position);
         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes);
+        AppendBytes(cursor.selectedText(), bytes, Charset());
     }
     live_.ReplaceCharacters(start, gone, bytes);
     if (live_.Characters() != static_cast<std::size_t>(end)) {
@@ -494,6 +606,11 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
 // ---- Text --------------------------------------------------------------
 
 std::string TVxRichEdit::Text() const {
+    return *TextIn(Charset());
+}
+
+std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
+                                               std::int64_t* firstMissing) const {
     QTextDocument* document = Document();
     const int end = document->characterCount() - 1;
     std::string bytes;
@@ -502,12 +619,43 @@ std::string TVxRichEdit::Text() const {
     // as they are, and paragraph breaks and line separators as U+2029 and
     // U+2028, which no byte stands for.
     QTextCursor cursor(document);
-    for (int position = 0; position < end; position += kChunk) {
+    for (int position = 0; position < end;) {
+        int pieceEnd = std::min(end, position + kChunk);
+        if (pieceEnd < end && document->characterAt(pieceEnd - 1).isHighSurrogate()) {
+            ++pieceEnd;  // a surrogate pair stays one character
+        }
         cursor.setPosition(position);
-        cursor.setPosition(std::min(end, position + kChunk), QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes);
+        cursor.setPosition(pieceEnd, QTextCursor::KeepAnchor);
+        const QString piece = cursor.selectedText();
+        if (charset != Charset()) {
+            if (const qsizetype missing = nbx::FirstMissing(piece, charset); missing >= 0) {
+                if (firstMissing) {
+                    *firstMissing = position + missing;
+                }
+                return std::nullopt;
+            }
+        }
+        AppendBytes(piece, bytes, charset);
+        position = pieceEnd;
     }
     return bytes;
+}
+
+nbx::TextCharset TVxRichEdit::Charset() const {
+    return nbx::CharsetOf(form_.encoding);
+}
+
+QString TVxRichEdit::TakeIn(const QString& text) {
+    bool refused = false;
+    QString taken = nbx::ToDocumentCharacters(text, Charset(), &refused);
+    if (refused) {
+        emit CharactersRefused();
+    }
+    return taken;
+}
+
+std::string TVxRichEdit::KeptText() {
+    return live_.Freeze().str();
 }
 
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
@@ -515,7 +663,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // (The widget itself deletes only the document it was created with.)
     const QPointer<QTextDocument> old = Document();
     auto* placeholder = new QTextDocument(view_);
-    placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder));
+    placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder, Charset()));
     view_->setDocument(placeholder);
     if (old && old->parent() == view_) {
         delete old;
@@ -536,11 +684,15 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
         if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n') {
             ++end;  // a CR LF stays one line break
         }
-        cursor.insertText(ToWidgetText(bytes.substr(start, end - start)));
+        while (Charset() == nbx::TextCharset::kUtf8 && end < bytes.size() &&
+               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+            ++end;  // and a UTF-8 character one character
+        }
+        cursor.insertText(ToWidgetText(bytes.substr(start, end - start), Charset()));
         start = end;
     }
     cursor.endEditBlock();
-    document->setDocumentLayout(new nbx::detail::LineLayout(document));
+    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
     Layout()->CountLinesNotLaidOut();
@@ -549,6 +701,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
 }
 
 void TVxRichEdit::LoadText(std::string bytes) {
+    live_.SetCharset(Charset());
     LoadDocument(bytes);
     // Where there are snapshots, the new text is held so as to share with
     // them, and the newest is packed against it now, with the command that
@@ -566,14 +719,48 @@ void TVxRichEdit::SetText(std::string_view bytes) {
 
 void TVxRichEdit::SetText(std::string&& bytes) {
     LoadText(std::move(bytes));
+    saved_ = live_.Freeze();
     TextEdited();
     emit Change();
+}
+
+void TVxRichEdit::SetText(std::string&& bytes, const nbx::DocumentForm& form) {
+    form_ = form;
+    SetText(std::move(bytes));
 }
 
 void TVxRichEdit::ReplaceText(std::string_view bytes) {
     LoadText(std::string(bytes));
     SetModified(true);
     TextEdited();
+    emit Change();
+}
+
+void TVxRichEdit::ReplaceText(std::string_view bytes, const nbx::DocumentForm& form) {
+    form_ = form;
+    ReplaceText(bytes);
+}
+
+void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {
+    const bool sameCharset = nbx::CharsetOf(form.encoding) == Charset();
+    if (sameCharset) {
+        form_ = form;
+        return;
+    }
+    // The characters on show stay; only their bytes change (in Windows-1251
+    // a character it lacks becomes "?": callers check first).
+    form_ = form;
+    const QTextCursor cursor = view_->textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    const bool modified = Modified();
+    LoadText(Text());
+    QTextCursor restored(Document());
+    restored.setPosition(std::min(anchor, Document()->characterCount() - 1));
+    restored.setPosition(std::min(position, Document()->characterCount() - 1),
+                         QTextCursor::KeepAnchor);
+    view_->setTextCursor(restored);
+    SetModified(modified);
     emit Change();
 }
 
@@ -596,7 +783,7 @@ void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     }
     cursor.endEditBlock();
     changingFormats_ = false;
-    Document()->setModified(false);
+    SetModified(false);
     TextEdited();
     emit Change();
 }
@@ -610,6 +797,9 @@ bool TVxRichEdit::Modified() const {
 }
 
 void TVxRichEdit::SetModified(bool modified) {
+    if (!modified) {
+        saved_ = live_.Freeze();
+    }
     Document()->setModified(modified);
 }
 
@@ -650,7 +840,8 @@ nbx::detail::LineLayout* TVxRichEdit::Layout() const {
 }
 
 std::int32_t TVxRichEdit::ByteLength() const {
-    return Document()->characterCount() - 1 + Layout()->Lines().TotalLines() - 1;
+    const nbx::LineMap& lines = Layout()->Lines();
+    return Document()->characterCount() - 1 + lines.TotalLines() - 1 + lines.TotalExtraBytes();
 }
 
 int TVxRichEdit::LineOfWidget(int widgetPosition) const {
@@ -676,7 +867,14 @@ int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
 }
 
 int TVxRichEdit::ToByte(int widgetPosition) const {
-    return widgetPosition + LineOfWidget(widgetPosition);
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return widgetPosition + LineOfWidget(widgetPosition);
+    }
+    const nbx::LineMap& lines = Layout()->Lines();
+    const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    return lines.FirstByte(paragraph) +
+           nbx::BytesBefore(Utf16(text), widgetPosition - lines.Position(paragraph), Charset());
 }
 
 int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
@@ -686,13 +884,13 @@ int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
     const QTextBlock block = Document()->findBlockByNumber(paragraph);
-    if (lines.LinesIn(paragraph) == 1) {
+    if (lines.LinesIn(paragraph) == 1 && Charset() != nbx::TextCharset::kUtf8) {
         return lines.Position(paragraph) +
                std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
     }
     const QString text = block.text();
     return lines.Position(paragraph) +
-           nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph));
+           nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph), Charset());
 }
 
 std::int32_t TVxRichEdit::SelStart() const {
@@ -743,13 +941,13 @@ QRect TVxRichEdit::SelectionScreenRect() const {
 
 std::string TVxRichEdit::SelText() const {
     std::string bytes;
-    AppendBytes(view_->textCursor().selectedText(), bytes);
+    AppendBytes(view_->textCursor().selectedText(), bytes, Charset());
     return bytes;
 }
 
 void TVxRichEdit::SetSelText(std::string_view bytes) {
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(ToWidgetText(bytes));
+    cursor.insertText(ToWidgetText(bytes, Charset()));
     view_->setTextCursor(cursor);
 }
 
@@ -786,7 +984,8 @@ std::string TVxRichEdit::Line(std::int32_t line) const {
     const std::int32_t paragraph = lines.ParagraphOfLine(line);
     const QString text = Document()->findBlockByNumber(paragraph).text();
     const std::int32_t start = nbx::LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
-    AppendBytes(QStringView(text).sliced(start, nbx::LineEnd(Utf16(text), start) - start), bytes);
+    AppendBytes(QStringView(text).sliced(start, nbx::LineEnd(Utf16(text), start) - start), bytes,
+                Charset());
     return bytes;
 }
 
@@ -794,7 +993,10 @@ std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    return LineStartOfWidget(line) + line;
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return LineStartOfWidget(line) + line;
+    }
+    return ToByte(LineStartOfWidget(line));
 }
 
 std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
@@ -804,7 +1006,11 @@ std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
 nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
     const int line = LineOfWidget(end);
-    return {end - LineStartOfWidget(line), line};
+    const int start = LineStartOfWidget(line);
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return {end - start, line};
+    }
+    return {ToByte(end) - ToByte(start), line};
 }
 
 void TVxRichEdit::SetCaretPos(nbx::CaretPoint caret) {
@@ -861,7 +1067,7 @@ void TVxRichEdit::CutToClipboard() {
 void TVxRichEdit::PasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(GroupLines(ToDocumentCharacters(text)));
+    cursor.insertText(GroupLines(TakeIn(text)));
     view_->setTextCursor(cursor);
 }
 
@@ -878,12 +1084,20 @@ nbx::TUndoItem TVxRichEdit::Snapshot() {
     item.SelStart = SelStart();
     item.SelLength = SelLength();
     item.Encoding = nbx::ViewEncoding;
+    item.Form = form_;
     return item;
 }
 
 void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     restoring_ = true;
-    if (const auto changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk))) {
+    const bool sameCharset = nbx::CharsetOf(record.Form.encoding) == Charset();
+    form_ = record.Form;
+    live_.SetCharset(Charset());
+    std::optional<std::vector<nbx::TextChange>> changes;
+    if (sameCharset) {
+        changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk));
+    }
+    if (changes) {
         // From the last, so that the places of the others stay as they are.
         // Both texts break lines only by CR LF, so no change begins or ends
         // inside a break.
@@ -894,7 +1108,7 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
             cursor.setPosition(
                 static_cast<int>(live_.CharacterOfByte(change->at + change->removed)),
                 QTextCursor::KeepAnchor);
-            cursor.insertText(ToWidgetText(change->added));
+            cursor.insertText(ToWidgetText(change->added, Charset()));
         }
         cursor.endEditBlock();
     } else {
@@ -905,9 +1119,15 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     SetSelLength(record.SelLength);
     restoring_ = false;
     nbx::ViewEncoding = record.Encoding;
-    // The text on show changed, whether or not it now equals the saved file.
-    SetModified(true);
+    Document()->setModified(!ShowsSavedText());
     emit Change();
+}
+
+bool TVxRichEdit::ShowsSavedText() const {
+    // Texts that differ anywhere are unequal; a limit of 0 bytes of changes
+    // says so without reading further. Too much to compare counts as changed.
+    const auto changes = live_.ChangesTo(saved_, 0);
+    return changes && changes->empty();
 }
 
 void TVxRichEdit::BeginUndoStep() {
@@ -944,13 +1164,31 @@ void TVxRichEdit::TextEdited() {
     }
 }
 
-void TVxRichEdit::KeyDownDone(int virtualKey) {
-    if (view_->isReadOnly()) {
-        return;  // no key can change the text, so there is nothing to step back to
+void TVxRichEdit::KeyDownBegins(int virtualKey) {
+    if (view_->isReadOnly() || !history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
+        return;
     }
-    if (history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
-        BeginUndoStep();
-    }
+    keyStep_ = nbx::TUndoItem{};
+    keyStep_->SelStart = SelStart();
+    keyStep_->SelLength = SelLength();
+    keyStep_->Encoding = nbx::ViewEncoding;
+}
+
+void TVxRichEdit::KeyDownEnds() {
+    keyStep_.reset();
+}
+
+void TVxRichEdit::TakeKeyStep() {
+    // Called as the key's edit arrives, before the text kept here follows
+    // it: that text is still the one before the key.
+    nbx::TUndoItem step = std::move(*keyStep_);
+    keyStep_.reset();
+    history_.BeginStep(
+        [&] {
+            step.Text = live_.Freeze();
+            return step;
+        },
+        nbx::GetTickCount());
 }
 
 void TVxRichEdit::SetReadOnly(bool readOnly) {

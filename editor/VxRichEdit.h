@@ -1,9 +1,11 @@
-// The editor control. The document is 8-bit Windows-1251 text with CR LF line
-// breaks, one byte per character; the Qt widget underneath shows Unicode and
-// is known to this class only. Every position and length here counts bytes
-// of that text, so a line break counts 2.
+// The editor control. The document's text has CR LF line breaks and is, as
+// its form says, Windows-1251 bytes (one byte per character) or, for a
+// Unicode document, UTF-8; the Qt widget underneath shows Unicode and is
+// known to this class only. Every position and length here counts bytes of
+// that text, so a line break counts 2.
 #pragma once
 
+#include "editor/document_form.h"
 #include "editor/snapshot_text.h"
 #include "editor/undo_history.h"
 
@@ -16,6 +18,7 @@
 #include "syntax/rtf_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +51,13 @@ class TVxRichEdit : public QWidget {
 
     // The whole text, every line break written as CR LF.
     std::string Text() const;
+    // The same text from the copy the control keeps for its undo steps:
+    // a tenth of the time of reading the widget, for a large text.
+    std::string KeptText();
+    // The same characters held in `charset`; nothing, with the number of
+    // the first, when it lacks one of them.
+    std::optional<std::string> TextIn(nbx::TextCharset charset,
+                                      std::int64_t* firstMissing = nullptr) const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
     // lone CR and a lone LF each become one line break. Clears the modified
     // flag; the caret goes to the start. Given the string to keep, the
@@ -55,6 +65,8 @@ class TVxRichEdit : public QWidget {
     void SetText(std::string_view bytes);
     void SetText(std::string&& bytes);
     void SetText(const char* bytes) { SetText(std::string_view(bytes)); }
+    // The same with the document's form, which says how the bytes are read.
+    void SetText(std::string&& bytes, const nbx::DocumentForm& form);
     // Replaces the whole text by formatted text (the highlighter's RTF as our
     // reader gives it): colours, bold and italic stay with the characters
     // while the user edits.
@@ -62,7 +74,15 @@ class TVxRichEdit : public QWidget {
     // Replaces the whole text by `bytes` as an edit of the document's: as
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
+    void ReplaceText(std::string_view bytes, const nbx::DocumentForm& form);
     void Clear();
+
+    // The form the document's file has, which Save writes. Setting a form
+    // of the other charset keeps the characters on show and holds them in
+    // the new one; in Windows-1251 a character it lacks becomes "?".
+    const nbx::DocumentForm& Form() const { return form_; }
+    void SetForm(const nbx::DocumentForm& form);
+    nbx::TextCharset Charset() const;
 
     bool Modified() const;
     void SetModified(bool modified);
@@ -122,7 +142,7 @@ class TVxRichEdit : public QWidget {
 
     // The clipboard holds plain text. Copying gives the selection's
     // characters with "\n" line breaks; pasting replaces the selection by the
-    // clipboard's text, each character that Windows-1251 lacks becoming "?".
+    // clipboard's text, without the characters a Windows-1251 document lacks.
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
@@ -140,7 +160,7 @@ class TVxRichEdit : public QWidget {
     void ClearHistory();
 
     const nbx::TDynaList& History() const { return history_.Records(); }
-    std::uint8_t UndoPos() const { return history_.UndoPos(); }
+    std::int32_t UndoPos() const { return history_.UndoPos(); }
     std::uint32_t LastStepTime() const { return history_.LastStepTime(); }
 
     // Set and read only by the highlighting.
@@ -159,6 +179,9 @@ class TVxRichEdit : public QWidget {
     void MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     // The menu key or Shift+F10: the editor's menu is asked for at the caret.
     void ContextMenuKey(const QPoint& globalPos);
+    // Typed or pasted characters that the document's code page lacks were
+    // left out.
+    void CharactersRefused();
     // One per wheel step, before the control's own scrolling.
     void MouseWheelDown();
     void MouseWheelUp();
@@ -191,15 +214,31 @@ class TVxRichEdit : public QWidget {
     // keeps the formats of the rest. A large change loads the text anew.
     void Restore(const nbx::TUndoItem& record);
     void TextEdited();
-    void KeyDownDone(int virtualKey);
+    // Around the widget's work on a key: a step the key would begin is
+    // taken when, and only if, the key changes the text.
+    void KeyDownBegins(int virtualKey);
+    void KeyDownEnds();
+    void TakeKeyStep();
+    // Whether the text on show is the one last loaded or saved.
+    bool ShowsSavedText() const;
+    // Text from outside as the document can hold it; says so when characters
+    // had to be left out.
+    QString TakeIn(const QString& text);
 
     nbx::detail::EditView* view_;
     nbx::UndoHistory history_;
     // The text on show, followed edit by edit, so that neither a step nor
     // Undo has to read the whole text.
     nbx::LiveText live_;
+    nbx::DocumentForm form_;
     // While the history puts back a snapshot, that is no edit of the user's.
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
+    // The selection and view encoding at the key-down of a key that would
+    // begin a step.
+    std::optional<nbx::TUndoItem> keyStep_;
+    // The text last loaded or saved; the modified flag is clear while the
+    // text on show equals it.
+    nbx::SnapshotText saved_;
 };

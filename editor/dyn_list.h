@@ -1,6 +1,7 @@
 // The undo list of the editor: a chain of snapshot records, newest first.
 #pragma once
 
+#include "editor/document_form.h"
 #include "editor/snapshot_text.h"
 
 #include <cstddef>
@@ -15,6 +16,7 @@ struct TUndoItem {
     std::int32_t SelStart = 0;  // selection start, in bytes of Text
     std::int32_t SelLength = 0;
     std::uint8_t Encoding = 0;  // ViewEncoding when the snapshot was taken
+    DocumentForm Form;          // the form Save would have written it in
 };
 
 // Owns the records, numbered from 1 (the oldest) to Count() (the newest).
@@ -42,6 +44,10 @@ class TDynaList {
 
     // Snapshot storage in use, every shared byte counted once.
     std::size_t StoredBytes() const;
+    // The number of the oldest record that can stay when the newest ones
+    // together, from the newest back, may keep `budget` bytes of storage;
+    // Count() + 1 when not even the newest fits.
+    std::int32_t OldestWithin(std::size_t budget) const;
 
   private:
     TUndoItem* Find(std::int32_t n) const;

@@ -28,8 +28,8 @@ void TForm1::CreateDefRegParams() {
     if (!key || key->ValueExists(nbx::kDefaultsMarker)) {
         return;
     }
-    nbx::WriteSetting(this, nbx::DefaultSettings().front().name,
-                      [&] { key->WriteValues(nbx::DefaultSettings()); });
+    // Values already there stay: a file cut before the marker keeps them.
+    nbx::CompleteDefaults(this, *key);
 }
 
 void TForm1::LoadParams(FontLoading font) {
@@ -44,18 +44,40 @@ void TForm1::LoadParams(FontLoading font) {
         ApplyFontParams(values);
     }
     DrawDosTables = values.Flag("DrawDosTables");
-    SampleStep = values.Integer("Cp_total");
     SampleLength = values.Integer("CP_numpart");
     if (SampleLength < 1) {
         // A hand-edited divisor of 0 or less would divide by zero.
         values.MarkReplaced("CP_numpart");
         SampleLength = std::get<std::int32_t>(nbx::DefaultSetting("CP_numpart")->data);
     }
-    SampleStep /= SampleLength;
+    // Within what the options offer, and no larger divisor than the amount
+    // it divides: a step of 0 would turn the recognition off unseen.
+    SampleLength = values.Within("CP_numpart", SampleLength, 1, nbx::kMaxSampledText);
+    SampleStep =
+        values.Within("Cp_total", values.Integer("Cp_total"), SampleLength, nbx::kMaxSampledText) /
+        SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
+    DetectWholeText = values.AddedFlag("DetectWholeText");
     ShowCPDlg = values.Flag("ShowCPDlg");
     // Settings of older versions lack it: off, without a word.
     HtmlJavaScript = key->ReadInteger("HtmlJavaScript").value_or(0) != 0;
+    // The form of new documents: absent from settings written before there
+    // was one, which is no fault; a value out of range is.
+    if (const auto encoding = key->ReadInteger("NewFileEncoding")) {
+        if (*encoding >= 0 && *encoding <= static_cast<int>(nbx::FileEncoding::kUtf16Be)) {
+            NewFileForm.encoding = static_cast<nbx::FileEncoding>(*encoding);
+            NewFileForm.byteOrderMark = NewFileForm.encoding >= nbx::FileEncoding::kUtf16Le;
+        } else {
+            values.MarkReplaced("NewFileEncoding");
+        }
+    }
+    if (const auto lineEnd = key->ReadInteger("NewFileLineEnd")) {
+        if (*lineEnd >= 0 && *lineEnd <= static_cast<int>(nbx::LineEnd::kCr)) {
+            NewFileForm.lineEnd = static_cast<nbx::LineEnd>(*lineEnd);
+        } else {
+            values.MarkReplaced("NewFileLineEnd");
+        }
+    }
     redit->SetWordWrap(values.Flag("WordWrap"));
     N35->setChecked(redit->WordWrap());
     ShowBarsFromSettings(values.Flag("StdBar"), values.Flag("FormatBar"), values.Flag("StatBar"),

@@ -36,8 +36,11 @@ void EditorSearchTarget::BeginUndoStep() {
 }
 
 bool EditorSearchTarget::Tell(SearchNote note, std::string_view what, std::size_t count) {
-    const QString text = QString::fromStdString(
-        SearchNoteText(note, AnsiToQString(what).toStdString(), count));
+    // The find text is in the document's charset.
+    const std::string whatUtf8 = editor_.Charset() == TextCharset::kUtf8
+                                     ? std::string(what)
+                                     : AnsiToQString(what).toStdString();
+    const QString text = QString::fromStdString(SearchNoteText(note, whatUtf8, count));
     const QString caption = QString::fromUtf8(kSearchCaption);
     if (note == SearchNote::kWrapAtEnd || note == SearchNote::kWrapAtStart) {
         return Dialogs().MessageBox(&editor_, text, caption, MessageIcon::Question,

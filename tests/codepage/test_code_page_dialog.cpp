@@ -75,7 +75,9 @@ TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
     });
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, kChosenUtf8);
-    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
+    EXPECT_EQ(form->redit->Text(), Paragraphs("UTF-8", 2));
+    EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kUtf8);
+    EXPECT_TRUE(form->redit->Form().byteOrderMark);
     EXPECT_EQ(ViewEncoding, kViewUtf8);
     EXPECT_FALSE(form->redit->Modified());
 }
@@ -114,9 +116,27 @@ TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 2);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
-    // The status line names the code page chosen.
+    // The document is in the chosen code page, and says so.
     EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kKoi8r);
     EXPECT_FALSE(form->redit->Modified());
+}
+
+TEST_F(CodePageDialogTest, CapitalsArePreselectedByTheWholeTextUnlessSwitchedOff) {
+    // KOI8-R capitals lie where Windows-1251 has its small letters: only the sampling rule
+    // takes them for Windows-1251.
+    const QString path =
+        WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "ВНИМАНИЕ! ПОЕЗД ОТПРАВЛЯЕТСЯ\r\n"));
+    auto form = FormShowingTheDialog();
+    for (const bool wholeText : {true, false}) {
+        form->DetectWholeText = wholeText;
+        InDialog([wholeText](TEncFrm& dialog) {
+            EXPECT_EQ(dialog.ui->RadioButton3->isChecked(), wholeText);
+            EXPECT_EQ(dialog.ui->RadioButton1->isChecked(), !wholeText);
+            dialog.ui->Button2->click();
+        });
+        form->OpenFile(path);
+    }
 }
 
 TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {

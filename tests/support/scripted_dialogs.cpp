@@ -30,10 +30,14 @@ std::optional<FileDialogAnswer> ScriptedDialogs::SaveFileName(QWidget*,
         return std::nullopt;
     }
     const bool confirmed = saveAnswers.front().has_value();
-    const FileDialogAnswer answer = confirmed ? *saveAnswers.front() : FileDialogAnswer{};
+    FileDialogAnswer answer = confirmed ? *saveAnswers.front() : FileDialogAnswer{};
     saveAnswers.pop_front();
     if (!confirmed) {
         return std::nullopt;
+    }
+    // Lists the answer leaves untouched keep what the dialog preselected.
+    for (std::size_t i = answer.choices.size(); i < request.choices.size(); ++i) {
+        answer.choices.push_back(request.choices[i].selected);
     }
     return answer;
 }
@@ -107,6 +111,8 @@ int ScriptedDialogs::ExecModal(QDialog& dialog) {
     const auto action = std::move(modalActions.front());
     modalActions.pop_front();
     dialog.setResult(QDialog::Rejected);
+    // Modal, as the program's own showing makes it.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     action(dialog);
     dialog.hide();

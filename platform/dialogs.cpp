@@ -194,7 +194,7 @@ std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service
 }
 
 void ShowError(QWidget* owner, const QString& text) {
-    Dialogs().MessageBox(owner, text, kApplicationTitle, MessageIcon::Error, kButtonOk);
+    Dialogs().MessageBox(owner, text, kErrorCaption, MessageIcon::Error, kButtonOk);
 }
 
 }  // namespace nbx

@@ -102,8 +102,11 @@ DialogService& Dialogs();
 // Installs `service` and returns the one it replaces.
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
 
-// The program's own title, which its default error report carries.
+// The program's own title.
 inline const QString kApplicationTitle = QStringLiteral("Norbix " NORBIX_VERSION);
+
+// The caption of every error box, the described ones' and the default report's.
+inline const QString kErrorCaption = QStringLiteral("Ошибка");
 
 // The default error report for a failure the platform raised (a file that
 // cannot be read or written): the failure's own text, error icon, OK.

@@ -713,7 +713,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     EXPECT_EQ(WorkFiles(), (Files{{"doc.txt", "precious"}}));
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const ShownMessage& shown = dialogs->messages[0];
-    EXPECT_EQ(shown.caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
     EXPECT_TRUE(shown.text.contains(QString::fromLocal8Bit(std::strerror(expectedError))))
         << shown.text.toStdString();

@@ -138,7 +138,7 @@ TEST_F(StartupTest, UnreadableFileIsReportedWithTheSystemText) {
     ASSERT_TRUE(QDir().mkdir(folder));
     TForm1 form({folder});
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("Is a directory")))
         << dialogs->messages[0].text.toStdString();

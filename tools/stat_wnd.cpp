@@ -37,9 +37,10 @@ void TStatFrm::FormShow() {
     }
     nbx::StatisticsRows rows;
     try {
-        rows = nbx::ComputeStatistics(nbx::SplitLines(text),
-                                      nbx::FileNameBytes(owner_->FileName),
-                                      QLocale().decimalPoint().toStdString());
+        // A line break counts as many characters as the file has for it.
+        const int lineBreakSize = owner_->redit->Form().lineEnd == nbx::LineEnd::kCrLf ? 2 : 1;
+        rows = nbx::ComputeStatistics(nbx::SplitLines(text), nbx::FileNameBytes(owner_->FileName),
+                                      QLocale().decimalPoint().toStdString(), lineBreakSize);
     } catch (const nbx::FileError& error) {
         // The window shows its captions without values.
         nbx::ShowError(this, QString::fromUtf8(error.what()));

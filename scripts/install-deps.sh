@@ -18,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev strace
   librsvg2-bin desktop-file-utils appstream man-db
   dpkg-dev file lintian
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,0 +1,30 @@
+#include "tool/block_io.h"
+
+#include <ostream>
+
+namespace nbx::tool {
+
+void Output::Flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+    if (!out_) {
+        throw WriteError();
+    }
+}
+
+void Output::Finish() {
+    Flush();
+    out_.flush();
+    if (!out_) {
+        throw WriteError();
+    }
+}
+
+void HeldBytes::Append(std::string_view bytes) {
+    memory_ += bytes;
+    if (memory_.size() > memoryLimit_) {
+        Spill();
+    }
+}
+
+}  // namespace nbx::tool

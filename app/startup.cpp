@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/log.h"
+#include "platform/superuser.h"
 #include "platform/version.h"
 
 #include <QApplication>
@@ -13,8 +14,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace nbx {
 namespace {
@@ -38,7 +37,7 @@ void RegisterLayoutFonts() {
 // The browser engine refuses to start as root with its sandbox, and has no
 // graphics to use without a display; only those cases change its defaults.
 void PrepareBrowserEngine() {
-    if (::geteuid() == 0) {
+    if (nbx::RunsAsSuperuser()) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {

@@ -3,6 +3,8 @@
 #include "platform/windows/windows_file.h"
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <optional>
@@ -110,39 +112,46 @@ std::optional<std::filesystem::path> WriteNewFile(const std::filesystem::path& t
     return std::nullopt;
 }
 
-// Moves the new file over the old one. ReplaceFileW keeps what belongs to
-// the old file: its attributes, its access rights, its creation time. Gives
-// ERROR_SUCCESS, or the error with the new file removed and the old one
-// untouched; throws when the old file is gone and the new one cannot take
-// its place.
+// Gives the new file what belonged to the old one: its attributes and its
+// access rights. (ReplaceFileW would too, but not in one step: under Wine a
+// save killed inside it left no file under the name.)
+void TakeOverMetadata(const std::filesystem::path& target, const std::filesystem::path& temp) {
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesW(temp.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, &access, nullptr,
+                                &descriptor) == ERROR_SUCCESS) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                             ? PROTECTED_DACL_SECURITY_INFORMATION
+                                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        // A file system without access lists refuses: nothing to keep then.
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, what, nullptr,
+                                nullptr, access, nullptr);
+        ::LocalFree(descriptor);
+    }
+}
+
+// Moves the new file over the old one in one step, so that whenever the
+// program stops the name holds the old text or the new. Gives ERROR_SUCCESS,
+// or the error with the new file removed and the old one untouched.
 DWORD ReplaceByNewFile(const std::filesystem::path& target, const std::filesystem::path& temp,
-                       const std::filesystem::path& shown, bool replacing) {
+                       bool replacing) {
     if (replacing) {
-        // The attributes go over first too: not every ReplaceFileW moves them.
-        const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            ::SetFileAttributesW(temp.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        }
-        if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                           nullptr, nullptr)) {
-            return ERROR_SUCCESS;
-        }
-        const DWORD error = ::GetLastError();
-        // Only these two leave the old file moved away and the new one under
-        // its own name; after any other the old file stands as it was.
-        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-            error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            ::DeleteFileW(temp.c_str());
-            return error;
-        }
+        TakeOverMetadata(target, temp);
     }
     if (!::MoveFileExW(temp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
-        if (!replacing) {
-            ::DeleteFileW(temp.c_str());
-        }
-        ThrowWindowsError(kWriteFailed, shown, error);
+        ::DeleteFileW(temp.c_str());
+        return error;
     }
     return ERROR_SUCCESS;
 }
@@ -269,7 +278,7 @@ void WriteFileReplacing(const std::filesystem::path& requested, std::string_view
         ThrowWindowsError(kWriteFailed, requested, error);
     }
     if (const DWORD failure =
-            ReplaceByNewFile(target, *temp, requested, attributes != INVALID_FILE_ATTRIBUTES)) {
+            ReplaceByNewFile(target, *temp, attributes != INVALID_FILE_ATTRIBUTES)) {
         ThrowWindowsError(kWriteFailed, requested, failure);
     }
 }
@@ -315,7 +324,7 @@ void SaveFile(const std::filesystem::path& requested, std::string_view bytes) {
     if (links == 1) {
         DWORD error = ERROR_SUCCESS;
         const auto temp = WriteNewFile(target, requested, bytes, error);
-        if (temp && ReplaceByNewFile(target, *temp, requested, true) == ERROR_SUCCESS) {
+        if (temp && ReplaceByNewFile(target, *temp, true) == ERROR_SUCCESS) {
             return;
         }
     }

@@ -86,17 +86,27 @@ def main():
                 if command[0] in PIPED:
                     cases.append((command + ["-"], name))
 
+        def run_windows(args, stdin):
+            status, out, err = run([wine, windows_tool] + args, work, stdin)
+            # A file on Windows carries the mark for archiving, which Linux
+            # has not: the attributes row is the one that may differ.
+            if args[0] == "stats" and stdin is None:
+                out = out.replace(ARCHIVE_ROW, b"")
+            return status, out, err
+
+        retried = []
+
         def compare(case):
             args, piped = case
             stdin = work / piped if piped else None
             linux = run([linux_tool] + args, work, stdin)
-            windows = run([wine, windows_tool] + args, work, stdin)
-            # A file on Windows carries the mark for archiving, which Linux
-            # has not: the attributes row is the one that may differ.
-            if args[0] == "stats" and not piped:
-                status, out, err = windows
-                windows = (status, out.replace(ARCHIVE_ROW, b""), err)
+            windows = run_windows(args, stdin)
             shown = " ".join(args) + (f" < {piped}" if piped else "")
+            # Wine, busy starting many programs at once, now and then ends
+            # one before it ran, silently: such a case runs once more.
+            if windows != linux and windows[0] != 0 and not windows[1] and not windows[2]:
+                retried.append(shown)
+                windows = run_windows(args, stdin)
             if linux[0] != windows[0]:
                 return f"{shown}: exit status {windows[0]}, Linux {linux[0]}: {windows[2]!r}"
             if linux[1] != windows[1]:
@@ -110,6 +120,8 @@ def main():
             failures = [f for f in pool.map(compare, cases) if f]
         for failure in failures:
             print(failure)
+        for case in retried:
+            print(f"ran again after Wine ended it silently: {case}")
         print(f"{len(cases) - len(failures)} passed, {len(failures)} failed "
               f"(norbix-tool.exe against the Linux build, {len(names)} files)")
         return 1 if failures else 0

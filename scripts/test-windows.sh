@@ -65,14 +65,14 @@ wineserver -w
 log="$build/ctest.log"
 status=0
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -V > "$log" 2>&1 || status=$?
-grep -E '^[0-9]+/[0-9]+ Test' "$log" | sed 's/^/  /'
-grep -E '^(.*: )?([0-9]+ passed, [0-9]+ failed|[0-9]+ of [0-9]+ values)' "$log" | sed 's/^[0-9]*: /  /'
+grep -E '^ *[0-9]+/[0-9]+ Test' "$log" | sed 's/^ */  /' || true
+grep -E '([0-9]+ passed, [0-9]+ failed|[0-9]+ of [0-9]+ values)' "$log" | sed 's/^[0-9]*: /  /' | sort -u || true
 if [ "$status" -ne 0 ]; then
-  grep -E '\[  FAILED  \]|Failure|failed' "$log" | head -n 50 >&2
+  grep -E '\[  FAILED  \]|Failure|failed' "$log" | head -n 50 >&2 || true
 fi
-cases=$(grep -E '^[0-9]+: \[  PASSED  \] [0-9]+ tests?' "$log" | awk '{ sum += $4 } END { print sum + 0 }')
-failed=$(grep -E '^[0-9]+: \[  FAILED  \] [A-Za-z]' "$log" | sed 's/ (.*//' | sort -u | wc -l)
+cases=$(awk '/^[0-9]+: \[  PASSED  \] [0-9]+ tests?/ { sum += $5 } END { print sum + 0 }' "$log")
+failed=$( (grep -E '^[0-9]+: \[  FAILED  \] [A-Za-z]' "$log" || true) | sed 's/ (.*//' | sort -u | wc -l)
 echo "Under Wine: $cases GoogleTest cases passed, $failed failed;" \
-     "$(grep -E '^[0-9]+% tests passed' "$log")"
+     "$(grep -E '^[0-9]+% tests passed' "$log" || echo 'ctest did not finish')"
 echo "Windows build and tests took $((SECONDS - started)) s"
 exit "$status"

@@ -27,10 +27,11 @@ if [ -n "$offenders" ]; then
   exit 1
 fi
 
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNORBIX_GUI=OFF -DNORBIX_BUILD_BENCH=OFF \
-  -DNORBIX_LINUX_TOOL="$PWD/$linux_build/bin/norbix-tool" > "$build.configure.log" ||
-  { cat "$build.configure.log"; exit 1; }
+  -DNORBIX_LINUX_TOOL="$PWD/$linux_build/bin/norbix-tool" > "$build/configure.log" ||
+  { cat "$build/configure.log"; exit 1; }
 cmake --build "$build"
 
 # The same functions under the same names as the Linux library.

@@ -30,6 +30,7 @@ QString FromBytes(std::string_view bytes) {
 constexpr int kCaretPanel = 1;
 constexpr int kModifiedPanel = 3;
 constexpr int kEncodingPanel = 7;
+constexpr int kLineEndPanel = 8;
 
 }  // namespace
 
@@ -50,8 +51,8 @@ void TForm1::CreateStatusLine() {
              TVxStatusBar::Panel{35, Style::OwnerDraw, Bevel::Lowered, dashes},
              TVxStatusBar::Panel{40, Style::OwnerDraw, Bevel::Lowered, dashes},
              TVxStatusBar::Panel{50, Style::OwnerDraw, Bevel::Lowered, dashes},
-             TVxStatusBar::Panel{50, Style::Text, Bevel::Lowered, QStringLiteral("enc")},
-             TVxStatusBar::Panel{50, Style::Text, Bevel::Lowered, QString()},
+             TVxStatusBar::Panel{60, Style::Text, Bevel::Lowered, QStringLiteral("enc")},
+             TVxStatusBar::Panel{90, Style::Text, Bevel::Lowered, QString()},
          }) {
         NewStatusBar1->AddPanel(panel);
     }
@@ -98,6 +99,12 @@ void TForm1::CreateStatusLine() {
     connect(redit, &TVxRichEdit::KeyDown, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyUp, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyPress, this, &TForm1::reditKeyPress);
+    connect(redit, &TVxRichEdit::CharactersRefused, this, [this] {
+        NewStatusBar1->SetPanelText(
+            0, QStringLiteral("Символов нет в кодировке %1: не вставлены (\"Сохранить как...\" "
+                              "в UTF-8 сохранит любые)")
+                   .arg(QString::fromLatin1(nbx::EncodingName(redit->Form().encoding))));
+    });
 }
 
 void TForm1::PollKeyStates() {
@@ -125,8 +132,15 @@ void TForm1::UpdateStatusLine() {
     }
     NewStatusBar1->SetPanelText(kModifiedPanel,
                                 QString::fromLatin1(nbx::ModifiedPanelText(redit->Modified())));
-    NewStatusBar1->SetPanelText(kEncodingPanel,
-                                QString::fromLatin1(nbx::EncodingPanelText(nbx::ViewEncoding)));
+    // The encoding Save writes in, but in the page views, which say which
+    // view they are.
+    const bool pageView = nbx::ViewEncoding == nbx::kViewRtf || nbx::ViewEncoding == nbx::kViewHtml;
+    NewStatusBar1->SetPanelText(
+        kEncodingPanel,
+        QString::fromLatin1(pageView ? nbx::EncodingPanelText(nbx::ViewEncoding)
+                                     : nbx::EncodingName(redit->Form().encoding)));
+    NewStatusBar1->SetPanelText(kLineEndPanel,
+                                QString::fromUtf8(nbx::LineEndPanelText(redit->Form())));
 }
 
 void TForm1::NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect) {

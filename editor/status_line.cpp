@@ -35,6 +35,14 @@ const char* EncodingPanelText(std::uint8_t viewEncoding) {
     return viewEncoding < std::size(kNames) ? kNames[viewEncoding] : "";
 }
 
+std::string LineEndPanelText(const DocumentForm& form) {
+    std::string text = LineEndName(form.lineEnd);
+    if (form.mixedLineEnds) {
+        text += " (смеш.)";
+    }
+    return text;
+}
+
 const char* LockKeyPanelText(int panel) {
     switch (panel) {
         case 4:

@@ -1,6 +1,8 @@
 // The texts of the status line, apart from the window that shows them.
 #pragma once
 
+#include "editor/document_form.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ const char* ModifiedPanelText(bool modified);
 // The view encoding's name: "WIN", "KOI", "DOS", "UNI", "RTF", "HTML"; empty
 // for a value outside 0 to 5.
 const char* EncodingPanelText(std::uint8_t viewEncoding);
+// The line ends Save writes, marked when the file had mixed ones.
+std::string LineEndPanelText(const DocumentForm& form);
 
 // The names drawn in the lock-key panels 4, 5 and 6; null for other panels.
 const char* LockKeyPanelText(int panel);

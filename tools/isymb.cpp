@@ -1,6 +1,7 @@
 #include "tools/isymb.h"
 
 #include "app/main.h"
+#include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "ui_isymb.h"
@@ -109,7 +110,9 @@ void TInsSmb::StringGrid1MouseDown() {
 void TInsSmb::Button1Click() {
     const QTableWidgetItem* item = ui->StringGrid1->currentItem();
     const QString text = item != nullptr ? item->text().left(1) : QString();
-    owner_->redit->SetSelText(nbx::QStringToAnsi(text));
+    // The grid's characters are those of Windows-1251, which every document can hold.
+    owner_->redit->SetSelText(*nbx::TextInCharset(nbx::QStringToAnsi(text), nbx::TextCharset::kAnsi,
+                                                  owner_->redit->Charset()));
 }
 
 void TInsSmb::Button2Click() {

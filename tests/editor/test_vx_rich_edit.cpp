@@ -240,27 +240,29 @@ TEST(VxRichEditTest, ClipboardTakesPlainTextThroughTheCodePage) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\nя"));
 
     // Formatted text beside the plain text is ignored; characters the code
-    // page lacks become "?", one per character; every kind of break is one.
+    // page lacks are left out, and said so; every kind of break is one.
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<b>bold</b>"));
     data->setText(QStringLiteral("€漢\r\nя😀\rz\u2028"));
     QGuiApplication::clipboard()->setMimeData(data);
     ASSERT_TRUE(TVxRichEdit::ClipboardHasText());
+    QSignalSpy refused(&edit, &TVxRichEdit::CharactersRefused);
     edit.SetSelStart(0);
     edit.SetSelLength(2);
     edit.PasteFromClipboard();
     EXPECT_EQ(edit.Text(),
-              "\x88?\r\n\xFF?\r\nz\r\n\r\n\xFF"
+              "\x88\r\n\xFF\r\nz\r\n\r\n\xFF"
               "cd");
+    EXPECT_EQ(refused.count(), 1);
     EXPECT_EQ(edit.SelLength(), 0);
-    EXPECT_EQ(edit.SelStart(), 11);
+    EXPECT_EQ(edit.SelStart(), 9);
 
     edit.SetSelStart(0);
-    edit.SetSelLength(4);
+    edit.SetSelLength(3);
     edit.CutToClipboard();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("€?\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("€\n"));
     EXPECT_EQ(edit.Text(),
-              "\xFF?\r\nz\r\n\r\n\xFF"
+              "\xFF\r\nz\r\n\r\n\xFF"
               "cd");
 
     QGuiApplication::clipboard()->clear();
@@ -275,7 +277,7 @@ TEST(VxRichEditTest, TypedCharactersStayWithinTheCodePage) {
     // Shift+Enter breaks the line like Enter: no line break inside a line.
     QTest::keyClick(ViewOf(edit), Qt::Key_Return, Qt::ShiftModifier);
     Type(edit, QStringLiteral("b"));
-    EXPECT_EQ(edit.Text(), "a\xFF?\t\r\nb");
+    EXPECT_EQ(edit.Text(), "a\xFF\t\r\nb");
     EXPECT_EQ(edit.LineCount(), 2);
     EXPECT_TRUE(edit.Modified());
 }

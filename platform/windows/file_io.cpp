@@ -47,7 +47,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(L".") : folder;
 }
 
-// The hidden name beside `target` that a new file takes before it replaces
+// The name beside `target` that a new file takes before it replaces
 // the old one: ".<name>.XXXXXX", as on the other systems.
 std::wstring TemporaryName(const std::filesystem::path& target) {
     return L"." + target.filename().native() + L"." + windows::RandomSuffix();
@@ -78,7 +78,7 @@ void RemoveLeftoverFiles(const std::filesystem::path& target) {
     ::FindClose(search);
 }
 
-// Writes `bytes` to a new hidden file beside `target` and flushes it. Gives
+// Writes `bytes` to a new file beside `target` and flushes it. Gives
 // its path, or nothing with `error` set when the file could not be made (the
 // folder takes no new file); a failed write removes it and throws.
 std::optional<std::filesystem::path> WriteNewFile(const std::filesystem::path& target,

@@ -39,7 +39,7 @@ PIPED = {"detect", "convert", "unwrap"}
 
 def made_inputs():
     """Inputs that the fixtures lack: the empty text, every byte, lone line
-    breaks, a text that crosses many blocks, UTF-8 beyond Windows-1251."""
+    breaks, texts that cross many blocks, UTF-8 beyond Windows-1251."""
     every_byte = bytes(range(256))
     long_text = ("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n"
                  "Второй абзац\rс одиночным CR\nи LF.\r\n\r\n").encode("cp1251") * 20000
@@ -49,6 +49,9 @@ def made_inputs():
         "переводы строк.txt": b"\r\r\n\n\r\n\n\r",
         "длинный текст.txt": long_text,
         "юникод.txt": "Ελληνικά и русский — €\n".encode("utf-8") * 50,
+        # Past what convert from UTF-8 holds in memory: the rest waits in a
+        # temporary file.
+        "длинный юникод.txt": "Съешь же ещё этих мягких булок.\n".encode("utf-8") * 80000,
     }
 
 

@@ -122,16 +122,15 @@ void TakeOverMetadata(const std::filesystem::path& target, const std::filesystem
     }
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, &access, nullptr,
-                                &descriptor) == ERROR_SUCCESS) {
+    if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &access, nullptr, &descriptor) == ERROR_SUCCESS) {
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision = 0;
         ::GetSecurityDescriptorControl(descriptor, &control, &revision);
         const SECURITY_INFORMATION what =
-            DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                             ? PROTECTED_DACL_SECURITY_INFORMATION
-                                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
         // A file system without access lists refuses: nothing to keep then.
         ::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, what, nullptr,
                                 nullptr, access, nullptr);
@@ -263,8 +262,7 @@ std::filesystem::path FinalTarget(std::filesystem::path path) {
     ThrowWindowsError(kWriteFailed, path, ERROR_CANT_RESOLVE_FILENAME);
 }
 
-void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes,
-                        FileMode) {
+void WriteFileReplacing(const std::filesystem::path& requested, std::string_view bytes, FileMode) {
     // A file in the user's own folders is the user's alone already: its
     // access rights come from the folder, so OwnerOnly needs nothing more.
     const std::filesystem::path target = FinalTarget(requested);

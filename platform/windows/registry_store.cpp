@@ -49,8 +49,8 @@ struct KeyName {
 // HKEY_CURRENT_USER\<sandbox>.
 KeyName Locate(const std::wstring& sandbox, const std::string& path) {
     static const std::pair<const char*, HKEY> kRoots[] = {
-        {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},   {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_USERS", HKEY_USERS},
+        {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},     {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},     {"HKEY_USERS", HKEY_USERS},
         {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
     };
     const std::size_t split = path.find('\\');
@@ -133,9 +133,9 @@ void WriteValue(HKEY key, const std::string& path, const RegValue& value) {
                                   static_cast<DWORD>(bytes.size()));
     }
     if (status != ERROR_SUCCESS) {
-        ThrowRegistryError("Не удалось записать параметр \"" + value.name + "\" в раздел \"" +
-                               path + "\"",
-                           status);
+        ThrowRegistryError(
+            "Не удалось записать параметр \"" + value.name + "\" в раздел \"" + path + "\"",
+            status);
     }
 }
 

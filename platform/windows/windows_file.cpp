@@ -40,16 +40,16 @@ std::string SystemMessage(unsigned long error) {
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer != nullptr ? buffer : L"", length);
     ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' ||
-                             text.back() == L'.' || text.back() == L' ')) {
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' ||
+                             text.back() == L' ')) {
         text.pop_back();
     }
     return text.empty() ? "error " + std::to_string(error) : Narrow(text);
 }
 
 void ThrowWindowsError(const char* what, const std::filesystem::path& path, unsigned long error) {
-    throw FileError(std::string(what) + " \"" + Narrow(path.native()) + "\": " +
-                    SystemMessage(error));
+    throw FileError(std::string(what) + " \"" + Narrow(path.native()) +
+                    "\": " + SystemMessage(error));
 }
 
 unsigned long WriteAll(void* file, std::string_view bytes) {

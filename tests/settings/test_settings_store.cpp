@@ -11,6 +11,10 @@
 
 #include "tests/support/temp_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using nbx::RegData;
@@ -39,10 +43,41 @@ class SettingsStoreTest : public ::testing::Test {
     }
     void TearDown() override { RegistryStore({}).DeleteKey("HKEY_CURRENT_USER\\" + sandbox_); }
     RegistryStore Store() const { return RegistryStore(nbx::Utf8Path(sandbox_)); }
+    // Where the store keeps `kKey`, for the registry's own calls.
+    std::wstring RealKey() const { return nbx::Utf8Path(sandbox_ + "\\" + kKey).native(); }
 
   private:
     std::string sandbox_;
 };
+
+// A value of a kind the program never writes, put there by hand: a text
+// with variables reads as text, the others are left out and left alone.
+TEST_F(SettingsStoreTest, ValuesOfOtherKindsAreLeftAlone) {
+    Store().Open(kKey, true).WriteInteger("WheelSpeed", 2);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, RealKey().c_str(), 0,
+                              KEY_SET_VALUE | KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    const std::uint64_t wide = 5;
+    ::RegSetValueExW(key, L"Big", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&wide), sizeof wide);
+    const wchar_t lines[] = L"one\0two\0";
+    ::RegSetValueExW(key, L"Lines", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(lines),
+                     sizeof lines);
+    const wchar_t expandable[] = L"%TEMP%\\Норбикс";
+    ::RegSetValueExW(key, L"Folder", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expandable),
+                     sizeof expandable);
+
+    RegistryKey read = Store().Open(kKey, false);
+    EXPECT_EQ(read.ReadString("Folder"), "%TEMP%\\Норбикс");
+    EXPECT_FALSE(read.ValueExists("Big"));
+    EXPECT_FALSE(read.ValueExists("Lines"));
+    read.WriteInteger("WheelSpeed", 3);
+    DWORD type = 0;
+    EXPECT_EQ(::RegQueryValueExW(key, L"Big", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_QWORD));
+    EXPECT_EQ(::RegQueryValueExW(key, L"Lines", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+}
 #else
 class SettingsStoreTest : public nbx::test::TempFolderTest {
   protected:

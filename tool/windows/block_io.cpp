@@ -33,9 +33,9 @@ int OpenPrivateFile() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path path =
             std::filesystem::path(folder) / (L"norbix-tool-" + windows::RandomSuffix());
-        const HANDLE file = ::CreateFileW(
-            path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -86,10 +86,9 @@ Input::Input(const std::string& file, std::istream& in) : name_(file) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ThrowWindowsError(kReadFailed, path, ERROR_DIRECTORY);
     }
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowWindowsError("Не удалось открыть файл", path, ::GetLastError());
     }
@@ -122,7 +121,8 @@ std::size_t Input::Read(char* buffer, std::size_t size) {
     // block stays the same.
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t got = ReadHandle(HandleOf(fd_), buffer + done, size - done, name_, nullptr);
+        const std::size_t got =
+            ReadHandle(HandleOf(fd_), buffer + done, size - done, name_, nullptr);
         if (got == 0) {
             break;
         }

@@ -160,11 +160,11 @@ TEST(WindowsTemporaryFiles, TakeOnlyANameThatWasFree) {
     EXPECT_EQ(nbx::WithOneTrailingSeparator(folderText).back(), '\\');
     EXPECT_EQ(nbx::WithOneTrailingSeparator("C:\\Temp\\/"), "C:\\Temp\\");
     const std::uint32_t first = nbx::NextRandom();
-    const fs::path taken = nbx::CreateTempFile(folder, "noname", ".~tm", "x", [&] { return first; });
+    const fs::path taken =
+        nbx::CreateTempFile(folder, "noname", ".~tm", "x", [&] { return first; });
     int draws = 0;
-    const fs::path next = nbx::CreateTempFile(folder, "noname", ".~tm", "текст", [&] {
-        return draws++ == 0 ? first : first + 1;
-    });
+    const fs::path next = nbx::CreateTempFile(folder, "noname", ".~tm", "текст",
+                                              [&] { return draws++ == 0 ? first : first + 1; });
     EXPECT_EQ(draws, 2) << "the taken name was passed over";
     EXPECT_NE(next, taken);
     EXPECT_EQ(next.filename().string().size(), std::string("noname00000000.~tm").size());

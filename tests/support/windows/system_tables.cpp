@@ -20,8 +20,8 @@ constexpr std::string_view kTranslit = "//TRANSLIT";
 
 UINT CodePageOf(std::string_view name) {
     static const std::pair<std::string_view, UINT> kNames[] = {
-        {"CP1251", 1251},    {"CP866", 866},          {"KOI8-R", 20866},
-        {"UTF-8", CP_UTF8},  {"UTF-16LE", kUtf16},    {"UTF-16BE", kUtf16BigEndian},
+        {"CP1251", 1251},   {"CP866", 866},       {"KOI8-R", 20866},
+        {"UTF-8", CP_UTF8}, {"UTF-16LE", kUtf16}, {"UTF-16BE", kUtf16BigEndian},
     };
     if (name.ends_with(kTranslit)) {
         name.remove_suffix(kTranslit.size());
@@ -67,8 +67,8 @@ std::optional<std::string> FromWide(UINT codePage, const std::wstring& wide, boo
     BOOL lossy = FALSE;
     BOOL* lossyOut = codePage == CP_UTF8 || translit ? nullptr : &lossy;
     const DWORD flags = codePage == CP_UTF8 || translit ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int bytes = ::WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0,
-                                            nullptr, lossyOut);
+    const int bytes =
+        ::WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lossyOut);
     std::string text(static_cast<std::size_t>(bytes), '\0');
     ::WideCharToMultiByte(codePage, flags, wide.data(), size, text.data(), bytes, nullptr,
                           lossyOut);

@@ -33,6 +33,13 @@ COMMANDS = [
     ["stats"],
 ]
 ARCHIVE_ROW = b"14\tArchive\n"
+# Whole command lines: the help texts, wrong usage, a file that is not there.
+COMMAND_LINES = [
+    ["--version"], ["--help"], ["convert", "--help"], ["stats", "--help"], [],
+    ["convert", "--from", "win", "Файл №0 .gitattributes"], ["frobnicate", "x"],
+    ["detect", "Нет такого файла.txt"], ["convert", "--from", "koi", "--to", "win", "нет"],
+    ["detect", "Папка"],
+]
 # Read from standard input as well as from the named file.
 PIPED = {"detect", "convert", "unwrap"}
 
@@ -82,7 +89,8 @@ def main():
             (work / name).write_bytes(data)
             names.append(name)
 
-        cases = []
+        (work / "Папка").mkdir()
+        cases = [(line, None) for line in COMMAND_LINES]
         for name in names:
             for command in COMMANDS:
                 cases.append((command + [name], None))
@@ -93,7 +101,7 @@ def main():
             status, out, err = run([wine, windows_tool] + args, work, stdin)
             # A file on Windows carries the mark for archiving, which Linux
             # has not: the attributes row is the one that may differ.
-            if args[0] == "stats" and stdin is None:
+            if args[:1] == ["stats"] and stdin is None:
                 out = out.replace(ARCHIVE_ROW, b"")
             return status, out, err
 
@@ -104,7 +112,7 @@ def main():
             stdin = work / piped if piped else None
             linux = run([linux_tool] + args, work, stdin)
             windows = run_windows(args, stdin)
-            shown = " ".join(args) + (f" < {piped}" if piped else "")
+            shown = " ".join(args or ["(no arguments)"]) + (f" < {piped}" if piped else "")
             # Wine, busy starting many programs at once, now and then ends
             # one before it ran, silently: such a case runs once more.
             if windows != linux and windows[0] != 0 and not windows[1] and not windows[2]:

@@ -294,16 +294,15 @@ void TForm1::N5Click() {
         return;
     }
     const nbx::DocumentForm form = ChosenForm(*answer, redit->Form());
-    std::size_t missing = 0;
-    const std::optional<std::string> text = nbx::TextInCharset(
-        redit->Text(), redit->Charset(), nbx::CharsetOf(form.encoding), &missing);
+    std::int64_t missing = 0;
+    const std::optional<std::string> text = redit->TextIn(nbx::CharsetOf(form.encoding), &missing);
     if (!text) {
         // Written as "?" they would be lost; the user chooses again.
         nbx::ShowError(this, QStringLiteral("Текст содержит символы, которых нет в кодировке "
-                                            "%1 (первый из них - в байте %2). Файл не записан; "
+                                            "%1 (первый из них - %2-й символ). Файл не записан; "
                                             "выберите кодировку Юникода.")
                                  .arg(QString::fromUtf8(nbx::EncodingName(form.encoding)))
-                                 .arg(missing));
+                                 .arg(missing + 1));
         return;
     }
     if (!WriteReporting(this, answer->path, nbx::FileBytes(*text, form))) {

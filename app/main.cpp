@@ -148,7 +148,7 @@ void TForm1::OpenFile(const QString& path) {
                 LoadFileBytes(std::move(text));
                 break;
         }
-        if (ChosenCodePage == nbx::kNoChoice && redit->Charset() == nbx::TextCharset::kAnsi) {
+        if (ChosenCodePage == nbx::kNoChoice && redit->Charset() != nbx::TextCharset::kUtf8) {
             // Opening never draws the box characters of a DOS text with
             // look-alikes: the file must come back as it was.
             const bool drawTables = std::exchange(DrawDosTables, false);

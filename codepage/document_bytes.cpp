@@ -2,6 +2,7 @@
 
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/shown_characters.h"
 #include "platform/ansi_codepage.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
@@ -177,13 +178,35 @@ std::string FileBytes(std::string_view text, const DocumentForm& form) {
 
 std::optional<std::string> TextInCharset(std::string_view text, TextCharset from, TextCharset to,
                                          std::size_t* firstMissing) {
-    if (from == to) {
-        return std::string(text);
+    const bool fromUtf8 = from == TextCharset::kUtf8;
+    const bool toUtf8 = to == TextCharset::kUtf8;
+    if (fromUtf8 == toUtf8) {
+        return std::string(text);  // 8-bit text is always Windows-1251 bytes
     }
-    if (to == TextCharset::kUtf8) {
-        return AnsiToUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    if (toUtf8) {
+        const ShownCharacters& shown = ShownCharacters::Of(from);
+        for (const char byte : text) {
+            AppendUtf8(shown.CharacterOf(static_cast<unsigned char>(byte)), out);
+        }
+        return out;
     }
-    return Utf8ToAnsi(text, firstMissing);
+    const ShownCharacters& shown = ShownCharacters::Of(to);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::optional<Utf8Char> ch = DecodeUtf8At(text, at);
+        const int byte =
+            ch && ch->code < 0x10000 ? shown.ByteOf(static_cast<char16_t>(ch->code)) : -1;
+        if (byte < 0) {
+            if (firstMissing) {
+                *firstMissing = at;
+            }
+            return std::nullopt;
+        }
+        out += static_cast<char>(byte);
+        at += ch->length;
+    }
+    return out;
 }
 
 AnsiStandIns AsAnsiText(std::string_view text) {
@@ -207,7 +230,7 @@ AnsiStandIns AsAnsiText(std::string_view text) {
 
 std::string ChangeAsAnsi(std::string_view text, TextCharset charset,
                          const std::function<std::string(std::string_view)>& change) {
-    if (charset == TextCharset::kAnsi) {
+    if (charset != TextCharset::kUtf8) {
         return change(text);
     }
     const AnsiStandIns projected = AsAnsiText(text);

@@ -133,10 +133,9 @@ class LineLayout : public QPlainTextDocumentLayout {
         if (stale_) {
             map_.Clear();
             for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-                const auto* bytes = static_cast<const ParagraphBytes*>(block.userData());
-                map_.AddParagraph(block.position(), std::max(block.userState(), 0) + 1,
-                                  bytes ? bytes->extra : 0);
+                map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block));
             }
+            characters_ = document()->characterCount() - 1;
             stale_ = false;
         }
         return map_;
@@ -163,11 +162,46 @@ class LineLayout : public QPlainTextDocumentLayout {
                     charset_)));
             }
         }
-        stale_ = true;
+        if (!stale_) {
+            FollowEdit(from, removed, added);
+        }
         CountLines(document()->findBlock(from), end);
     }
 
   private:
+    static int LinesOf(const QTextBlock& block) { return std::max(block.userState(), 0) + 1; }
+    static int ExtraBytesOf(const QTextBlock& block) {
+        const auto* bytes = static_cast<const ParagraphBytes*>(block.userData());
+        return bytes ? bytes->extra : 0;
+    }
+
+    // The map follows an edit in the paragraphs it touched, so that a key
+    // costs the same in a text of any size.
+    void FollowEdit(int from, int removed, int added) {
+        const int characters = document()->characterCount() - 1;
+        // The counts may take in the paragraph end after the last character.
+        const int oldEnd = std::clamp(from + removed, from, characters_);
+        const int newEnd = std::clamp(from + added, from, characters);
+        const std::int32_t first = map_.ParagraphOfPosition(from);
+        const std::int32_t oldLast = map_.ParagraphOfPosition(oldEnd);
+        QTextBlock block = document()->findBlock(from);
+        const QTextBlock last = document()->findBlock(newEnd);
+        if (block.blockNumber() != first) {
+            stale_ = true;  // never seen; the map is made anew
+            return;
+        }
+        std::vector<LineMap::Paragraph> paragraphs;
+        for (; block.isValid(); block = block.next()) {
+            paragraphs.push_back({block.position(), LinesOf(block), ExtraBytesOf(block)});
+            if (block == last) {
+                break;
+            }
+        }
+        map_.Replace(first, oldLast + 1, paragraphs, characters - characters_);
+        characters_ = characters;
+        stale_ = map_.ParagraphCount() != document()->blockCount();
+    }
+
     void CountLines(QTextBlock block, int end) {
         bool changed = false;
         for (; block.isValid() && block.position() <= end; block = block.next()) {
@@ -184,6 +218,8 @@ class LineLayout : public QPlainTextDocumentLayout {
 
     TextCharset charset_;
     mutable LineMap map_;
+    // The characters of the text when the map last agreed with it.
+    mutable int characters_ = 0;
     mutable bool stale_ = true;
 };
 
@@ -511,6 +547,11 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
 // ---- Text --------------------------------------------------------------
 
 std::string TVxRichEdit::Text() const {
+    return *TextIn(Charset());
+}
+
+std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
+                                               std::int64_t* firstMissing) const {
     QTextDocument* document = Document();
     const int end = document->characterCount() - 1;
     std::string bytes;
@@ -526,7 +567,16 @@ std::string TVxRichEdit::Text() const {
         }
         cursor.setPosition(position);
         cursor.setPosition(pieceEnd, QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes, Charset());
+        const QString piece = cursor.selectedText();
+        if (charset != Charset()) {
+            if (const qsizetype missing = nbx::FirstMissing(piece, charset); missing >= 0) {
+                if (firstMissing) {
+                    *firstMissing = position + missing;
+                }
+                return std::nullopt;
+            }
+        }
+        AppendBytes(piece, bytes, charset);
         position = pieceEnd;
     }
     return bytes;
@@ -750,7 +800,7 @@ int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
 }
 
 int TVxRichEdit::ToByte(int widgetPosition) const {
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return widgetPosition + LineOfWidget(widgetPosition);
     }
     const nbx::LineMap& lines = Layout()->Lines();
@@ -767,7 +817,7 @@ int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
     const QTextBlock block = Document()->findBlockByNumber(paragraph);
-    if (lines.LinesIn(paragraph) == 1 && Charset() == nbx::TextCharset::kAnsi) {
+    if (lines.LinesIn(paragraph) == 1 && Charset() != nbx::TextCharset::kUtf8) {
         return lines.Position(paragraph) +
                std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
     }
@@ -856,7 +906,7 @@ std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return LineStartOfWidget(line) + line;
     }
     return ToByte(LineStartOfWidget(line));
@@ -870,7 +920,7 @@ nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
     const int line = LineOfWidget(end);
     const int start = LineStartOfWidget(line);
-    if (Charset() == nbx::TextCharset::kAnsi) {
+    if (Charset() != nbx::TextCharset::kUtf8) {
         return {end - start, line};
     }
     return {ToByte(end) - ToByte(start), line};

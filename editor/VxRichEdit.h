@@ -17,6 +17,7 @@
 #include "syntax/rtf_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ class TVxRichEdit : public QWidget {
 
     // The whole text, every line break written as CR LF.
     std::string Text() const;
+    // The same characters held in `charset`; nothing, with the number of
+    // the first, when it lacks one of them.
+    std::optional<std::string> TextIn(nbx::TextCharset charset,
+                                      std::int64_t* firstMissing = nullptr) const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
     // lone CR and a lone LF each become one line break. Clears the modified
     // flag; the caret goes to the start. Given the string to keep, the

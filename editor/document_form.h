@@ -25,11 +25,21 @@ struct DocumentForm {
 };
 
 // How the editor holds the text of a document in this encoding: UTF-8 for
-// the Unicode encodings, Windows-1251 bytes for the 8-bit code pages.
-enum class TextCharset : std::uint8_t { kAnsi, kUtf8 };
+// the Unicode encodings, Windows-1251 bytes for the 8-bit code pages, shown
+// as the characters of the file's own code page.
+enum class TextCharset : std::uint8_t { kAnsi, kAnsiShownAsDos, kAnsiShownAsKoi, kUtf8 };
 
 inline TextCharset CharsetOf(FileEncoding encoding) {
-    return encoding >= FileEncoding::kUtf8 ? TextCharset::kUtf8 : TextCharset::kAnsi;
+    switch (encoding) {
+        case FileEncoding::kCp866:
+            return TextCharset::kAnsiShownAsDos;
+        case FileEncoding::kKoi8r:
+            return TextCharset::kAnsiShownAsKoi;
+        case FileEncoding::kWin1251:
+            return TextCharset::kAnsi;
+        default:
+            return TextCharset::kUtf8;
+    }
 }
 
 // Bytes of the document's text in the widget: 1 for a character of kAnsi
@@ -39,7 +49,7 @@ inline int BytesOfUnit(char16_t unit, TextCharset charset) {
     if (unit == 0x2028 || unit == 0x2029) {
         return 2;
     }
-    if (charset == TextCharset::kAnsi || unit < 0x80) {
+    if (charset != TextCharset::kUtf8 || unit < 0x80) {
         return 1;
     }
     if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) {

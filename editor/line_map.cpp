@@ -34,6 +34,55 @@ void LineMap::AddParagraph(std::int32_t position, std::int32_t lines, std::int32
     totalExtra_ += extraBytes;
 }
 
+std::int32_t LineMap::ExtraBefore(std::int32_t paragraph) const {
+    if (paragraph >= ParagraphCount()) {
+        return totalExtra_;
+    }
+    const auto at = static_cast<std::size_t>(paragraph);
+    return firstByte_[at] - firstChar_[at] - firstLine_[at];
+}
+
+void LineMap::Replace(std::int32_t first, std::int32_t oldEnd,
+                      std::span<const Paragraph> paragraphs, std::int32_t characterShift) {
+    first = std::clamp(first, 0, ParagraphCount());
+    oldEnd = std::clamp(oldEnd, first, ParagraphCount());
+    const std::int32_t linesBefore = first < ParagraphCount() ? firstLine_[first] : totalLines_;
+    const std::int32_t extraBefore = ExtraBefore(first);
+    const std::int32_t oldLines =
+        (oldEnd < ParagraphCount() ? firstLine_[oldEnd] : totalLines_) - linesBefore;
+    const std::int32_t oldExtra = ExtraBefore(oldEnd) - extraBefore;
+
+    std::vector<std::int32_t> chars;
+    std::vector<std::int32_t> lines;
+    std::vector<std::int32_t> bytes;
+    std::int32_t newLines = 0;
+    std::int32_t newExtra = 0;
+    for (const Paragraph& paragraph : paragraphs) {
+        chars.push_back(paragraph.position);
+        lines.push_back(linesBefore + newLines);
+        bytes.push_back(paragraph.position + linesBefore + newLines + extraBefore + newExtra);
+        newLines += paragraph.lines;
+        newExtra += paragraph.extraBytes;
+    }
+    const auto replace = [&](std::vector<std::int32_t>& list, const std::vector<std::int32_t>& by) {
+        list.erase(list.begin() + first, list.begin() + oldEnd);
+        list.insert(list.begin() + first, by.begin(), by.end());
+    };
+    replace(firstChar_, chars);
+    replace(firstLine_, lines);
+    replace(firstByte_, bytes);
+    const std::int32_t lineShift = newLines - oldLines;
+    const std::int32_t byteShift = characterShift + lineShift + newExtra - oldExtra;
+    for (std::size_t k = static_cast<std::size_t>(first) + paragraphs.size(); k < firstChar_.size();
+         ++k) {
+        firstChar_[k] += characterShift;
+        firstLine_[k] += lineShift;
+        firstByte_[k] += byteShift;
+    }
+    totalLines_ += lineShift;
+    totalExtra_ += newExtra - oldExtra;
+}
+
 std::int32_t LineMap::ParagraphOfLine(std::int32_t line) const {
     return LastNotAbove(firstLine_, line);
 }
@@ -101,7 +150,7 @@ std::int32_t BytesBefore(std::u16string_view text, std::int32_t offset, TextChar
 }
 
 std::int32_t ExtraBytes(std::u16string_view text, TextCharset charset) {
-    if (charset == TextCharset::kAnsi) {
+    if (charset != TextCharset::kUtf8) {
         return 0;
     }
     std::int32_t extra = 0;

@@ -14,6 +14,7 @@
 #include "editor/document_form.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +24,23 @@ inline constexpr char16_t kLineSeparator = 0x2028;
 
 class LineMap {
   public:
+    struct Paragraph {
+        std::int32_t position;  // of its first character
+        std::int32_t lines;
+        std::int32_t extraBytes;
+    };
+
     // Starts again with no paragraphs; then each is added in order.
     void Clear();
     // `extraBytes`: the bytes of its characters beyond one each, its line
     // separators left out.
     void AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes = 0);
+
+    // After an edit: paragraphs `first` up to `oldEnd` are now `paragraphs`,
+    // and the characters of those after moved by `characterShift`. Costs a
+    // pass over plain numbers, not over the widget's paragraphs.
+    void Replace(std::int32_t first, std::int32_t oldEnd, std::span<const Paragraph> paragraphs,
+                 std::int32_t characterShift);
 
     std::int32_t ParagraphCount() const { return static_cast<std::int32_t>(firstChar_.size()); }
     // Lines of the whole text, an empty last line included.
@@ -49,6 +62,9 @@ class LineMap {
     std::int32_t ParagraphOfByte(std::int32_t byte) const;
 
   private:
+    // The extra bytes of the paragraphs before `paragraph`.
+    std::int32_t ExtraBefore(std::int32_t paragraph) const;
+
     std::vector<std::int32_t> firstChar_;
     std::vector<std::int32_t> firstLine_;
     std::vector<std::int32_t> firstByte_;

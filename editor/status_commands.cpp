@@ -2,10 +2,10 @@
 // owner-drawn panels.
 #include "app/main.h"
 
+#include "codepage/shown_characters.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/status_line.h"
-#include "platform/ansi_codepage.h"
 #include "platform/key_states.h"
 
 #include <QFontMetrics>
@@ -18,11 +18,16 @@
 
 namespace {
 
-QString FromBytes(std::string_view bytes) {
+// The panel's text in its document's charset.
+QString FromBytes(std::string_view bytes, nbx::TextCharset charset) {
+    if (charset == nbx::TextCharset::kUtf8) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    const nbx::ShownCharacters& shown = nbx::ShownCharacters::Of(charset);
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char byte : bytes) {
-        text += QChar(nbx::ansi::ToUnicode(static_cast<unsigned char>(byte)));
+        text += QChar(shown.CharacterOf(static_cast<unsigned char>(byte)));
     }
     return text;
 }
@@ -116,11 +121,11 @@ void TForm1::PollKeyStates() {
 void TForm1::UpdateStatusLine() {
     const nbx::CaretPoint caret = redit->CaretPos();
     const std::optional<std::string> caretText =
-        nbx::CaretPanelText(caret.Column, caret.Line, redit->Line(caret.Line));
+        nbx::CaretPanelText(caret.Column, caret.Line, redit->Line(caret.Line), redit->Charset());
     if (!caretText) {
         return;  // the caret lies past the end of its line
     }
-    NewStatusBar1->SetPanelText(kCaretPanel, FromBytes(*caretText));
+    NewStatusBar1->SetPanelText(kCaretPanel, FromBytes(*caretText, redit->Charset()));
     PollKeyStates();
     if (KeyState != PrevKeyState) {
         NewStatusBar1->update();

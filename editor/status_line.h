@@ -14,9 +14,12 @@ namespace nbx {
 // line whose text (without its break) is `lineText`, 8-bit: "12: 5  ''a'' $61".
 // The character shown is the one right of the caret, code 0 at the end of
 // the line; codes 0, 10 and 13 show as a blank. Nothing when the column lies
-// past the end of a non-empty line: the panel then keeps its text.
+// past the end of a non-empty line: the panel then keeps its text. The text
+// is in the line's charset; a UTF-8 character beyond ASCII shows with its
+// code point ("U+2713") instead of its byte.
 std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
-                                          std::string_view lineText);
+                                          std::string_view lineText,
+                                          TextCharset charset = TextCharset::kAnsi);
 
 // The modified mark: "*" or nothing.
 const char* ModifiedPanelText(bool modified);

@@ -1,32 +1,12 @@
 #include "editor/widget_text.h"
 
-#include "platform/ansi_codepage.h"
+#include "codepage/shown_characters.h"
 #include "platform/utf8_text.h"
 
 #include <algorithm>
 
 namespace nbx {
 namespace {
-
-// Windows-1251 both ways, as tables here: the loops below run once per
-// character of files of any size.
-struct CodePageTables {
-    char16_t toUnicode[256];
-    unsigned char fromUnicode[0x10000];
-    CodePageTables() {
-        for (int byte = 0; byte < 256; ++byte) {
-            toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
-        }
-        for (int unit = 0; unit < 0x10000; ++unit) {
-            fromUnicode[unit] = ansi::FromUnicode(static_cast<char16_t>(unit));
-        }
-    }
-};
-
-const CodePageTables& Tables() {
-    static const CodePageTables tables;
-    return tables;
-}
 
 QChar LineBreakAfter(qsizetype paragraphLength) {
     return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
@@ -36,7 +16,7 @@ QChar LineBreakAfter(qsizetype paragraphLength) {
 }  // namespace
 
 QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCharset charset) {
-    const char16_t* toUnicode = Tables().toUnicode;
+    const ShownCharacters& shown = ShownCharacters::Of(charset);
     // UTF-8 never takes more units than bytes.
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* const begin = text.data();
@@ -54,7 +34,7 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCha
                 ++i;
             }
         } else if (!utf8) {
-            *out++ = QChar(toUnicode[byte]);
+            *out++ = QChar(shown.CharacterOf(byte));
         } else if (byte < 0x80) {
             *out++ = QChar(byte);
         } else if (const std::optional<Utf8Char> ch = DecodeUtf8At(bytes, i)) {
@@ -99,14 +79,15 @@ void AppendBytes(QStringView text, std::string& bytes, TextCharset charset) {
     }
     bytes.resize(start + size);
     char* out = bytes.data() + start;
-    if (charset == TextCharset::kAnsi) {
-        const unsigned char* fromUnicode = Tables().fromUnicode;
+    if (charset != TextCharset::kUtf8) {
+        const ShownCharacters& shown = ShownCharacters::Of(charset);
         for (const QChar ch : text) {
             if (IsLineBreak(ch)) {
                 *out++ = '\r';
                 *out++ = '\n';
             } else {
-                *out++ = static_cast<char>(fromUnicode[ch.unicode()]);
+                const int byte = shown.ByteOf(ch.unicode());
+                *out++ = static_cast<char>(byte < 0 ? '?' : byte);
             }
         }
         return;
@@ -142,6 +123,19 @@ void AppendBytes(QStringView text, std::string& bytes, TextCharset charset) {
     }
 }
 
+qsizetype FirstMissing(QStringView text, TextCharset charset) {
+    if (charset == TextCharset::kUtf8) {
+        return -1;
+    }
+    const ShownCharacters& shown = ShownCharacters::Of(charset);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsLineBreak(text[i]) && shown.ByteOf(text[i].unicode()) < 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 QString ToDocumentCharacters(const QString& text, TextCharset charset, bool* refused) {
     QString result;
     result.reserve(text.size());
@@ -157,8 +151,7 @@ QString ToDocumentCharacters(const QString& text, TextCharset charset, bool* ref
             result += QLatin1Char('\n');
         } else if (charset == TextCharset::kUtf8) {
             result += text[i];
-        } else if (QChar::isHighSurrogate(unit) ||
-                   ansi::ToUnicode(ansi::FromUnicode(unit)) != unit) {
+        } else if (QChar::isHighSurrogate(unit) || ShownCharacters::Of(charset).ByteOf(unit) < 0) {
             if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
                 text[i + 1].isLowSurrogate()) {
                 ++i;

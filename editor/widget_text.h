@@ -44,8 +44,13 @@ QString GroupLines(QString text);
 
 // Appends the bytes of widget text, in which U+2029 and U+2028 end lines:
 // each line break becomes CR LF; in kAnsi each character Windows-1251 lacks
-// "?" (text the widget took in through ToDocumentCharacters has none).
+// "?" (text the widget took in through ToDocumentCharacters has none). An
+// 8-bit charset's characters are those of its ShownCharacters.
 void AppendBytes(QStringView text, std::string& bytes, TextCharset charset = TextCharset::kAnsi);
+
+// The first character of widget text that a document of `charset` cannot
+// hold; -1 when it can hold them all.
+qsizetype FirstMissing(QStringView text, TextCharset charset);
 
 // Text from outside (clipboard, input method, typing) as the document can
 // hold it: every kind of line break becomes '\n'; in kAnsi every character

@@ -110,9 +110,11 @@ void TInsSmb::StringGrid1MouseDown() {
 void TInsSmb::Button1Click() {
     const QTableWidgetItem* item = ui->StringGrid1->currentItem();
     const QString text = item != nullptr ? item->text().left(1) : QString();
-    // The grid's characters are those of Windows-1251, which every document can hold.
-    owner_->redit->SetSelText(*nbx::TextInCharset(nbx::QStringToAnsi(text), nbx::TextCharset::kAnsi,
-                                                  owner_->redit->Charset()));
+    // A character the document's code page lacks is not inserted.
+    if (const std::optional<std::string> bytes = nbx::TextInCharset(
+            text.toStdString(), nbx::TextCharset::kUtf8, owner_->redit->Charset())) {
+        owner_->redit->SetSelText(*bytes);
+    }
 }
 
 void TInsSmb::Button2Click() {

@@ -9,6 +9,8 @@
 #include "tests/support/window_test.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QFile>
 
 #include <string>
@@ -147,6 +149,48 @@ TEST_F(DocumentFormTest, AUtf8FileKeepsEveryCharacter) {
     form->EUndo->trigger();
     EXPECT_EQ(form->redit->Text(),
               "Галочка ✓, стрелка →, ½, 中文 и 😀! Ещё ✓\r\nвторая строка\r\n");
+}
+
+// A DOS table shows its real line drawing and comes back whole; drawing it
+// with look-alikes is a step of its own that Undo takes back.
+TEST_F(DocumentFormTest, DosBoxDrawingIsShownAndTheLookAlikesAreUndoable) {
+    const Encoding& dos = kEncodings[1];
+    const std::string bytes = Lines(dos, "\r\n", true, false);
+    const QString path = WriteFile(QStringLiteral("dos.txt"), bytes);
+    form->OpenFile(path);
+    ASSERT_EQ(form->redit->Form().encoding, FileEncoding::kCp866);
+    const std::string shown = *form->redit->TextIn(TextCharset::kUtf8);
+    EXPECT_NE(shown.find("┌──┬──┐ │ ║ ╔═╗ ░▒▓"), std::string::npos);
+    // The euro sign is no character of CP866: typed, it is refused.
+    form->redit->SetSelStart(0);
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"));
+    QCoreApplication::sendEvent(form->redit->focusProxy(), &euro);
+    EXPECT_EQ(*form->redit->TextIn(TextCharset::kUtf8), shown);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Ж"));
+    QCoreApplication::sendEvent(form->redit->focusProxy(), &letter);
+    EXPECT_EQ(*form->redit->TextIn(TextCharset::kUtf8), "Ж" + shown);
+
+    form->redit->SetModified(false);
+    form->OpenFile(path);
+
+    ASSERT_TRUE(form->DrawDosTables);
+    form->EnWin1->trigger();
+    form->EnDos->trigger();
+    EXPECT_EQ(form->redit->TextIn(TextCharset::kUtf8)->find("┌"), std::string::npos);
+    form->UpdateActions();
+    form->EUndo->trigger();
+    form->UpdateActions();
+    form->EUndo->trigger();
+    EXPECT_EQ(*form->redit->TextIn(TextCharset::kUtf8), shown);
+}
+
+// The highlighter's RTF carries a Unicode document's bytes through unchanged.
+TEST_F(DocumentFormTest, HighlightingKeepsEveryCharacterOfAUnicodeDocument) {
+    const std::string source = "begin { Привет ✓ 中 } x := 'ёлка'; end.\n";
+    form->OpenFile(WriteFile(QStringLiteral("u.pas"), source));
+    ASSERT_EQ(form->redit->Charset(), TextCharset::kUtf8);
+    form->pascal1->trigger();
+    EXPECT_EQ(form->redit->Text(), "begin { Привет ✓ 中 } x := 'ёлка'; end.\r\n");
 }
 
 // Switching the view by hand reads the file's bytes in another code page;

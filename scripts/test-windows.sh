@@ -72,8 +72,9 @@ if [ "$status" -ne 0 ]; then
   grep -E '\[  FAILED  \]|Failure|failed' "$log" | head -n 50 >&2 || true
 fi
 cases=$(awk '/^[0-9]+: \[  PASSED  \] [0-9]+ tests?/ { sum += $5 } END { print sum + 0 }' "$log")
+skipped=$(awk '/^[0-9]+: \[  SKIPPED \] [0-9]+ tests?/ { sum += $5 } END { print sum + 0 }' "$log")
 failed=$( (grep -E '^[0-9]+: \[  FAILED  \] [A-Za-z]' "$log" || true) | sed 's/ (.*//' | sort -u | wc -l)
-echo "Under Wine: $cases GoogleTest cases passed, $failed failed;" \
+echo "Under Wine: $cases GoogleTest cases passed, $skipped skipped, $failed failed;" \
      "$(grep -E '^[0-9]+% tests passed' "$log" || echo 'ctest did not finish')"
 echo "Windows build and tests took $((SECONDS - started)) s"
 exit "$status"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <fstream>
 #include <random>
@@ -52,6 +54,45 @@ TEST_F(WindowsFilesTest, ASavedFileKeepsItsAttributes) {
     nbx::SaveFile(file, "new text");
     EXPECT_EQ(ReadFile(file), "new text");
     EXPECT_NE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// Access rights given to the file itself (a protected list: none from the
+// folder) stay with it after a save.
+TEST_F(WindowsFilesTest, ASavedFileKeepsItsAccessList) {
+    const fs::path file = WriteFile("shared.txt", "old");
+    EXPLICIT_ACCESS_W everyone{};
+    wchar_t trustee[] = L"Everyone";
+    ::BuildExplicitAccessWithNameW(&everyone, trustee, GENERIC_READ | GENERIC_WRITE, SET_ACCESS,
+                                   NO_INHERITANCE);
+    PACL list = nullptr;
+    ASSERT_EQ(::SetEntriesInAclW(1, &everyone, nullptr, &list), static_cast<DWORD>(ERROR_SUCCESS));
+    const DWORD set =
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(file.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, list, nullptr);
+    ::LocalFree(list);
+    // The list as the file system gives it back: one entry, protected.
+    const auto ownList = [&] {
+        PACL kept = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &kept, nullptr,
+                                    &descriptor) != ERROR_SUCCESS) {
+            return false;
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const bool own = kept != nullptr && kept->AceCount == 1 && (control & SE_DACL_PROTECTED);
+        ::LocalFree(descriptor);
+        return own;
+    };
+    if (set != ERROR_SUCCESS || !ownList()) {
+        GTEST_SKIP() << "the file system keeps no access lists (Wine keeps none)";
+    }
+    nbx::SaveFile(file, "new");
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_TRUE(ownList()) << "the saved file lost its own access list";
 }
 
 TEST_F(WindowsFilesTest, AReadOnlyFileIsRefusedAndLeftAlone) {

@@ -36,6 +36,7 @@ class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
 class SettingsReader;
+struct FileDialogAnswer;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {
@@ -99,6 +100,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The thorough detector decides the code page; otherwise the sampling rule.
+    bool DetectWholeText = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
@@ -144,6 +147,10 @@ class TForm1 : public QMainWindow {
 
   private:
     static std::span<const Command> FileCommands();
+    // Writes the document where the Save dialog's answer says, in the form
+    // chosen there, and takes that name and form; false, after saying why,
+    // when nothing was written.
+    bool SaveDocumentAs(const nbx::FileDialogAnswer& answer);
 
   public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------

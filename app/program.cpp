@@ -1,10 +1,12 @@
 // The program's entry: options, then at most one argument, the file to open.
 #include "app/main.h"
 #include "app/startup.h"
+#include "platform/file_io.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    nbx::ReserveStandardDescriptors();
     // --help and --version are answered before the application object, which
     // would need a display.
     QStringList given;
@@ -18,14 +20,21 @@ int main(int argc, char* argv[]) {
     }
     // The browser of the HTML view shares its graphics context with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    // Read again without the toolkit's own options, which it has taken out.
-    const nbx::CommandLine commandLine = nbx::ReadCommandLine(application.arguments().mid(1));
+    // The toolkit takes its own options (-reverse, -title, ...) out of the
+    // arguments it is given: only those before "--", so that a file after it
+    // is ours whatever its name.
+    const int toolkitCount = nbx::ToolkitArgumentCount(given);
+    int toolkitArgc = toolkitCount;
+    QApplication application(toolkitArgc, argv);
+    // What it left of its part, then "--" and the rest.
+    const nbx::CommandLine commandLine =
+        nbx::ReadCommandLine(application.arguments().mid(1) + given.mid(toolkitCount - 1));
     if (commandLine.request != nbx::CommandLine::Request::kEdit) {
         return nbx::AnswerCommandLine(commandLine);
     }
     nbx::SetUpApplication(application);
     TForm1 form({commandLine.file});
     form.show();
+    nbx::ReportInterruptedSaves(&form);
     return application.exec();
 }

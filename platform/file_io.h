@@ -16,6 +16,11 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Standard input, output or error that the program was started without gets
+// a stand-in that refuses it (reading or writing fails), so that no file
+// the program opens takes the number and receives what was meant for them.
+void ReserveStandardDescriptors();
+
 // The path that UTF-8 text names, on every system: a path made from a plain
 // string takes the system's 8-bit code page on Windows.
 inline std::filesystem::path Utf8Path(std::string_view utf8) {

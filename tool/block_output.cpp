@@ -20,11 +20,4 @@ void Output::Finish() {
     }
 }
 
-void HeldBytes::Append(std::string_view bytes) {
-    memory_ += bytes;
-    if (memory_.size() > memoryLimit_) {
-        Spill();
-    }
-}
-
 }  // namespace nbx::tool

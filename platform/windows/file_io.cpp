@@ -5,6 +5,8 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <optional>
@@ -184,6 +186,24 @@ void WriteInPlace(const std::filesystem::path& target, const std::filesystem::pa
 }
 
 }  // namespace
+
+void ReserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // -2: the C run time's mark for a stream that a program without a
+        // console has no handle for.
+        const intptr_t handle = ::_get_osfhandle(fd);
+        if (handle != -1 && handle != -2) {
+            continue;
+        }
+        // Opened the wrong way round: input that cannot be read, output that
+        // cannot be written.
+        const int standIn = ::_wopen(L"NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+        if (standIn >= 0 && standIn != fd) {
+            ::_dup2(standIn, fd);
+            ::_close(standIn);
+        }
+    }
+}
 
 bool FileExists(const std::filesystem::path& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

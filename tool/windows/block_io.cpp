@@ -22,17 +22,27 @@ HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-// A file in the temporary folder that no one else can open, removed by the
-// system when it is closed, also when the process is killed.
-int OpenPrivateFile() {
+std::filesystem::path TemporaryFolder() {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH) {
         ThrowWindowsError("Не удалось создать временный файл", "", ::GetLastError());
     }
+    return std::filesystem::path(folder);
+}
+
+[[noreturn]] void ThrowHeldTooLong(std::uint64_t limit) {
+    throw FileError("Вывод длиннее " + std::to_string(limit) +
+                    " байт: столько можно удержать до конца ввода во временной папке \"" +
+                    windows::Narrow(TemporaryFolder().native()) + "\"");
+}
+
+// A file in the temporary folder that no one else can open, removed by the
+// system when it is closed, also when the process is killed.
+int OpenPrivateFile() {
+    const std::filesystem::path folder = TemporaryFolder();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path path =
-            std::filesystem::path(folder) / (L"norbix-tool-" + windows::RandomSuffix());
+        const std::filesystem::path path = folder / (L"norbix-tool-" + windows::RandomSuffix());
         const HANDLE file =
             ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -165,12 +175,31 @@ HeldBytes::~HeldBytes() {
     }
 }
 
+void HeldBytes::Append(std::string_view bytes) {
+    held_ += bytes.size();
+    if (held_ > heldLimit_) {
+        ThrowHeldTooLong(heldLimit_);
+    }
+    memory_ += bytes;
+    if (memory_.size() > memoryLimit_) {
+        Spill();
+    }
+}
+
 void HeldBytes::Spill() {
     if (fd_ < 0) {
         fd_ = OpenPrivateFile();
+        // No more than the temporary folder has free.
+        ULARGE_INTEGER free{};
+        if (::GetDiskFreeSpaceExW(TemporaryFolder().c_str(), &free, nullptr, nullptr)) {
+            heldLimit_ = std::min<std::uint64_t>(heldLimit_, free.QuadPart + memory_.size());
+        }
+        if (held_ > heldLimit_) {
+            ThrowHeldTooLong(heldLimit_);
+        }
     }
     if (const DWORD error = windows::WriteAll(HandleOf(fd_), memory_)) {
-        ThrowWindowsError("Не удалось записать временный файл", "", error);
+        ThrowWindowsError("Не удалось записать временный файл в", TemporaryFolder(), error);
     }
     memory_.clear();
 }
@@ -181,7 +210,8 @@ void HeldBytes::StartReadBack() {
     }
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN)) {
-        ThrowWindowsError(kReadFailed, "", ::GetLastError());
+        ThrowWindowsError("Не удалось прочитать временный файл в", TemporaryFolder(),
+                          ::GetLastError());
     }
 }
 

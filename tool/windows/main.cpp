@@ -2,7 +2,7 @@
 // (UTF-16, so that any file name arrives whole, whatever the code page of
 // the system), passed on as UTF-8; standard input and output in binary mode,
 // so that the bytes go through as on the other systems.
-#include "platform/version.h"
+#include "platform/file_io.h"
 #include "platform/windows/windows_file.h"
 #include "tool/norbix_tool.h"
 
@@ -66,6 +66,7 @@ class ConsoleMessages : public std::streambuf {
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
+    nbx::ReserveStandardDescriptors();
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     std::ios::sync_with_stdio(false);
@@ -78,10 +79,6 @@ int wmain(int argc, wchar_t* argv[]) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back(nbx::windows::Narrow(argv[i]));
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "norbix-tool " NORBIX_VERSION "\n";
-        return 0;
     }
     return nbx::tool::Run(args, std::cin, std::cout, std::cerr);
 }

@@ -16,7 +16,7 @@ started=$SECONDS
 # Code that Windows builds too (and the Qt code, which has Qt's portable
 # calls) names no POSIX header: only the back-ends of each system may (the
 # Windows ones for the C run time's own fcntl.h).
-posix_back_ends='^(platform/(file_io|registry_store|save_backup|superuser|temp_files)\.cpp|platform/(posix_file|save_backup)\.h|tool/block_io\.cpp|tools/file_facts\.cpp|.*/windows/.*)$'
+posix_back_ends='^(platform/(file_identity|file_io|recovery_store|registry_store|save_backup|superuser|temp_files|termination_signals)\.cpp|platform/(posix_file|save_backup)\.h|tool/block_io\.cpp|tools/file_facts\.cpp|.*/windows/.*)$'
 offenders=$(grep -rlE '#include <(unistd|fcntl|pwd)\.h>|#include <sys/' \
               --include='*.cpp' --include='*.h' --include='*.hpp' \
               app codepage editor platform settings syntax tool tools |

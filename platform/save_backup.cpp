@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace nbx {
@@ -24,6 +25,10 @@ constexpr char kNoBackup[] = "Не удалось сохранить прежн�
 // digits: the folder's listing shows which file each copy was.
 constexpr std::size_t kKeyLength = 8;
 constexpr char kNoteSuffix[] = ".path";
+
+// Past this age a copy without a note, or a note without a copy, is no
+// save's that is still under way.
+constexpr std::time_t kSettledSeconds = 60;
 
 bool IsKey(std::string_view text) {
     return text.size() == kKeyLength &&
@@ -148,12 +153,19 @@ std::vector<InterruptedSave> InterruptedSaves() {
     const std::filesystem::path folder = BackupFolder();
     std::vector<InterruptedSave> saves;
     std::error_code error;
+    std::vector<std::filesystem::path> notes;
+    std::vector<std::string> keys;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
+        if (name.size() == kKeyLength + sizeof kNoteSuffix - 1 && name.ends_with(kNoteSuffix) &&
+            IsKey(std::string_view(name).substr(0, kKeyLength))) {
+            notes.push_back(entry.path());
+        }
         if (name.size() <= kKeyLength + 1 || name[kKeyLength] != '-' ||
             !IsKey(std::string_view(name).substr(0, kKeyLength))) {
             continue;
         }
+        keys.push_back(name.substr(0, kKeyLength));
         FileDescriptor copy(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (copy.get() < 0 || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -170,10 +182,24 @@ std::vector<InterruptedSave> InterruptedSaves() {
             where = "";  // the copy is named all the same
         }
         if (!where) {
-            ::unlink(entry.path().c_str());
+            // A save may have made its copy a moment ago and not yet locked it.
+            if (std::time(nullptr) - info.st_mtime > kSettledSeconds) {
+                ::unlink(entry.path().c_str());
+            }
             continue;
         }
         saves.push_back({where->substr(0, where->find('\n')), entry.path()});
+    }
+    // A note whose copy the user has removed goes too.
+    for (const std::filesystem::path& note : notes) {
+        if (std::find(keys.begin(), keys.end(), note.filename().string().substr(0, kKeyLength)) ==
+            keys.end()) {
+            struct stat info {};
+            if (::lstat(note.c_str(), &info) == 0 &&
+                std::time(nullptr) - info.st_mtime > kSettledSeconds) {
+                ::unlink(note.c_str());
+            }
+        }
     }
     std::sort(saves.begin(), saves.end(),
               [](const InterruptedSave& a, const InterruptedSave& b) { return a.copy < b.copy; });

@@ -358,14 +358,15 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
             ASSERT_TRUE(nbx::ReadWholeFile(saves[0].copy) == old) << "round " << round;
             EXPECT_NE(nbx::InterruptedSavesMessage(saves).find(saves[0].copy.string()),
                       std::string::npos);
-            fs::remove(saves[0].copy);
-            fs::remove(nbx::BackupFolder() /
-                       (saves[0].copy.filename().string().substr(0, 8) + ".path"));
         }
         if (now != old) {
             std::ofstream(path, std::ios::binary) << old;  // the user puts the old text back
         }
-        EXPECT_TRUE(nbx::InterruptedSaves().empty());
+        // The copy goes, and any part of one that a kill before the copy
+        // was whole left (removed at a later start, once old enough).
+        for (const auto& entry : fs::directory_iterator(nbx::BackupFolder())) {
+            fs::remove(entry.path());
+        }
         EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.txt", "second name.txt", "state"}));
     }
     EXPECT_EQ(inWindow, 40);

@@ -65,7 +65,7 @@ constexpr char kHelp[] =
 
 // Prints `text`; a full disk or a closed output is an error, not success.
 int WriteOut(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    if (std::fputs(text, stdout) < 0 || std::fclose(stdout) != 0) {
         std::fputs("norbix: write error\n", stderr);
         return 1;
     }

@@ -93,7 +93,8 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
         char digits[kKeyLength + 1];
         std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(NextRandom()));
         key = digits;
-        backup.copy_ = folder / (key + "-" + original.filename().string());
+        // A long name is cut, so that the key and it stay within a name's length.
+        backup.copy_ = folder / (key + "-" + original.filename().string().substr(0, 200));
         backup.file_.reset(
             ::open(backup.copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (backup.file_.get() < 0 && errno != EEXIST) {
@@ -106,9 +107,12 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
     ::flock(backup.file_.get(), LOCK_EX);
     backup.size_ = size;
     backup.note_ = folder / (key + kNoteSuffix);
+    bool noted = false;
     const auto fail = [&](int error) {
         ::unlink(backup.copy_.c_str());
-        ::unlink(backup.note_.c_str());
+        if (noted) {
+            ::unlink(backup.note_.c_str());
+        }
         ThrowSystemError(kNoBackup, backup.copy_, error);
     };
     if (const int error = CopyBytes(source, backup.file_.get(), size)) {
@@ -122,7 +126,10 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
     if (note.get() < 0) {
         fail(errno);
     }
-    const std::string where = std::filesystem::absolute(original).string() + "\n";
+    noted = true;
+    std::error_code noFolder;
+    const std::filesystem::path whole = std::filesystem::absolute(original, noFolder);
+    const std::string where = (noFolder ? original : whole).string() + "\n";
     if (const int error = WriteAll(note.get(), where)) {
         fail(error);
     }

@@ -34,6 +34,7 @@ class TParamForm : public QDialog {
     void Button5Click();
     void TrackBar1Change(int position);
     void TrackBar2Change(int position);
+    void CheckBox9Click(bool wholeText);
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -57,6 +57,7 @@ void TForm1::LoadParams(FontLoading font) {
         values.Within("Cp_total", values.Integer("Cp_total"), SampleLength, nbx::kMaxSampledText) /
         SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
+    DetectWholeText = values.AddedFlag("DetectWholeText");
     ShowCPDlg = values.Flag("ShowCPDlg");
     // The form of new documents: absent from settings written before there
     // was one, which is no fault; a value out of range is.

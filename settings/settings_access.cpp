@@ -132,6 +132,14 @@ std::int32_t SettingsReader::Integer(std::string_view name) {
     return fallback ? std::get<std::int32_t>(fallback->data) : 0;
 }
 
+bool SettingsReader::AddedFlag(std::string_view name) {
+    if (!key_.ValueExists(name)) {
+        const RegValue* fallback = DefaultSetting(name);
+        return fallback && std::get<std::int32_t>(fallback->data) != 0;
+    }
+    return Flag(name);
+}
+
 QString SettingsReader::Text(std::string_view name) {
     if (const auto value = key_.ReadString(name)) {
         return QString::fromStdString(*value);

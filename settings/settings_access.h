@@ -48,6 +48,9 @@ class SettingsReader {
     std::int32_t Within(std::string_view name, std::int32_t value, std::int32_t lowest,
                         std::int32_t highest);
     bool Flag(std::string_view name) { return Integer(name) != 0; }
+    // A flag that settings written before it existed lack: missing, it reads as
+    // its default without a word; of another kind, it is replaced as any other.
+    bool AddedFlag(std::string_view name);
     QString Text(std::string_view name);
     std::vector<std::uint8_t> Binary(std::string_view name);
     // For records that decode only at their own length.

@@ -59,9 +59,12 @@ TEST_F(StartupTest, FileOnTheCommandLineIsShownByteForByte) {
     const QString path = WriteFile(QStringLiteral("all bytes.txt"), bytes);
 
     TForm1 form({path, QStringLiteral("ignored-second-argument")});
-    EXPECT_EQ(form.redit->Text(), bytes);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - all bytes.txt"));
     EXPECT_EQ(form.FileName, path);
+    // A table of every byte is no text of any code page: unconverted, each byte shows.
+    form.AutoDetectCP = false;
+    form.OpenFile(path);
+    EXPECT_EQ(form.redit->Text(), bytes);
     EXPECT_FALSE(form.redit->Modified());
     EXPECT_EQ(ViewEncoding, kViewWin);
     EXPECT_TRUE(dialogs->messages.empty());

@@ -1,5 +1,6 @@
 // The settings as the main window and the options dialog use them.
 #include "app/main.h"
+#include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/wheel_speed.h"
 #include "platform/registry_store.h"
@@ -8,6 +9,7 @@
 #include "settings/params.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_records.h"
+#include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
 #include "ui_params.h"
 
@@ -75,7 +77,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
         "CP_total",      "AutoDetectCP", "ShowCPDlg",  "WordWrap",      "StatBar",
         "FormatBar",     "StdBar",       "MenuBar",    "EncBar",        "FontExample",
         "FilterIndex",   "SyntaxFile",   "AutoSyntax", "EditColor",     "ShowFullPath",
-        "AutoSaveDelay", "SyntaxMask"};
+        "AutoSaveDelay", "SyntaxMask",   "DetectWholeText"};
     EXPECT_EQ(Names(Key()), expected);
     EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
     EXPECT_EQ(form.SampleStep, 50);
@@ -409,6 +411,61 @@ TEST_F(SettingsTest, OptionsDialogShowsAndStoresTheDefaults) {
     EXPECT_EQ(Key().ReadString("SyntaxFile"), "Default.syn");
     EXPECT_EQ(form.SampleStep, 150);
     EXPECT_EQ(form.SampleLength, 100);
+}
+
+TEST_F(SettingsTest, WholeTextOptionChoosesTheDetectorOfOpening) {
+    // Capitals of Windows-1251 lie where KOI8-R has its small letters: the sampling rule
+    // takes this heading for KOI8-R, the whole-text detector does not.
+    const std::string heading = Iconv("UTF-8", "CP1251", "ГЛАВА ПЕРВАЯ. ДОМ НА ОКРАИНЕ\r\n");
+    const QString path = WriteFile(QStringLiteral("heading.txt"), heading);
+    TForm1 form({});
+    EXPECT_TRUE(form.DetectWholeText);
+    const auto sampling = [](TParamForm& dialog) {
+        return std::vector<bool>{dialog.ui->TrackBar1->isEnabled(),
+                                 dialog.ui->TrackBar2->isEnabled(), dialog.ui->Label1->isEnabled(),
+                                 dialog.ui->Label2->isEnabled()};
+    };
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        EXPECT_EQ(dialog.ui->CheckBox9->text(), QStringLiteral("Определять кодировку по всему тексту"));
+        EXPECT_TRUE(dialog.ui->CheckBox9->isChecked());
+        EXPECT_EQ(sampling(dialog), std::vector<bool>(4, false));
+        dialog.ui->CheckBox9->click();
+        EXPECT_EQ(sampling(dialog), std::vector<bool>(4, true));
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 0);
+    EXPECT_FALSE(form.DetectWholeText);
+    form.OpenFile(path);
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        EXPECT_FALSE(dialog.ui->CheckBox9->isChecked());
+        dialog.ui->CheckBox9->click();
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 1);
+    form.OpenFile(path);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.redit->Text(), heading);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(SettingsTest, SettingsOfAnEarlierVersionDetectByTheWholeText) {
+    { TForm1 first({}); }
+    // Written before the option existed: no value, and no message about it.
+    Key().DeleteValue("DetectWholeText");
+    TForm1 form({});
+    EXPECT_TRUE(form.DetectWholeText);
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_TRUE(dialog.ui->CheckBox9->isChecked());
+        dialog.reject();
+    });
+    EXPECT_TRUE(dialogs->messages.empty());
+    // A value of another kind is repaired as any other.
+    Key().WriteString("DetectWholeText", "yes");
+    form.LoadParams(TForm1::FontLoading::kKeep);
+    EXPECT_TRUE(form.DetectWholeText);
+    EXPECT_EQ(dialogs->messages.size(), 1u);
 }
 
 TEST_F(SettingsTest, SmallSamplingShowsAtOnce) {

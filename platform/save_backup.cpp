@@ -179,16 +179,17 @@ std::vector<InterruptedSave> InterruptedSaves() {
             ::flock(copy.get(), LOCK_SH | LOCK_NB) != 0) {
             continue;  // a save still under way holds its copy
         }
-        // The note is written once the copy is whole and before the file is
-        // touched: a copy without one is a part, and its file is as it was.
+        // The note is written whole, ending in a line break, once the copy is
+        // whole and before the file is touched: without such a note the file
+        // is as it was, and the copy a part or of no use.
         const std::filesystem::path note = folder / (name.substr(0, kKeyLength) + kNoteSuffix);
         std::optional<std::string> where;
         try {
             where = ReadFileIfExists(note, 1 << 16);
         } catch (const FileError&) {
-            where = "";  // the copy is named all the same
+            where = "\n";  // the copy is named all the same
         }
-        if (!where) {
+        if (!where || !where->ends_with('\n')) {
             // A save may have made its copy a moment ago and not yet locked it.
             if (std::time(nullptr) - info.st_mtime > kSettledSeconds) {
                 ::unlink(entry.path().c_str());

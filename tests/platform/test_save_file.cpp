@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -315,6 +316,12 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
     std::string pattern = "/dev/shm/norbix-test-XXXXXX";
     const fs::path folder =
         ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : folder_ / "in-place";
+    // Gone however the test ends: it holds two texts of the size below.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &folder, [](const fs::path* gone) {
+            std::error_code ignored;
+            fs::remove_all(*gone, ignored);
+        });
     fs::create_directories(folder / "state");
     ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     const std::string texts[2] = {std::string(32u << 20, 'o'), std::string(32u << 20, 'n')};
@@ -371,8 +378,6 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
     }
     EXPECT_EQ(inWindow, 40);
     std::printf("%d kills in the write window, %d of them tore the file\n", inWindow, torn);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 // A save killed at any moment leaves the old text or the new one, never a

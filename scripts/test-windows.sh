@@ -67,7 +67,7 @@ log="$build/ctest.log"
 status=0
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -V > "$log" 2>&1 || status=$?
 grep -E '^ *[0-9]+/[0-9]+ Test' "$log" | sed 's/^ */  /' || true
-grep -E '([0-9]+ passed, [0-9]+ failed|[0-9]+ of [0-9]+ values)' "$log" | sed 's/^[0-9]*: /  /' | sort -u || true
+grep -E '([0-9]+ passed, [0-9]+ failed|values read back)' "$log" | sed 's/^[0-9]*: /  /' | sort -u || true
 if [ "$status" -ne 0 ]; then
   grep -E '\[  FAILED  \]|Failure|failed' "$log" | head -n 50 >&2 || true
 fi

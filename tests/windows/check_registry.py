@@ -19,7 +19,8 @@ EXPECTED_KINDS = {
     "MenuBar": "REG_DWORD", "EncBar": "REG_DWORD", "FontExample": "REG_SZ",
     "FilterIndex": "REG_DWORD", "SyntaxFile": "REG_SZ", "AutoSyntax": "REG_DWORD",
     "EditColor": "REG_SZ", "ShowFullPath": "REG_DWORD", "AutoSaveDelay": "REG_DWORD",
-    "SyntaxMask": "REG_SZ", "Panels": "REG_BINARY", "PosData": "REG_BINARY",
+    "SyntaxMask": "REG_SZ", "DetectWholeText": "REG_DWORD", "Panels": "REG_BINARY",
+    "PosData": "REG_BINARY",
 }
 
 

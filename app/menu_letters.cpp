@@ -55,8 +55,9 @@ std::vector<std::optional<std::size_t>> ChooseItemLetters(
     for (std::size_t item = 0; item < captions.size(); ++item) {
         const std::u32string& caption = captions[item];
         const auto free = [&](char32_t letter) {
-            return std::none_of(menusOfItem[item].begin(), menusOfItem[item].end(),
-                                [&](std::size_t m) { return used[m].find(letter) != std::u32string::npos; });
+            return std::none_of(
+                menusOfItem[item].begin(), menusOfItem[item].end(),
+                [&](std::size_t m) { return used[m].find(letter) != std::u32string::npos; });
         };
         // Rank: 0 a Russian word start, 1 another Russian letter, 2 and 3 the
         // same for Latin.

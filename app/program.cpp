@@ -41,8 +41,8 @@ int main(int argc, char* argv[]) {
     int toolkitArgc = toolkitCount;
     QApplication application(toolkitArgc, argv);
     // What it left of its part, as bytes, then "--" and the rest.
-    const nbx::CommandLine commandLine = nbx::ReadCommandLine(
-        ArgumentsOf(toolkitArgc, argv) + given.mid(toolkitCount - 1));
+    const nbx::CommandLine commandLine =
+        nbx::ReadCommandLine(ArgumentsOf(toolkitArgc, argv) + given.mid(toolkitCount - 1));
     if (commandLine.request != nbx::CommandLine::Request::kEdit) {
         return nbx::AnswerCommandLine(commandLine);
     }

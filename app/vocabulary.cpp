@@ -64,7 +64,9 @@ const std::vector<const char*> kActionList = {
 // captions mark their Alt letters, unique, so "Вставка" and "Справка" take a
 // letter other than the first.
 const nbx::MenuLayout kMenus[] = {
-    {"N1", "&Файл", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "FPrint", "FPrintPreview", "-", "N7"}},
+    {"N1",
+     "&Файл",
+     {"FNew", "FOpen", "N8", "FSave", "N5", "-", "FPrint", "FPrintPreview", "-", "N7"}},
     {"N9",
      "&Правка",
      {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "ESelectAll", "EDelete", "-", "EFind",
@@ -129,8 +131,9 @@ std::span<const TForm1::Command> TForm1::VocabularyCommands() {
 
 void TForm1::CreateVocabulary() {
     for (const std::span<const Command> rows :
-         {FileCommands(), PrintCommands(), EditCommands(), SearchCommands(), TextCommands(), CodePageCommands(),
-          ViewCommands(), HighlightingCommands(), FontCommands(), VocabularyCommands()}) {
+         {FileCommands(), PrintCommands(), EditCommands(), SearchCommands(), TextCommands(),
+          CodePageCommands(), ViewCommands(), HighlightingCommands(), FontCommands(),
+          VocabularyCommands()}) {
         nbx::MakeCommands(*this, rows, ActionUpdates);
     }
     for (const char* name : kActionList) {

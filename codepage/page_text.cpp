@@ -20,13 +20,13 @@ bool IsSpace(char c) {
 }
 
 std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t from = 0) {
-    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
-                                text.end(), what.begin(), what.end(), [](char a, char b) {
-                                    return ansi::ToLower(static_cast<unsigned char>(a)) ==
-                                           ansi::ToLower(static_cast<unsigned char>(b));
-                                });
-    return at == text.end() ? std::string_view::npos
-                            : static_cast<std::size_t>(at - text.begin());
+    const auto at =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
+                    text.end(), what.begin(), what.end(), [](char a, char b) {
+                        return ansi::ToLower(static_cast<unsigned char>(a)) ==
+                               ansi::ToLower(static_cast<unsigned char>(b));
+                    });
+    return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
 // The value after "charset=" at `at`, quoted or not, in small letters.

@@ -23,8 +23,7 @@ class PreviewPage : public QWebEnginePage {
         : QWebEnginePage(profile, view), view_(view) {}
 
   protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type,
-                                 bool isMainFrame) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (view_->Filter().Allowed(url)) {
             return true;
         }

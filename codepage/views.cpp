@@ -8,8 +8,8 @@
 #include "codepage/page_view.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
-#include "platform/dialogs.h"
 #include "platform/ansi_text.h"
+#include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
@@ -65,10 +65,10 @@ void TForm1::EnableEditorCommands(bool enable) {
 std::string TForm1::PageText(const std::string& base) const {
     // The editor shows the file's own bytes when they are Windows-1251 taken
     // unchanged; any other text it decoded, and shows as it should read.
-    const bool ownBytes = redit->Charset() == nbx::TextCharset::kAnsi &&
-                          (nbx::SavedViewEncoding == nbx::kViewWin ||
-                           nbx::SavedViewEncoding == nbx::kViewRtf ||
-                           nbx::SavedViewEncoding == nbx::kViewHtml);
+    const bool ownBytes =
+        redit->Charset() == nbx::TextCharset::kAnsi &&
+        (nbx::SavedViewEncoding == nbx::kViewWin || nbx::SavedViewEncoding == nbx::kViewRtf ||
+         nbx::SavedViewEncoding == nbx::kViewHtml);
     if (ownBytes) {
         return nbx::PageForBrowser(redit->Text(), nbx::PageText::kFileBytes, base, SampleStep,
                                    SampleLength);
@@ -80,7 +80,8 @@ std::string TForm1::PageText(const std::string& base) const {
 void TForm1::SetHtmlView(bool show) {
     redit->setVisible(!show);
     if (!show) {
-        const bool pageHadFocus = PageShown() && WebBrowser1->isAncestorOf(QApplication::focusWidget());
+        const bool pageHadFocus =
+            PageShown() && WebBrowser1->isAncestorOf(QApplication::focusWidget());
         HidePage();
         if (pageHadFocus) {
             redit->setFocus();
@@ -113,14 +114,14 @@ void TForm1::SetHtmlView(bool show) {
     const bool ownFile =
         FileName != QLatin1String(nbx::kUntitled) && nbx::FileExists(nbx::ToPath(FileName));
     const QString folder = ownFile ? document.absolutePath() : QString();
-    const std::string base =
-        ownFile ? QUrl::fromLocalFile(document.absoluteFilePath()).toString(QUrl::FullyEncoded).toStdString()
-                : std::string();
+    const std::string base = ownFile ? QUrl::fromLocalFile(document.absoluteFilePath())
+                                           .toString(QUrl::FullyEncoded)
+                                           .toStdString()
+                                     : std::string();
     try {
-        const std::filesystem::path file = nbx::CreateTempFile(
-            QFile::encodeName(TempFolder()).toStdString(),
-            nbx::FileNameBytes(document.fileName()), ".htm",
-            PageText(base));
+        const std::filesystem::path file =
+            nbx::CreateTempFile(QFile::encodeName(TempFolder()).toStdString(),
+                                nbx::FileNameBytes(document.fileName()), ".htm", PageText(base));
         HtmlTempName = QFile::decodeName(file.c_str());
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));

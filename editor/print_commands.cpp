@@ -37,9 +37,8 @@ void TForm1::PrintText(QPrinter& printer) {
     redit->Print(printer);
     if (printer.printerState() == QPrinter::Error) {
         nbx::ShowError(this, QStringLiteral("Не удалось напечатать текст: ") +
-                                 (printer.outputFileName().isEmpty()
-                                      ? printer.printerName()
-                                      : printer.outputFileName()));
+                                 (printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                     : printer.outputFileName()));
     }
 }
 

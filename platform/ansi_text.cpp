@@ -3,7 +3,6 @@
 #include "platform/ansi_codepage.h"
 #include "platform/utf8_text.h"
 
-
 namespace nbx {
 
 QString AnsiToQString(std::string_view bytes) {

@@ -22,13 +22,12 @@ void TForm1::ApplyHighlighting() {
         // The change handler stays out while the content is replaced.
         const QSignalBlocker detached(redit);
         try {
-            nbx::TqevPasRTF converter(
-                SyntaxColours.Colour(nbx::SyntaxProfile::kPlain),
-                SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword),
-                SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
-                // System and invalid colours draw black, as norbix-tool draws
-                // them: a desktop colour could be the background's own.
-                SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), {});
+            nbx::TqevPasRTF converter(SyntaxColours.Colour(nbx::SyntaxProfile::kPlain),
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword),
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
+                                      // System and invalid colours draw black, as norbix-tool draws
+                                      // them: a desktop colour could be the background's own.
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), {});
             const std::string text = redit->Text();
             converter.SetText(text.c_str());
             std::string rtf;

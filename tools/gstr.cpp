@@ -63,11 +63,9 @@ void TGoStrFrm::Button1Click() {
     const qlonglong typed = ui->Edit1->text().trimmed().toLongLong(&number);
     if (!number || typed < minimum_ || typed > maximum_) {
         // Said, not taken as line 1: the user corrects the number.
-        nbx::Dialogs().MessageBox(this,
-                                  QStringLiteral("Введите номер строки от %1 до %2.")
-                                      .arg(minimum_)
-                                      .arg(maximum_),
-                                  windowTitle(), nbx::MessageIcon::Warning, nbx::kButtonOk);
+        nbx::Dialogs().MessageBox(
+            this, QStringLiteral("Введите номер строки от %1 до %2.").arg(minimum_).arg(maximum_),
+            windowTitle(), nbx::MessageIcon::Warning, nbx::kButtonOk);
         ui->Edit1->setFocus();
         ui->Edit1->selectAll();
         return;

@@ -50,8 +50,7 @@ void TStatFrm::FormShow() {
         const std::string& value = rows[static_cast<std::size_t>(row)];
         // Row 6 holds a word of the text; row 15 the folder as a file name.
         ui->ListView1->topLevelItem(row)->setText(
-            1, row == 15 ? nbx::FileNameFromBytes(value)
-                         : nbx::AnsiToQString(value));
+            1, row == 15 ? nbx::FileNameFromBytes(value) : nbx::AnsiToQString(value));
     }
 }
 

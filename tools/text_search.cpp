@@ -380,8 +380,8 @@ void SearchSession::Replace(SearchTarget& target, SearchDialogState& replaceDial
     if (SelectionIsOccurrence(text, selection, replaceDialog)) {
         found = selection;
     } else {
-        const Selection from = replaceDialog.up ? Selection{selection.start + 1, 0}
-                                                : Selection{selection.start, 0};
+        const Selection from =
+            replaceDialog.up ? Selection{selection.start + 1, 0} : Selection{selection.start, 0};
         found = Search(target, text, from, replaceDialog);
     }
     if (!found) {
@@ -393,11 +393,10 @@ void SearchSession::Replace(SearchTarget& target, SearchDialogState& replaceDial
     // and a key typed meanwhile overwrites nothing else.
     const std::string after = target.Text();
     const std::optional<Selection> next =
-        replaceDialog.up
-            ? FindPreviousOccurrence(after, {found->start, 0}, replaceDialog.findText,
-                                     replaceDialog.options)
-            : FindNextOccurrence(after, {found->start + with.size(), 0}, replaceDialog.findText,
-                                 replaceDialog.options);
+        replaceDialog.up ? FindPreviousOccurrence(after, {found->start, 0}, replaceDialog.findText,
+                                                  replaceDialog.options)
+                         : FindNextOccurrence(after, {found->start + with.size(), 0},
+                                              replaceDialog.findText, replaceDialog.options);
     if (next) {
         target.SetSelection(*next);
     }

@@ -57,9 +57,9 @@ std::optional<Selection> FindPreviousOccurrence(std::string_view text, Selection
 // replacing one occurrence after another, each search starting right after
 // the text inserted before.
 struct ReplaceAllResult {
-    std::string text;       // the text after (the text before when count is 0)
-    std::size_t count = 0;  // replacements made
-    std::size_t end = 0;    // where the range ends in `text`
+    std::string text;         // the text after (the text before when count is 0)
+    std::size_t count = 0;    // replacements made
+    std::size_t end = 0;      // where the range ends in `text`
     std::size_t lastEnd = 0;  // where the last inserted text ends; meaningless when count is 0
     // Where each replacement begins in `text`, recorded only while there are
     // at most kRecordedStarts of them (empty otherwise). A replacement's

@@ -362,8 +362,8 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     }
 
     StatisticsRows rows;
-    rows[0] = std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines +
-                             counts.characters);
+    rows[0] =
+        std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines + counts.characters);
     rows[1] = std::to_string(counts.characters);
     rows[2] = std::to_string(counts.nonBlank);
     rows[4] = std::to_string(counts.words);

@@ -157,7 +157,8 @@ int main() {
     for (Variant& v : variants) {
         for (int i = 0; i < kRuns; ++i) {
             const Clock::time_point start = Clock::now();
-            const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, text.size(), "a", "b", v.options);
+            const nbx::ReplaceAllResult result =
+                nbx::ReplaceAll(text, 0, text.size(), "a", "b", v.options);
             const double t = Seconds(start);
             if (result.count != kOccurrences || result.text != sedResult) {
                 const auto diff = std::mismatch(result.text.begin(), result.text.end(),

@@ -4,23 +4,23 @@
 #include "app/about.h"
 #include "app/main.h"
 #include "codepage/enc_wnd.h"
+#include "editor/VxRichEdit.h"
 #include "platform/find_dialog.h"
 #include "settings/params.h"
 #include "tests/support/window_test.h"
-#include "editor/VxRichEdit.h"
 #include "tools/gstr.h"
 #include "tools/isymb.h"
 #include "tools/stat_wnd.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
-#include <QToolBar>
-#include <QAccessible>
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -123,10 +123,11 @@ TEST_F(MainWindowTest, TheMainWindowsControlsHaveDistinctNames) {
     form->show();
     QApplication::processEvents();
     std::set<QString> names;
-    for (QWidget* control : {static_cast<QWidget*>(form->redit->focusProxy()),
-                             static_cast<QWidget*>(form->cfonts), static_cast<QWidget*>(form->csize),
-                             static_cast<QWidget*>(form->MenuBar1), static_cast<QWidget*>(form->ToolBar1),
-                             static_cast<QWidget*>(form->ToolBar2), static_cast<QWidget*>(form->ToolBar3)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->redit->focusProxy()), static_cast<QWidget*>(form->cfonts),
+          static_cast<QWidget*>(form->csize), static_cast<QWidget*>(form->MenuBar1),
+          static_cast<QWidget*>(form->ToolBar1), static_cast<QWidget*>(form->ToolBar2),
+          static_cast<QWidget*>(form->ToolBar3)}) {
         const QString name = AccessibleName(control);
         EXPECT_FALSE(name.trimmed().isEmpty()) << control->objectName().toStdString();
         EXPECT_TRUE(names.insert(name).second) << name.toStdString();

@@ -243,8 +243,9 @@ TEST_F(MenuKeysTest, EveryItemHasALetterOfItsOwnInEachMenu) {
             EXPECT_TRUE(letters.insert(text.at(mark + 1).toUpper()).second)
                 << text.toStdString() << " in " << menu->objectName().toStdString();
             // Russian where the caption has a Russian letter.
-            const bool russian = std::any_of(text.begin(), text.end(),
-                                             [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+            const bool russian = std::any_of(text.begin(), text.end(), [](QChar c) {
+                return c.script() == QChar::Script_Cyrillic;
+            });
             EXPECT_EQ(text.at(mark + 1).script() == QChar::Script_Cyrillic, russian)
                 << text.toStdString();
         }

@@ -14,11 +14,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 
 namespace nbx::test {
 namespace {
@@ -85,7 +85,8 @@ TEST_F(StartupTest, CaptionShowsTheWholePathWhenAskedTo) {
 
 TEST_F(StartupTest, MissingFileIsReportedWithThePathAsGiven) {
     // Made absolute at the current folder, and otherwise as given.
-    const QString path = QDir::currentPath() + QStringLiteral("/no such folder/../missing file.txt");
+    const QString path =
+        QDir::currentPath() + QStringLiteral("/no such folder/../missing file.txt");
     TForm1 form({QStringLiteral("no such folder/../missing file.txt")});
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const ShownMessage& shown = dialogs->messages.front();
@@ -126,8 +127,9 @@ TEST_F(StartupTest, NamesAreBytesAndMadeAbsolute) {
 }
 
 TEST(FileNameTest, AnyBytesComeBackAsTheyWere) {
-    const std::string cases[] = {"plain.txt", "\xD0\x9F\xD1\x80\xD0\xB8.txt", "\xFF\xFE\x80",
-                                 "\xED\xB2\x80", "a\xC3", "\xF0\x9F\x98\x80 \xE9t\xE9"};
+    const std::string cases[] = {"plain.txt",    "\xD0\x9F\xD1\x80\xD0\xB8.txt",
+                                 "\xFF\xFE\x80", "\xED\xB2\x80",
+                                 "a\xC3",        "\xF0\x9F\x98\x80 \xE9t\xE9"};
     for (const std::string& bytes : cases) {
         EXPECT_EQ(FileNameBytes(FileNameFromBytes(bytes)), bytes);
     }

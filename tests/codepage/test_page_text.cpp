@@ -62,9 +62,11 @@ TEST(PageForBrowserTest, TheBaseGoesAfterTheDocumentTypeAndYieldsToThePagesOwn) 
               std::string(kMark) + "<base href=\"" + base + "\"><p>x");
     EXPECT_EQ(PageForBrowser("<p>x", PageText::kFileBytes, "file:///a\"b", 50, 300),
               std::string(kMark) + "<base href=\"file:///a&quot;b\"><p>x");
-    EXPECT_EQ(PageForBrowser("<head><base href=\"http://x/\"></head>", PageText::kFileBytes, base, 50, 300),
+    EXPECT_EQ(PageForBrowser("<head><base href=\"http://x/\"></head>", PageText::kFileBytes, base,
+                             50, 300),
               std::string(kMark) + "<head><base href=\"http://x/\"></head>");
-    EXPECT_EQ(PageForBrowser("<p>x", PageText::kFileBytes, "", 50, 300), std::string(kMark) + "<p>x");
+    EXPECT_EQ(PageForBrowser("<p>x", PageText::kFileBytes, "", 50, 300),
+              std::string(kMark) + "<p>x");
 }
 
 }  // namespace

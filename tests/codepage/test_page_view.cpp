@@ -105,9 +105,9 @@ TEST_F(PageViewTest, RelativePicturesAndStylesComeFromThePagesFolder) {
 }
 
 TEST_F(PageViewTest, ScriptsRunOnlyWhenAllowed) {
-    const QString path = WriteFile(
-        QStringLiteral("page.html"),
-        "<html><body><script>document.title = 'ran';</script><p>x</p></body></html>");
+    const QString path =
+        WriteFile(QStringLiteral("page.html"),
+                  "<html><body><script>document.title = 'ran';</script><p>x</p></body></html>");
     ShowPage(path);
     EXPECT_EQ(Evaluate(QStringLiteral("document.title")), QString());
     form->EnRtf->trigger();

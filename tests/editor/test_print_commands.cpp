@@ -16,8 +16,8 @@ class PrintTest : public MainWindowTest {
     // The text of a PDF file, through pdftotext.
     static QString PdfText(const QString& pdf) {
         QProcess reader;
-        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                   pdf, QStringLiteral("-")});
+        reader.start(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(reader.waitForFinished(30000));
         EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
         return QString::fromUtf8(reader.readAllStandardOutput());
@@ -41,7 +41,8 @@ TEST_F(PrintTest, TheTextIsPrintedWithPageNumbers) {
         << printed.left(300).toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Строка 150: съешь")));
     // 150 lines take more than one page, each numbered at its foot.
-    EXPECT_TRUE(printed.contains(QStringLiteral("\n2\n")) || printed.contains(QStringLiteral("\n2\f")))
+    EXPECT_TRUE(printed.contains(QStringLiteral("\n2\n")) ||
+                printed.contains(QStringLiteral("\n2\f")))
         << printed.toStdString();
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -65,7 +66,8 @@ TEST_F(PrintTest, AFileThatCannotBeWrittenIsSaid) {
     dialogs->printAnswers.push_back(PathOf(QStringLiteral("no/such/folder/out.pdf")));
     form->FPrint->trigger();
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_TRUE(dialogs->messages[0].text.startsWith(QStringLiteral("Не удалось напечатать текст")));
+    EXPECT_TRUE(
+        dialogs->messages[0].text.startsWith(QStringLiteral("Не удалось напечатать текст")));
 }
 
 }  // namespace

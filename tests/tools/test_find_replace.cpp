@@ -50,7 +50,8 @@ TEST_F(FindReplaceTest, FindRunsTheWayChosenAndAsksAtTheEnd) {
     form->FindDialog1->Up->setChecked(true);
     dialogs->messageAnswers.push_back(kButtonNo);
     form->FindDialog1->FindNextButton->click();
-    EXPECT_EQ(LastMessage(), QStringLiteral("Достигнуто начало документа. Продолжить поиск с конца?"));
+    EXPECT_EQ(LastMessage(),
+              QStringLiteral("Достигнуто начало документа. Продолжить поиск с конца?"));
     EXPECT_EQ(Selection(), std::make_pair(1, 3));
     form->redit->SetSelStart(7);
     form->FindDialog1->FindNextButton->click();

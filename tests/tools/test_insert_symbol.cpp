@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <set>
 #include <QTest>
+#include <set>
 
 #include <functional>
 

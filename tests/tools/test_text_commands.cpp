@@ -104,7 +104,8 @@ TEST_F(TextCommandsTest, StatisticsOfTheTextAndOfTheFile) {
 
 // Row 0 counts each line break as the file writes it: one character for LF.
 TEST_F(TextCommandsTest, StatisticsCountTheFilesOwnLineBreaks) {
-    for (const auto& [bytes, total] : {std::pair{"ab\ncd\n", "6"}, std::pair{"ab\r\ncd\r\n", "8"}}) {
+    for (const auto& [bytes, total] :
+         {std::pair{"ab\ncd\n", "6"}, std::pair{"ab\r\ncd\r\n", "8"}}) {
         form->OpenFile(WriteFile("lines.txt", bytes));
         dialogs->modalActions.push_back([&, total = total](QDialog& dialog) {
             auto& statistics = dynamic_cast<TStatFrm&>(dialog);

@@ -453,8 +453,7 @@ TEST(SearchSessionTest, RemembersTheLastSearchKind) {
 // the text with nothing but the text search.
 
 std::string ReplaceStepByStep(std::string text, std::size_t begin, std::size_t end,
-                              std::string_view what, std::string_view with,
-                              SearchOptions options) {
+                              std::string_view what, std::string_view with, SearchOptions options) {
     for (std::size_t caret = begin;;) {
         const auto p = nbx::FindText(text, what, caret, end - std::min(caret, end), options);
         if (!p) {

@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     std::printf(
         "then %d typed words: %d records, snapshots %.3fx the document (goal at most %zux); "
         "their snapshots %.4f s the median, %.4f s the slowest\n",
-        kLongSteps, longRecords, longRatio, nbx::kUndoBudgetFactor,
-        longSteps[longSteps.size() / 2], longSteps.back());
+        kLongSteps, longRecords, longRatio, nbx::kUndoBudgetFactor, longSteps[longSteps.size() / 2],
+        longSteps.back());
     std::printf("%s\n", met ? "goal met" : "GOAL MISSED");
     return met ? 0 : 2;
 }

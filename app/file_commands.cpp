@@ -57,9 +57,8 @@ constexpr std::pair<const char*, nbx::LineEnd> kLineEndChoices[] = {
 std::vector<nbx::FileDialogChoice> FormChoices(const nbx::DocumentForm& form) {
     nbx::FileDialogChoice encodings{QStringLiteral("&Кодировка:"), {}, 0};
     for (const EncodingChoice& choice : kEncodingChoices) {
-        if (choice.encoding == form.encoding &&
-            (choice.byteOrderMark == form.byteOrderMark ||
-             form.encoding != nbx::FileEncoding::kUtf8)) {
+        if (choice.encoding == form.encoding && (choice.byteOrderMark == form.byteOrderMark ||
+                                                 form.encoding != nbx::FileEncoding::kUtf8)) {
             encodings.selected = static_cast<int>(encodings.items.size());
         }
         encodings.items << QString::fromUtf8(choice.name);
@@ -80,8 +79,10 @@ nbx::DocumentForm ChosenForm(const nbx::FileDialogAnswer& answer, nbx::DocumentF
             static_cast<std::size_t>(answer.choices[0]), 0, std::size(kEncodingChoices) - 1)];
         form.encoding = encoding.encoding;
         form.byteOrderMark = encoding.byteOrderMark;
-        const nbx::LineEnd lineEnd = kLineEndChoices[std::clamp<std::size_t>(
-            static_cast<std::size_t>(answer.choices[1]), 0, std::size(kLineEndChoices) - 1)].second;
+        const nbx::LineEnd lineEnd =
+            kLineEndChoices[std::clamp<std::size_t>(static_cast<std::size_t>(answer.choices[1]), 0,
+                                                    std::size(kLineEndChoices) - 1)]
+                .second;
         form.mixedLineEnds = form.mixedLineEnds && lineEnd == form.lineEnd;
         form.lineEnd = lineEnd;
     }
@@ -94,7 +95,8 @@ nbx::DocumentForm ChosenForm(const nbx::FileDialogAnswer& answer, nbx::DocumentF
 std::optional<nbx::FileDialogAnswer> AskSaveName(
     QWidget* owner, int& filter, const std::optional<nbx::DocumentForm>& form = std::nullopt) {
     auto answer = nbx::Dialogs().SaveFileName(
-        owner, {SaveDialogFilters(), filter, form ? FormChoices(*form) : std::vector<nbx::FileDialogChoice>{}});
+        owner, {SaveDialogFilters(), filter,
+                form ? FormChoices(*form) : std::vector<nbx::FileDialogChoice>{}});
     if (answer) {
         filter = answer->filterIndex;
     }
@@ -271,28 +273,19 @@ bool TForm1::WriteDocument(const QString& path, std::string_view bytes) {
 }
 
 void TForm1::FSaveExecute() {
-    QString target = FileName;
-    int chosenFilter = 0;
-    if (target == QLatin1String(nbx::kUntitled)) {
+    if (FileName == QLatin1String(nbx::kUntitled)) {
         SaveDialog1FilterIndex = FilterIndex;
-        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex)) {
-            target = answer->path;
-            chosenFilter = answer->filterIndex;
+        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form())) {
+            SaveDocumentAs(*answer);
         }
+        UpdateCaption();
+        return;
     }
-    if (target != QLatin1String(nbx::kUntitled)) {
-        if (target == FileName && !ConfirmDiskChange()) {
-            UpdateCaption();
-            return;
-        }
-        // The document takes the new name only once its text is there.
-        if (!WriteDocument(target, DocumentBytes(redit->Text()))) {
-            return;
-        }
-        if (FileName != target) {
-            FileName = target;
-            StoreFilterIndex(chosenFilter);
-        }
+    if (!ConfirmDiskChange()) {
+        UpdateCaption();
+        return;
+    }
+    if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {
         redit->SetModified(false);
     }
     UpdateCaption();
@@ -301,10 +294,13 @@ void TForm1::FSaveExecute() {
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
     const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form());
-    if (!answer || (answer->path == FileName && !ConfirmDiskChange())) {
-        return;
+    if (answer && (answer->path != FileName || ConfirmDiskChange())) {
+        SaveDocumentAs(*answer);
     }
-    const nbx::DocumentForm form = ChosenForm(*answer, redit->Form());
+}
+
+bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
+    const nbx::DocumentForm form = ChosenForm(answer, redit->Form());
     std::int64_t missing = 0;
     const std::optional<std::string> text = redit->TextIn(nbx::CharsetOf(form.encoding), &missing);
     if (!text) {
@@ -314,15 +310,15 @@ void TForm1::N5Click() {
                                             "выберите кодировку Юникода.")
                                  .arg(QString::fromUtf8(nbx::EncodingName(form.encoding)))
                                  .arg(missing + 1));
-        return;
+        return false;
     }
-    if (!WriteDocument(answer->path, nbx::FileBytes(*text, form))) {
-        return;
+    // The document takes the new name only once its text is there.
+    if (!WriteDocument(answer.path, nbx::FileBytes(*text, form))) {
+        return false;
     }
-    FileName = answer->path;
+    FileName = answer.path;
     // The document is in the new form from now on, its characters as they were.
-    if (form.encoding != redit->Form().encoding || form.lineEnd != redit->Form().lineEnd ||
-        form.byteOrderMark != redit->Form().byteOrderMark) {
+    if (form != redit->Form()) {
         redit->SetForm(form);
         if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
             nbx::ViewEncoding = ViewOf(form.encoding);
@@ -332,7 +328,8 @@ void TForm1::N5Click() {
     }
     UpdateCaption();
     redit->SetModified(false);
-    StoreFilterIndex(answer->filterIndex);
+    StoreFilterIndex(answer.filterIndex);
+    return true;
 }
 
 void TForm1::N27Click() {

@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "codepage/detect_for_open.h"
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
 #include "codepage/norbixcore/NorbixLib.h"
@@ -124,8 +125,8 @@ void TForm1::OpenFile(const QString& path) {
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
             DetectedCodePage =
-                AutoDetectCP ? nbx::DetectCodePage(text, FileName != QLatin1String(nbx::kUntitled),
-                                                   SampleStep, SampleLength)
+                AutoDetectCP ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
+                                                         FileName != QLatin1String(nbx::kUntitled)})
                              : 0;
         }
         // A choice in the dialog converts at once, without an undo step; the
@@ -187,7 +188,8 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length) {
-    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(), step, length);
+    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(),
+                           {DetectWholeText, step, length});
 }
 
 void TForm1::UpdateCaption() {

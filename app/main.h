@@ -43,6 +43,7 @@ class RecoveryStore;
 class SettingsReader;
 struct FoundRecord;
 struct RecoveryRecord;
+struct FileDialogAnswer;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {
@@ -106,6 +107,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The thorough detector decides the code page; otherwise the sampling rule.
+    bool DetectWholeText = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
@@ -154,6 +157,10 @@ class TForm1 : public QMainWindow {
 
   private:
     static std::span<const Command> FileCommands();
+    // Writes the document where the Save dialog's answer says, in the form
+    // chosen there, and takes that name and form; false, after saying why,
+    // when nothing was written.
+    bool SaveDocumentAs(const nbx::FileDialogAnswer& answer);
     // Writes the document's `bytes` to `path`; the user is told of a
     // failure. The recovery record goes once the text is in its file.
     bool WriteDocument(const QString& path, std::string_view bytes);

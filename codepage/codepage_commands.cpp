@@ -5,18 +5,17 @@
 
 #include "app/actions.h"
 #include "codepage/detector.h"
+#include "codepage/document_bytes.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
-#include "platform/ansi_codepage.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
-#include "codepage/document_bytes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -265,12 +264,10 @@ void TForm1::EnUnicodeExecute() {
     try {
         std::string content;
         if (FileName == QLatin1String(nbx::kUntitled)) {
-            std::string utf16;
-            for (const char byte : EightBitBytes()) {
-                const char16_t unit = nbx::ansi::ToUnicode(static_cast<unsigned char>(byte));
-                utf16 += static_cast<char>(unit & 0xFF);
-                utf16 += static_cast<char>(unit >> 8);
-            }
+            // The characters on show, as UTF-16LE.
+            const std::string utf16 =
+                nbx::FileBytes(*redit->TextIn(nbx::TextCharset::kUtf8),
+                               {nbx::FileEncoding::kUtf16Le, false, nbx::LineEnd::kCrLf, false});
             const std::filesystem::path temp =
                 nbx::CreateTempFile(nbx::ToPath(TempFolder()),
                                     QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
@@ -333,15 +330,30 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
         {&TForm1::DosKoi1, {"DosKoi1", "", "Dos -> Koi", "", -1, {}, 6}, &TForm1::DosKoi1Click},
         // Items of the submenu "Концы строк" of the menu "Текст".
         {&TForm1::LineEndLf1,
-         {"LineEndLf1", "", "LF (Linux, macOS)", "Концы строк LF, как в Linux", -1, {},
+         {"LineEndLf1",
+          "",
+          "LF (Linux, macOS)",
+          "Концы строк LF, как в Linux",
+          -1,
+          {},
           static_cast<int>(nbx::LineEnd::kLf)},
          &TForm1::LineEndLf1Click},
         {&TForm1::LineEndCrLf1,
-         {"LineEndCrLf1", "", "CR LF (Windows, DOS)", "Концы строк CR LF, как в Windows", -1, {},
+         {"LineEndCrLf1",
+          "",
+          "CR LF (Windows, DOS)",
+          "Концы строк CR LF, как в Windows",
+          -1,
+          {},
           static_cast<int>(nbx::LineEnd::kCrLf)},
          &TForm1::LineEndLf1Click},
         {&TForm1::LineEndCr1,
-         {"LineEndCr1", "", "CR (старые Mac)", "Концы строк CR, как в старых Mac", -1, {},
+         {"LineEndCr1",
+          "",
+          "CR (старые Mac)",
+          "Концы строк CR, как в старых Mac",
+          -1,
+          {},
           static_cast<int>(nbx::LineEnd::kCr)},
          &TForm1::LineEndLf1Click},
         {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
@@ -354,10 +366,10 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
 // that changes the text may start then, or it would interleave with it.
 void TForm1::EnableTextCommands(bool enable) {
     for (QAction* action :
-         {ECut,    EPaste,    EDelete, EUndo,   ERedo,    EnWin1,  EnAutoWin, EnDos,
-          EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1,  WinDos1, KoiWin1,   DosWin1,
-          KoiDos1, DosKoi1,   RusEng1, EngRus1, EnDelRet, EnUpper, EnLower,   IDTime,
-          LineEndLf1, LineEndCrLf1, LineEndCr1}) {
+         {ECut,    EPaste,  EDelete,   EUndo,      ERedo,        EnWin1,    EnAutoWin,
+          EnDos,   EnKoi,   EnUnicode, EnRtf,      EnHtlm,       WinKoi1,   WinDos1,
+          KoiWin1, DosWin1, KoiDos1,   DosKoi1,    RusEng1,      EngRus1,   EnDelRet,
+          EnUpper, EnLower, IDTime,    LineEndLf1, LineEndCrLf1, LineEndCr1}) {
         action->setEnabled(enable);
     }
     redit->SetReadOnly(!enable);

@@ -16,8 +16,7 @@ namespace {
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-DocumentForm FormOf(std::string_view bytes, FileEncoding encoding, bool mark,
-                    LineEnd newLineEnd) {
+DocumentForm FormOf(std::string_view bytes, FileEncoding encoding, bool mark, LineEnd newLineEnd) {
     LineEndCounts counts;
     counts.Count(bytes);
     return {encoding, mark, counts.MostFrequent(newLineEnd), counts.Mixed()};
@@ -129,8 +128,9 @@ std::optional<UnicodeFile> ReadAsUnicode(std::string_view bytes, LineEnd newLine
     if (bytes.starts_with(kUtf16BeMark) && bytes.size() % 2 == 0) {
         return DecodeUtf16File(bytes, true, newLineEnd);
     }
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x80;
+    });
     if (ascii) {
         return asciiAsUtf8 ? DecodeUtf8File(bytes, newLineEnd) : std::nullopt;
     }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-
 std::uint8_t TForm1::ViewOf(nbx::FileEncoding encoding) {
     switch (encoding) {
         case nbx::FileEncoding::kKoi8r:
@@ -110,9 +109,8 @@ void TForm1::ChangeSelectionThroughAnsi(
 }
 
 void TForm1::LineEndLf1Click() {
-    const auto lineEnd = static_cast<nbx::LineEnd>(
-        std::clamp(sender() ? sender()->property("tag").toInt() : 0, 0,
-                   static_cast<int>(nbx::LineEnd::kCr)));
+    const auto lineEnd = static_cast<nbx::LineEnd>(std::clamp(
+        sender() ? sender()->property("tag").toInt() : 0, 0, static_cast<int>(nbx::LineEnd::kCr)));
     nbx::DocumentForm form = redit->Form();
     if (form.lineEnd == lineEnd && !form.mixedLineEnds) {
         return;  // nothing would change in the file

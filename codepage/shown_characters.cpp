@@ -19,16 +19,17 @@ ShownCharacters::ShownCharacters(TextCharset charset) {
     std::string fileBytes = bytes;
     if (charset == TextCharset::kAnsiShownAsDos || charset == TextCharset::kAnsiShownAsKoi) {
         SetShowProgress(0);
-        fileBytes = charset == TextCharset::kAnsiShownAsDos ? lib::WinTo866(bytes)
-                                                            : lib::WinToKoi8(bytes);
+        fileBytes =
+            charset == TextCharset::kAnsiShownAsDos ? lib::WinTo866(bytes) : lib::WinToKoi8(bytes);
         SetShowProgress(1);
     }
     bytes_.fill(-1);
     for (int byte = 0; byte < 256; ++byte) {
         const auto file = static_cast<unsigned char>(fileBytes[static_cast<std::size_t>(byte)]);
-        const char16_t character = charset == TextCharset::kAnsiShownAsDos   ? Cp866Character(file)
-                                   : charset == TextCharset::kAnsiShownAsKoi ? Koi8rCharacter(file)
-                                                                             : ansi::ToUnicode(file);
+        const char16_t character = charset == TextCharset::kAnsiShownAsDos ? Cp866Character(file)
+                                   : charset == TextCharset::kAnsiShownAsKoi
+                                       ? Koi8rCharacter(file)
+                                       : ansi::ToUnicode(file);
         characters_[static_cast<std::size_t>(byte)] = character;
         bytes_[character] = static_cast<std::int16_t>(byte);
     }

@@ -195,10 +195,10 @@ class LineLayout : public QPlainTextDocumentLayout {
             const QString text = block.text();
             block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
             if (charset_ == TextCharset::kUtf8) {
-                block.setUserData(new ParagraphBytes(ExtraBytes(
-                    {reinterpret_cast<const char16_t*>(text.utf16()),
-                     static_cast<std::size_t>(text.size())},
-                    charset_)));
+                block.setUserData(
+                    new ParagraphBytes(ExtraBytes({reinterpret_cast<const char16_t*>(text.utf16()),
+                                                   static_cast<std::size_t>(text.size())},
+                                                  charset_)));
             }
         }
         if (!stale_) {

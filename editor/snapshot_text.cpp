@@ -456,8 +456,7 @@ void MakeBreaksCrLf(std::string& bytes) {
 }
 
 // The byte `characters` characters on in `text`, a CR LF counting as one.
-std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters,
-                              TextCharset charset) {
+std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, TextCharset charset) {
     std::size_t at = 0;
     if (charset == TextCharset::kUtf8) {
         while (characters > 0 && at < text.size()) {

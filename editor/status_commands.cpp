@@ -141,9 +141,8 @@ void TForm1::UpdateStatusLine() {
     // view they are.
     const bool pageView = nbx::ViewEncoding == nbx::kViewRtf || nbx::ViewEncoding == nbx::kViewHtml;
     NewStatusBar1->SetPanelText(
-        kEncodingPanel,
-        QString::fromLatin1(pageView ? nbx::EncodingPanelText(nbx::ViewEncoding)
-                                     : nbx::EncodingName(redit->Form().encoding)));
+        kEncodingPanel, QString::fromLatin1(pageView ? nbx::EncodingPanelText(nbx::ViewEncoding)
+                                                     : nbx::EncodingName(redit->Form().encoding)));
     NewStatusBar1->SetPanelText(kLineEndPanel,
                                 QString::fromUtf8(nbx::LineEndPanelText(redit->Form())));
 }

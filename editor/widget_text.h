@@ -59,5 +59,4 @@ qsizetype FirstMissing(QStringView text, TextCharset charset);
 QString ToDocumentCharacters(const QString& text, TextCharset charset = TextCharset::kAnsi,
                              bool* refused = nullptr);
 
-
 }  // namespace nbx

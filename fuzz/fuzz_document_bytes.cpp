@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool unmarkedUtf16 =
         first->form.encoding != nbx::FileEncoding::kUtf8 && !first->form.byteOrderMark;
     const std::optional<nbx::UnicodeFile> second =
-        unmarkedUtf16 ? nbx::DecodeUtf16File(written, first->form.encoding ==
-                                                          nbx::FileEncoding::kUtf16Be,
-                                             nbx::LineEnd::kLf)
-                      : nbx::ReadAsUnicode(written, nbx::LineEnd::kLf, true);
+        unmarkedUtf16
+            ? nbx::DecodeUtf16File(written, first->form.encoding == nbx::FileEncoding::kUtf16Be,
+                                   nbx::LineEnd::kLf)
+            : nbx::ReadAsUnicode(written, nbx::LineEnd::kLf, true);
     Check(second.has_value());
     Check(nbx::WithCrLf(second->text) == text);
     Check(nbx::FileBytes(nbx::WithCrLf(second->text), second->form) == written);

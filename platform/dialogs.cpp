@@ -2,10 +2,10 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace nbx {
@@ -69,7 +69,8 @@ std::optional<FileDialogAnswer> AskFileName(QFileDialog& dialog, const FileDialo
             auto* list = new QComboBox(&dialog);
             list->addItems(choice.items);
             list->setCurrentIndex(choice.selected);
-            list->setAccessibleName(QString(choice.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+            list->setAccessibleName(
+                QString(choice.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
             label->setBuddy(list);
             const int row = grid->rowCount();
             grid->addWidget(label, row, 0);
@@ -120,9 +121,9 @@ class QtDialogService final : public DialogService {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // Lists of the program's own need the dialog drawn by Qt.
-        dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails |
-                          (request.choices.empty() ? QFileDialog::Options()
-                                                   : QFileDialog::DontUseNativeDialog));
+        dialog.setOptions(
+            QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails |
+            (request.choices.empty() ? QFileDialog::Options() : QFileDialog::DontUseNativeDialog));
         return AskFileName(dialog, request);
     }
 

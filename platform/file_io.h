@@ -16,6 +16,11 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Standard input, output or error that the program was started without gets
+// a stand-in that refuses it (reading or writing fails), so that no file
+// the program opens takes the number and receives what was meant for them.
+void ReserveStandardDescriptors();
+
 // True when something exists at the path (a dangling link does not count).
 bool FileExists(const std::filesystem::path& path);
 

@@ -184,8 +184,6 @@ struct RegistryStore::Impl {
         std::optional<std::string> content = ReadFileIfExists(target);
         RegDocument doc = content ? ParseFile(*content, file, target) : RegDocument{};
         if (change(doc)) {
-            // Under the lock, so no writer is busy with its new file.
-            RemoveLeftoverFiles(target);
             WriteFileReplacing(target, SerializeRegistryText(doc), FileMode::OwnerOnly);
         }
         return doc;

@@ -157,10 +157,6 @@ std::string Utf8ToAnsiReplacing(std::string_view bytes) {
     return *Decode(bytes, true, nullptr);
 }
 
-std::string Utf8FileBytes(std::string_view text, bool mark) {
-    return std::string(mark ? kUtf8Mark : "") + AnsiToUtf8(text);
-}
-
 void AppendUtf8(char16_t code, std::string& bytes) {
     if (code < 0x80) {
         bytes += static_cast<char>(code);

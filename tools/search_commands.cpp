@@ -16,8 +16,7 @@ namespace {
 nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog, nbx::TextCharset charset) {
     const bool utf8 = charset == nbx::TextCharset::kUtf8;
     nbx::SearchDialogState state;
-    state.findText =
-        utf8 ? dialog.findText().toStdString() : nbx::QStringToAnsi(dialog.findText());
+    state.findText = utf8 ? dialog.findText().toStdString() : nbx::QStringToAnsi(dialog.findText());
     state.replaceText =
         utf8 ? dialog.replaceText().toStdString() : nbx::QStringToAnsi(dialog.replaceText());
     state.options.matchCase = dialog.matchCase();

@@ -48,7 +48,8 @@ class Scanner {
         : folded_(utf8 && !matchCase ? LowerCaseUtf8(text) : std::string()),
           text_(utf8 && !matchCase ? std::string_view(folded_) : text),
           what_(matchCase ? std::string(what)
-                          : utf8 ? LowerCaseUtf8(what) : ansi::LowerCase(what)),
+                : utf8    ? LowerCaseUtf8(what)
+                          : ansi::LowerCase(what)),
           matchCase_(matchCase || utf8) {
         first_[0].byte = static_cast<unsigned char>(what_[0]);
         first_[1].byte = matchCase_ ? first_[0].byte : ansi::ToUpper(first_[0].byte);
@@ -152,9 +153,8 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
     const std::size_t limit = text.size() - from < count ? text.size() : from + count;
     Scanner scanner(text, what, options.matchCase, options.utf8);
     for (std::size_t p = scanner.Next(from, limit); p != kNone; p = scanner.Next(p + 1, limit)) {
-        if (!options.wholeWord ||
-            (StartsOnBoundary(text, p, options.utf8) &&
-             EndsOnBoundary(text, p + what.size(), options.utf8))) {
+        if (!options.wholeWord || (StartsOnBoundary(text, p, options.utf8) &&
+                                   EndsOnBoundary(text, p + what.size(), options.utf8))) {
             return p;
         }
     }

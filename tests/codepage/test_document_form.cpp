@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 
 #include <string>
 #include <vector>
@@ -56,8 +56,8 @@ const struct {
 };
 
 // Russian prose in three lines, the DOS one with a box of line drawing.
-std::string Lines(const Encoding& encoding, const std::string& lineEnd, bool finalBreak,
-                  bool nul, const std::string& secondLineStart = "") {
+std::string Lines(const Encoding& encoding, const std::string& lineEnd, bool finalBreak, bool nul,
+                  const std::string& secondLineStart = "") {
     std::string prose = kRussianParagraph;
     while (prose.ends_with('\n') || prose.ends_with('\r')) {
         prose.pop_back();
@@ -147,8 +147,7 @@ TEST_F(DocumentFormTest, AUtf8FileKeepsEveryCharacter) {
     EXPECT_EQ(form->redit->Text(), "ГАЛОЧКА ✓, СТРЕЛКА →, ½, 中文 И 😀! ЕЩЁ ✓\r\nВТОРАЯ СТРОКА\r\n");
     form->UpdateActions();
     form->EUndo->trigger();
-    EXPECT_EQ(form->redit->Text(),
-              "Галочка ✓, стрелка →, ½, 中文 и 😀! Ещё ✓\r\nвторая строка\r\n");
+    EXPECT_EQ(form->redit->Text(), "Галочка ✓, стрелка →, ½, 中文 и 😀! Ещё ✓\r\nвторая строка\r\n");
 }
 
 // A DOS table shows its real line drawing and comes back whole; drawing it
@@ -196,14 +195,18 @@ TEST_F(DocumentFormTest, HighlightingKeepsEveryCharacterOfAUnicodeDocument) {
 // Switching the view by hand reads the file's bytes in another code page;
 // Undo brings the Unicode text and its form back.
 TEST_F(DocumentFormTest, SwitchingTheViewOfAUnicodeDocumentAndBack) {
-    const std::string bytes = "\xEF\xBB\xBF" "Привет ✓\n";
+    const std::string bytes =
+        "\xEF\xBB\xBF"
+        "Привет ✓\n";
     form->OpenFile(WriteFile(QStringLiteral("doc.txt"), bytes));
     ASSERT_EQ(ViewEncoding, kViewUtf8);
     const std::string decoded = form->redit->Text();
     form->EnWin1->trigger();
     EXPECT_EQ(ViewEncoding, kViewWin);
     EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kWin1251);
-    EXPECT_EQ(form->redit->Text(), "\xEF\xBB\xBF" "Привет ✓\r\n");  // the bytes, shown raw
+    EXPECT_EQ(form->redit->Text(),
+              "\xEF\xBB\xBF"
+              "Привет ✓\r\n");  // the bytes, shown raw
     form->UpdateActions();
     form->EUndo->trigger();
     EXPECT_EQ(ViewEncoding, kViewUtf8);
@@ -224,10 +227,12 @@ TEST_F(DocumentFormTest, SaveAsWritesTheChosenEncodingAndLineEnds) {
     form->N5Click();
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     ASSERT_EQ(dialogs->saveRequests[0].choices.size(), 2u);
-    EXPECT_EQ(dialogs->saveRequests[0].choices[0].items[dialogs->saveRequests[0].choices[0].selected],
-              QStringLiteral("UTF-8"));
-    EXPECT_EQ(dialogs->saveRequests[0].choices[1].items[dialogs->saveRequests[0].choices[1].selected],
-              QStringLiteral("LF (Linux, macOS)"));
+    EXPECT_EQ(
+        dialogs->saveRequests[0].choices[0].items[dialogs->saveRequests[0].choices[0].selected],
+        QStringLiteral("UTF-8"));
+    EXPECT_EQ(
+        dialogs->saveRequests[0].choices[1].items[dialogs->saveRequests[0].choices[1].selected],
+        QStringLiteral("LF (Linux, macOS)"));
     EXPECT_EQ(ReadBack(PathOf(QStringLiteral("w.txt"))),
               Iconv("UTF-8", "CP1251", "Привет, мир\r\nвторая\r\n"));
     EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kWin1251);

@@ -445,11 +445,12 @@ TEST(VxRichEditTest, LinesAgreeAfterManyEditsOfManyParagraphs) {
         edit.show();
         std::string text;
         for (int i = 0; i < 300; ++i) {
-            text += std::string(static_cast<std::size_t>(i % 7 == 0 ? 700 : i % 40), 'a') +
-                    letter + "\r\n";
+            text += std::string(static_cast<std::size_t>(i % 7 == 0 ? 700 : i % 40), 'a') + letter +
+                    "\r\n";
         }
-        edit.SetText(std::string(text), {utf8 ? nbx::FileEncoding::kUtf8 : nbx::FileEncoding::kWin1251,
-                                         false, nbx::LineEnd::kCrLf, false});
+        edit.SetText(std::string(text),
+                     {utf8 ? nbx::FileEncoding::kUtf8 : nbx::FileEncoding::kWin1251, false,
+                      nbx::LineEnd::kCrLf, false});
         std::mt19937 random(7);
         // A place in the text at a character's start and outside a line break.
         const auto place = [&] {
@@ -498,8 +499,9 @@ TEST(VxRichEditTest, LinesAgreeAfterManyEditsOfManyParagraphs) {
                     edit.SetSelStart(static_cast<std::int32_t>(at));
                     QTest::keyClick(ViewOf(edit), Qt::Key_Backspace);
                     std::size_t before = at - 1;
-                    while (before > 0 && ((static_cast<unsigned char>(text[before]) & 0xC0) == 0x80 ||
-                                          (text[before] == '\n' && text[before - 1] == '\r'))) {
+                    while (before > 0 &&
+                           ((static_cast<unsigned char>(text[before]) & 0xC0) == 0x80 ||
+                            (text[before] == '\n' && text[before - 1] == '\r'))) {
                         --before;
                     }
                     text.erase(before, at - before);

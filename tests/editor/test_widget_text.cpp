@@ -128,8 +128,7 @@ TEST(WidgetTextTest, TextFromOutsideKeepsOnlyWhatTheDocumentCanHold) {
         {"letters the code page lacks", u"é中", u"", true, u"é中"},
         {"a surrogate pair is one character", u"a\U0001F600b", u"ab", true, u"a\U0001F600b"},
         {"lone surrogates", {0xD800, u'x', 0xDC00}, u"x", true, {0xD800, u'x', 0xDC00}},
-        {"CR LF, lone CR, lone LF", u"a\r\nb\rc\nd\r", u"a\nb\nc\nd\n", false,
-         u"a\nb\nc\nd\n"},
+        {"CR LF, lone CR, lone LF", u"a\r\nb\rc\nd\r", u"a\nb\nc\nd\n", false, u"a\nb\nc\nd\n"},
         {"CR CR LF is two breaks", u"\r\r\n", u"\n\n", false, u"\n\n"},
         {"the widget's separators", u"a\u2028b\u2029c", u"a\nb\nc", false, u"a\nb\nc"},
     };

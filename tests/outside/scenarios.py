@@ -241,6 +241,34 @@ def main_menu_and_status_line_read(run):
     wait_until("KOI announced", lambda: driver.pump_events() or "KOI" in renamed)
 
 
+def _status_panels(run):
+    """The texts of the status line's panels, as a screen reader reads them."""
+    status = run.editor.find(run.editor.main_window(), Atspi.Role.STATUS_BAR, "Строка состояния")
+    check(status is not None, "no status line")
+    return [driver._name(panel) for panel in driver.children(status)
+            if driver._role(panel) == Atspi.Role.LABEL]
+
+
+def upper_case_files_named(run):
+    """Files typed in capitals, in Windows-1251 and in KOI8-R with LF line ends, open as
+    the text they hold: the status line names each code page."""
+    win_text = "ГЛАВА ПЕРВАЯ\nДОМ НА ОКРАИНЕ ГОРОДА\n"
+    koi_text = "ВНИМАНИЕ! ПОЕЗД ОТПРАВЛЯЕТСЯ С ПЕРВОГО ПУТИ\n"
+    win = run.write_file("glava.txt", win_text.encode("cp1251"))
+    koi = run.write_file("vnimanie.txt", koi_text.encode("koi8_r"))
+    run.start(win)
+    run.wait_text(win_text, "after opening the Windows-1251 file")
+    wait_until("WIN on the status line", lambda: _status_panels(run)[7:8] == ["WIN"])
+    run.editor.keys("F10", "Down", "Return")
+    dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
+                        and run.editor.dialogs()[0])
+    run.editor.focus(driver._name(dialog))
+    run.editor.type(koi)
+    run.editor.keys("Return")
+    run.wait_text(koi_text, "after opening the KOI8-R file")
+    wait_until("KOI on the status line", lambda: _status_panels(run)[7:8] == ["KOI"])
+
+
 def cancelled_save_keeps_text(run):
     """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
     title = run.start()
@@ -431,6 +459,38 @@ def koi8_file_shown_with_profiles(run):
     check(profiles <= listed, f"the options dialog lists {sorted(listed)}, not {sorted(profiles)}")
 
 
+def file_named_like_an_option(run):
+    """After "--" every argument is the program's: a KOI8-R file with LF
+    line ends named like one of the toolkit's options opens, not an empty
+    document."""
+    text = "Съешь же ещё этих мягких французских булок.\n"
+    run.write_file("-reverse", text.encode("koi8_r"))
+    title = run.start("--", "-reverse")
+    check(title.endswith("-reverse"), f"the title is {title!r}")
+    run.wait_text(text, "after opening the file named -reverse")
+
+
+def interrupted_save_named_at_start(run):
+    """The copy of an old text that a save cut short left behind is named
+    by the next start, with the file it belongs to, and stays."""
+    path = run.write_file("note.txt", "Половина нового текста".encode("utf-8"))
+    backup = os.path.join(run.folder, "home", ".local", "state", "norbix", "backup")
+    os.makedirs(backup)
+    copy = os.path.join(backup, "0A1B2C3D-note.txt")
+    with open(copy, "wb") as file:
+        file.write("Прежний текст\n".encode("utf-8"))
+    with open(os.path.join(backup, "0A1B2C3D.path"), "w", encoding="utf-8") as file:
+        file.write(path + "\n")
+    run.start(path)
+    dialog = run.wait_dialog("Norbix 4.0", "at the start after the cut save")
+    said = " ".join(driver._name(label) or "" for label in driver.find_all(
+        dialog, lambda accessible: copy in (driver._name(accessible) or "")))
+    check(copy in said and path in said, f"the message says {said!r}")
+    run.press_button(dialog, "OK")
+    run.wait_dialogs_closed("after the message")
+    check(os.path.exists(copy), "the copy of the old text is gone")
+
+
 def _save_with_ctrl_s(run, path):
     """Saves with Ctrl+S and gives the bytes that reached the file."""
     before = os.stat(path)
@@ -562,7 +622,7 @@ def _ended_then_restored(run, how):
     run.editor.type("Ещё строка")
     expected = PANGRAM * 2 + "Ещё строка"
     run.wait_text(expected, "after typing")
-    store = os.path.join(run.folder, "home", "state", "norbix")
+    store = os.path.join(run.folder, "home", ".local", "state", "norbix")
 
     def records():
         return [name for name in os.listdir(store) if name.endswith(".recovery")] \
@@ -678,12 +738,15 @@ def two_programs_on_one_file(run):
 SCENARIOS = {
     "bars_menu_twice": bars_menu_twice,
     "main_menu_and_status_line_read": main_menu_and_status_line_read,
+    "upper_case_files_named": upper_case_files_named,
     "cancelled_save_keeps_text": cancelled_save_keeps_text,
     "upper_case_then_exit_asks": upper_case_then_exit_asks,
     "html_view_cut_keeps_text": html_view_cut_keeps_text,
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "file_named_like_an_option": file_named_like_an_option,
+    "interrupted_save_named_at_start": interrupted_save_named_at_start,
     "utf8_lf_file_keeps_every_character": utf8_lf_file_keeps_every_character,
     "koi8_crlf_file_saved_as_koi8": koi8_crlf_file_saved_as_koi8,
     "utf16_file_saved_as_utf16": utf16_file_saved_as_utf16,

@@ -294,9 +294,10 @@ void TForm1::FSaveExecute() {
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
     const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form());
-    if (answer && (answer->path != FileName || ConfirmDiskChange())) {
-        SaveDocumentAs(*answer);
+    if (!answer || (answer->path == FileName && !ConfirmDiskChange())) {
+        return;
     }
+    SaveDocumentAs(*answer);
 }
 
 bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {

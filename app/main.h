@@ -41,9 +41,9 @@ namespace nbx {
 class FindReplaceDialog;
 class RecoveryStore;
 class SettingsReader;
+struct FileDialogAnswer;
 struct FoundRecord;
 struct RecoveryRecord;
-struct FileDialogAnswer;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {

@@ -21,6 +21,12 @@ class FileError : public std::runtime_error {
 // the program opens takes the number and receives what was meant for them.
 void ReserveStandardDescriptors();
 
+// The path that UTF-8 text names, on every system: a path made from a plain
+// string takes the system's 8-bit code page on Windows.
+inline std::filesystem::path Utf8Path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // True when something exists at the path (a dangling link does not count).
 bool FileExists(const std::filesystem::path& path);
 

@@ -312,6 +312,7 @@ class Editor:
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_STATE_HOME": os.path.join(home, "state"),
             "TMPDIR": os.path.join(home, "tmp"),
             # xdotool types Cyrillic only into a UTF-8 locale.
             "LANG": "C.UTF-8",
@@ -323,7 +324,7 @@ class Editor:
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
         })
         # A second editor, or the next start, finds the first one's folders.
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"):
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"):
             os.makedirs(env[key], exist_ok=True)
         self._watch_menus()
         # The file dialogs open on the working folder: the test's own.

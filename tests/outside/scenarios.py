@@ -474,7 +474,7 @@ def interrupted_save_named_at_start(run):
     """The copy of an old text that a save cut short left behind is named
     by the next start, with the file it belongs to, and stays."""
     path = run.write_file("note.txt", "Половина нового текста".encode("utf-8"))
-    backup = os.path.join(run.folder, "home", ".local", "state", "norbix", "backup")
+    backup = os.path.join(run.folder, "home", "state", "norbix", "backup")
     os.makedirs(backup)
     copy = os.path.join(backup, "0A1B2C3D-note.txt")
     with open(copy, "wb") as file:
@@ -622,7 +622,7 @@ def _ended_then_restored(run, how):
     run.editor.type("Ещё строка")
     expected = PANGRAM * 2 + "Ещё строка"
     run.wait_text(expected, "after typing")
-    store = os.path.join(run.folder, "home", ".local", "state", "norbix")
+    store = os.path.join(run.folder, "home", "state", "norbix")
 
     def records():
         return [name for name in os.listdir(store) if name.endswith(".recovery")] \

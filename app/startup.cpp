@@ -60,11 +60,12 @@ constexpr char kHelp[] =
     "  --         end of the options: the next argument is the file, even\n"
     "             when it begins with '-'\n"
     "\n"
-    "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
+    "The options of the Qt toolkit, such as -platform NAME, are understood too,\n"
+    "before \"--\".\n";
 
 // Prints `text`; a full disk or a closed output is an error, not success.
 int WriteOut(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    if (std::fputs(text, stdout) < 0 || std::fclose(stdout) != 0) {
         std::fputs("norbix: write error\n", stderr);
         return 1;
     }

@@ -13,25 +13,30 @@ linux_build=${1:-build}
 build=build-windows
 started=$SECONDS
 
-# Code that Windows builds too (and the Qt code, which has Qt's portable
-# calls) names no POSIX header: only the back-ends of each system may (the
-# Windows ones for the C run time's own fcntl.h).
-posix_back_ends='^(platform/(file_identity|file_io|recovery_store|registry_store|save_backup|superuser|temp_files|termination_signals)\.cpp|platform/(posix_file|save_backup)\.h|tool/block_io\.cpp|tools/file_facts\.cpp|.*/windows/.*)$'
-offenders=$(grep -rlE '#include <(unistd|fcntl|pwd)\.h>|#include <sys/' \
-              --include='*.cpp' --include='*.h' --include='*.hpp' \
-              app codepage editor platform settings syntax tool tools |
-            grep -vE "$posix_back_ends" || true)
-if [ -n "$offenders" ]; then
-  echo "POSIX headers outside the POSIX back-ends:" >&2
-  echo "$offenders" >&2
-  exit 1
-fi
-
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNORBIX_GUI=OFF -DNORBIX_BUILD_BENCH=OFF \
   -DNORBIX_LINUX_TOOL="$PWD/$linux_build/bin/norbix-tool" > "$build/configure.log" ||
   { cat "$build/configure.log"; exit 1; }
+# POSIX headers (unistd.h, fcntl.h, pwd.h, sys/*.h) only in the POSIX
+# back-ends: no file that Windows builds names one (but the Windows
+# back-ends, for the C run time's own fcntl.h), nor any window code, which
+# has Qt's portable calls instead.
+windows_sources=$(sed -n 's/^ *"file": "\(.*\)",*$/\1/p' "$build/compile_commands.json")
+offenders=
+for file in $(grep -rlE '#include <(unistd|fcntl|pwd)\.h>|#include <sys/' \
+                --include='*.cpp' --include='*.h' --include='*.hpp' \
+                app codepage editor platform settings syntax tool tools); do
+  case "$file" in */windows/*) continue ;; esac
+  if grep -q '#include <Q' "$file" || grep -qxF "$PWD/$file" <<< "$windows_sources"; then
+    offenders+="$file"$'\n'
+  fi
+done
+if [ -n "$offenders" ]; then
+  echo "POSIX headers outside the POSIX back-ends:" >&2
+  echo -n "$offenders" >&2
+  exit 1
+fi
 cmake --build "$build"
 
 # The same functions under the same names as the Linux library.
@@ -67,7 +72,7 @@ log="$build/ctest.log"
 status=0
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -V > "$log" 2>&1 || status=$?
 grep -E '^ *[0-9]+/[0-9]+ Test' "$log" | sed 's/^ */  /' || true
-grep -E '([0-9]+ passed, [0-9]+ failed|[0-9]+ of [0-9]+ values)' "$log" | sed 's/^[0-9]*: /  /' | sort -u || true
+grep -E '([0-9]+ passed, [0-9]+ failed|values read back)' "$log" | sed 's/^[0-9]*: /  /' | sort -u || true
 if [ "$status" -ne 0 ]; then
   grep -E '\[  FAILED  \]|Failure|failed' "$log" | head -n 50 >&2 || true
 fi

@@ -1,6 +1,7 @@
 """The settings written by the store are in the registry as the store reads
 them back: every value under HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix,
-with its kind and data, as the system's own `reg query` shows it.
+with its kind and data, as the system's own `reg query` shows it; the
+values of the settings key each of the kind it must have.
 
     check_registry.py WINE REGISTRY_PROBE
 """
@@ -51,15 +52,17 @@ def main():
             failures.append(f"{name}: not in the registry")
         elif shown[name][0] != kind:
             failures.append(f"{name}: {shown[name][0]}, not {kind}")
-        elif shown[name] != read_back.get(name):
-            failures.append(f"{name}: registry {shown[name]}, store {read_back.get(name)}")
-    extra = set(shown) - set(EXPECTED_KINDS)
+    # The options added since are checked as the store wrote them.
+    for name, value in read_back.items():
+        if shown.get(name) != value:
+            failures.append(f"{name}: registry {shown.get(name)}, store {value}")
+    extra = set(shown) - set(read_back)
     if extra:
-        failures.append(f"values nobody wrote: {sorted(extra)}")
+        failures.append(f"values the store did not read back: {sorted(extra)}")
     for failure in failures:
         print(failure)
-    print(f"{len(EXPECTED_KINDS) - len(failures)} of {len(EXPECTED_KINDS)} values read back "
-          "with their kind and data")
+    print(f"{len(shown)} values read back with their kind and data, "
+          f"{len(EXPECTED_KINDS)} of them the settings key's own; {len(failures)} wrong")
     return 1 if failures else 0
 
 

@@ -28,7 +28,7 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
         {QStringLiteral("Текстовые файлы (*.txt;*.nfo;*.diz;*.bat)"),
          QStringLiteral("*.txt;*.nfo;*.diz;*.bat")},
         {QStringLiteral("Delphi units, forms, projects, ..."), QStringLiteral("*.pas;*.dfm;*.dpr")},
-        {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*.*")},
+        {QStringLiteral("Все файлы (*)"), QStringLiteral("*")},
     };
     return filters;
 }
@@ -185,12 +185,6 @@ std::span<const TForm1::Command> TForm1::FileCommands() {
           8,
           {QKeySequence(Qt::CTRL | Qt::Key_S)}},
          &TForm1::FSaveExecute},
-        // There is no printing: without a handler the action is disabled,
-        // and so is its menu item with a hint of its own.
-        {&TForm1::FPrint,
-         {"FPrint", "File", "Печать...", "", 14, {QKeySequence(Qt::CTRL | Qt::Key_P)}}},
-        // The shortcut shows, as on the action; the key itself is the action's.
-        {nullptr, {"N48", "", "Печать...\tCtrl+P", "Печать|Печать", 14}},
         {&TForm1::N8,
          {"N8", "", "Перечитать с диска", "Перечитать открытый файл с диска"},
          &TForm1::N8Click},
@@ -201,10 +195,15 @@ std::span<const TForm1::Command> TForm1::FileCommands() {
         {&TForm1::N7,
          {"N7", "", "Выход", "Выход|Выход из программы", -1, {QKeySequence(Qt::ALT | Qt::Key_X)}},
          &TForm1::N7Click},
+        // Only a selection can be saved: without one there is nothing to write.
         {&TForm1::N27,
          {"N27", "", "Сохранить выделенный фрагмент в файл...", ""},
-         &TForm1::N27Click},
-        {nullptr, {"N65", "", "Сохранить выделенный фрагмент в файл...", ""}, &TForm1::N27Click},
+         &TForm1::N27Click,
+         &TForm1::ECutUpdate},
+        {nullptr,
+         {"N65", "", "Сохранить выделенный фрагмент в файл...", ""},
+         &TForm1::N27Click,
+         &TForm1::ECutUpdate},
         {&TForm1::N39, {"N39", "", "Текст из файла...", ""}, &TForm1::N39Click},
         {nullptr, {"N66", "", "Вставить текст из файла...", ""}, &TForm1::N39Click},
     };

@@ -97,7 +97,8 @@ void TForm1::OpenFile(const QString& path) {
         SetHtmlView(false);
     }
     NewDocument();
-    FileName = path;
+    // The title and the statistics name the file's folder too.
+    FileName = path == QLatin1String(nbx::kUntitled) ? path : nbx::AbsoluteFileName(path);
     DetectedCodePage = 0;
     DiskIdentity.reset();
     if (!nbx::FileExists(nbx::ToPath(FileName))) {

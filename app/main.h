@@ -30,15 +30,16 @@ class QToolBar;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QPrinter;
 class QProgressBar;
 class QSocketNotifier;
 class QTimer;
 class QToolButton;
-class QWebEngineView;
 class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
+class PageView;
 class RecoveryStore;
 class SettingsReader;
 struct FileDialogAnswer;
@@ -107,6 +108,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The HTML view runs the page's scripts.
+    bool HtmlJavaScript = false;
     // The thorough detector decides the code page; otherwise the sampling rule.
     bool DetectWholeText = true;
     bool ShowCPDlg = false;
@@ -140,7 +143,6 @@ class TForm1 : public QMainWindow {
     QAction* FNew = nullptr;
     QAction* FOpen = nullptr;
     QAction* FSave = nullptr;
-    QAction* FPrint = nullptr;
     QAction* N5 = nullptr;
     QAction* N7 = nullptr;
     QAction* N8 = nullptr;
@@ -219,6 +221,20 @@ class TForm1 : public QMainWindow {
     qint64 RecoveryPendingSince = 0;
 
   public:
+    // ---- Printing: editor/print_commands.cpp ---------------------------
+
+    void FPrintExecute();
+    void FPrintPreviewExecute();
+
+    QAction* FPrint = nullptr;
+    QAction* FPrintPreview = nullptr;
+
+  private:
+    static std::span<const Command> PrintCommands();
+    // The text on `printer`; a failure is reported.
+    void PrintText(QPrinter& printer);
+
+  public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------
 
     void VStdExecute();
@@ -247,6 +263,8 @@ class TForm1 : public QMainWindow {
     QToolBar* MenuBar1 = nullptr;
     // The main menu's bar, on MenuBar1.
     QMenuBar* MainMenuBar = nullptr;
+    // The main menus as one pop-up, for F10 with the menu bar hidden.
+    QMenu* MainMenuPopup = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
@@ -270,7 +288,12 @@ class TForm1 : public QMainWindow {
     bool MenuKey(QObject* watched, QEvent* event);
     void OpenMainMenu(QMenu* menu);
     void CloseMainMenu(QMenu* menu);
+    // The main menu open: one of the bar's, or the pop-up of all of them.
     QMenu* OpenMainMenuShown() const;
+    // Chooses the item of an open menu whose access letter is on the key.
+    bool ChooseByLetter(QMenu& menu, const QKeyEvent& key);
+    // Gives every menu item an access letter of its own within its menus.
+    void MarkItemLetters();
     // The upper-case Russian letter that opens main menu number `menu` with Alt.
     char32_t MenuLetter(std::size_t menu) const;
     // Alt is down with no other key pressed since.
@@ -345,7 +368,9 @@ class TForm1 : public QMainWindow {
     QAction* EngRus1 = nullptr;
     // The editor and, in its place, the browser of the HTML view.
     QWidget* ClientArea = nullptr;
-    QWebEngineView* WebBrowser1 = nullptr;
+    nbx::PageView* WebBrowser1 = nullptr;
+    // The page the HTML view shows, as the browser is to read it.
+    std::string PageText(const std::string& base) const;
     QString HtmlTempName;
     bool CancelPressed = false;
     // Library calls in progress; the commands that change the text wait.
@@ -392,7 +417,6 @@ class TForm1 : public QMainWindow {
     QAction* EDelete = nullptr;
     QAction* EUndo = nullptr;
     QAction* ERedo = nullptr;
-    QAction* N33 = nullptr;
 
   private:
     static std::span<const Command> EditCommands();
@@ -471,6 +495,8 @@ class TForm1 : public QMainWindow {
     static std::span<const Command> SearchCommands();
     void CreateSearchDialogs();
     void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
+    // Moves the dialog off the match it selected, when it covers it.
+    void KeepMatchInSight(nbx::FindReplaceDialog* dialog);
     nbx::SearchSession SearchSession;
 
   public:

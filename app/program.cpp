@@ -1,20 +1,32 @@
 // The program's entry: options, then at most one argument, the file to open.
 #include "app/main.h"
 #include "app/startup.h"
+#include "platform/ansi_text.h"
 #include "platform/file_io.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
 #include <QTimer>
 
+namespace {
+
+// The arguments after the program's name, each kept as its bytes, so that a
+// file name that is no UTF-8 still opens.
+QStringList ArgumentsOf(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << nbx::FileNameFromBytes(argv[i]);
+    }
+    return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     nbx::ReserveStandardDescriptors();
     // --help and --version are answered before the application object, which
     // would need a display.
-    QStringList given;
-    for (int i = 1; i < argc; ++i) {
-        given << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList given = ArgumentsOf(argc, argv);
     const nbx::CommandLine early = nbx::ReadCommandLine(given);
     if (early.request == nbx::CommandLine::Request::kHelp ||
         early.request == nbx::CommandLine::Request::kVersion) {
@@ -28,9 +40,9 @@ int main(int argc, char* argv[]) {
     const int toolkitCount = nbx::ToolkitArgumentCount(given);
     int toolkitArgc = toolkitCount;
     QApplication application(toolkitArgc, argv);
-    // What it left of its part, then "--" and the rest.
+    // What it left of its part, as bytes, then "--" and the rest.
     const nbx::CommandLine commandLine =
-        nbx::ReadCommandLine(application.arguments().mid(1) + given.mid(toolkitCount - 1));
+        nbx::ReadCommandLine(ArgumentsOf(toolkitArgc, argv) + given.mid(toolkitCount - 1));
     if (commandLine.request != nbx::CommandLine::Request::kEdit) {
         return nbx::AnswerCommandLine(commandLine);
     }

@@ -101,8 +101,8 @@ void ReportInterruptedSaves(QWidget* owner) {
 }
 
 void SetUpApplication(QApplication& application) {
-    // The title "Norbix 4.0" captions the error reports (kApplicationTitle); it
-    // is not made Qt's display name, which X11 would append to every caption.
+    // The title "Norbix 4.0" (kApplicationTitle) is not made Qt's display
+    // name, which X11 would append to every caption.
     application.setApplicationName(QStringLiteral("Norbix"));
     application.setApplicationVersion(QStringLiteral(NORBIX_VERSION));
 

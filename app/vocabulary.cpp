@@ -8,6 +8,7 @@
 #include "app/menu_letters.h"
 #include "editor/VxRichEdit.h"
 #include "platform/dialogs.h"
+#include "platform/program_data.h"
 #include "settings/settings_access.h"
 
 #include <QAbstractEventDispatcher>
@@ -15,12 +16,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -60,11 +64,13 @@ const std::vector<const char*> kActionList = {
 // captions mark their Alt letters, unique, so "Вставка" and "Справка" take a
 // letter other than the first.
 const nbx::MenuLayout kMenus[] = {
-    {"N1", "&Файл", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "N48", "-", "N7"}},
+    {"N1",
+     "&Файл",
+     {"FNew", "FOpen", "N8", "FSave", "N5", "-", "FPrint", "FPrintPreview", "-", "N7"}},
     {"N9",
      "&Правка",
-     {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "N33", "ESelectAll", "EDelete", "-",
-      "EFind", "EReplace", "EFindNext", "-", "N25"}},
+     {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "ESelectAll", "EDelete", "-", "EFind",
+      "EReplace", "EFindNext", "-", "N25"}},
     {"N10", "&Вид", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
     {"N29", "Панели инструментов", {"VStd", "VFormat", "VEncodings"}},
     {"N11", "Встав&ка", {"IDTime", "N38", "N39"}},
@@ -125,8 +131,9 @@ std::span<const TForm1::Command> TForm1::VocabularyCommands() {
 
 void TForm1::CreateVocabulary() {
     for (const std::span<const Command> rows :
-         {FileCommands(), EditCommands(), SearchCommands(), TextCommands(), CodePageCommands(),
-          ViewCommands(), HighlightingCommands(), FontCommands(), VocabularyCommands()}) {
+         {FileCommands(), PrintCommands(), EditCommands(), SearchCommands(), TextCommands(),
+          CodePageCommands(), ViewCommands(), HighlightingCommands(), FontCommands(),
+          VocabularyCommands()}) {
         nbx::MakeCommands(*this, rows, ActionUpdates);
     }
     for (const char* name : kActionList) {
@@ -136,13 +143,16 @@ void TForm1::CreateVocabulary() {
             &TForm1::UpdateActions);
     CreateBars();
     CreateMenus();
+    redit->focusProxy()->setAccessibleName(QStringLiteral("Текст"));
 }
 
 void TForm1::CreateBars() {
     MenuBar1 = MakeBar(*this, "MenuBar1", QStringLiteral("Меню"), 4);
     addToolBarBreak();
     ToolBar1 = MakeBar(*this, "ToolBar1", QStringLiteral("Стандартная"), 3);
-    ToolBar3 = MakeBar(*this, "ToolBar3", QStringLiteral("Форматирование"), 5);
+    // Named as its view switch: a screen reader reads the caption, and
+    // "Форматирование" is the font bar's.
+    ToolBar3 = MakeBar(*this, "ToolBar3", QStringLiteral("Кодировки"), 5);
     ToolBar2 = MakeBar(*this, "ToolBar2", QStringLiteral("Форматирование"), 2);
     nbx::FillBar(*ToolBar1, *this, kStandardBar);
     nbx::FillBar(*ToolBar3, *this, kEncodingsBar);
@@ -195,6 +205,49 @@ void TForm1::CreateMenus() {
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     nbx::FillMenu(*PopupMenu2, *this, kEditorMenu);
+    // With the menu bar hidden, F10 and the Alt letters open the menus here.
+    MainMenuPopup = new QMenu(this);
+    MainMenuPopup->setObjectName(QStringLiteral("MainMenuPopup"));
+    MainMenuPopup->setTitle(QStringLiteral("Меню"));
+    for (QMenu* menu : MainMenu1) {
+        MainMenuPopup->addMenu(menu);
+    }
+    MarkItemLetters();
+}
+
+void TForm1::MarkItemLetters() {
+    std::vector<QAction*> items;
+    std::vector<std::u32string> captions;
+    std::vector<nbx::LetterMenu> menus;
+    for (QMenu* menu : findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        nbx::LetterMenu letters;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            const QString text = action->text();
+            if (const qsizetype mark = text.indexOf(QLatin1Char('&')); mark >= 0) {
+                // Marked by hand: the main menus.
+                letters.taken += nbx::UpperLetter(text.at(mark + 1).unicode());
+                continue;
+            }
+            const auto known = std::find(items.begin(), items.end(), action);
+            letters.items.push_back(static_cast<std::size_t>(known - items.begin()));
+            if (known == items.end()) {
+                items.push_back(action);
+                captions.push_back(text.toStdU32String());
+            }
+        }
+        menus.push_back(std::move(letters));
+    }
+    const auto chosen = nbx::ChooseItemLetters(captions, menus);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (chosen[i]) {
+            std::u32string caption = captions[i];
+            caption.insert(*chosen[i], 1, U'&');
+            items[i]->setText(QString::fromStdU32String(caption));
+        }
+    }
 }
 
 void TForm1::UpdateActions() {
@@ -236,6 +289,13 @@ bool TForm1::MoveFocusAlong(const QKeyEvent& key) {
 }
 
 void TForm1::OpenMainMenu(QMenu* menu) {
+    if (!MenuBar1->isVisible()) {
+        // No bar to open it from: the menus as a pop-up at the window's
+        // corner, the menu's own open beside it.
+        MainMenuPopup->popup(mapToGlobal(QPoint(0, 0)));
+        MainMenuPopup->setActiveAction(menu->menuAction());
+        return;
+    }
     MainMenuBar->setActiveAction(menu->menuAction());
     // The first item lit, as the Down key lights it: a submenu stays closed.
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -243,6 +303,9 @@ void TForm1::OpenMainMenu(QMenu* menu) {
 }
 
 QMenu* TForm1::OpenMainMenuShown() const {
+    if (MainMenuPopup->isVisible()) {
+        return MainMenuPopup;
+    }
     for (QMenu* menu : MainMenu1) {
         if (menu->isVisible()) {
             return menu;
@@ -252,6 +315,10 @@ QMenu* TForm1::OpenMainMenuShown() const {
 }
 
 void TForm1::CloseMainMenu(QMenu* menu) {
+    // The menu and the submenus open from it.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
     menu->close();
     MainMenuBar->setActiveAction(nullptr);
     redit->setFocus(Qt::PopupFocusReason);
@@ -267,12 +334,13 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
         type != QEvent::ShortcutOverride) {
         return false;
     }
-    // Only where the key arrives first: the open main menu, or the focused
-    // control of this window. Compared, never asked: the browser of the HTML
-    // view passes keys through objects of its own that are not fit to be asked.
+    // Only where the key arrives first: an open menu of this window, or its
+    // focused control. Compared, never asked: the browser of the HTML view
+    // passes keys through objects of its own that are not fit to be asked.
     QMenu* const open = OpenMainMenuShown();
     QWidget* const focus = QApplication::focusWidget();
-    const bool inOpenMenu = open && watched == open;
+    auto* const menu = qobject_cast<QMenu*>(watched);
+    const bool inOpenMenu = menu && menu->isVisible() && menu->parent() == this;
     if (!inOpenMenu && (open || !focus || watched != focus || !isAncestorOf(focus))) {
         return false;
     }
@@ -281,7 +349,7 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
         // A lone Alt opens the menu, or closes the one open.
         const bool lone = key.key() == Qt::Key_Alt && AltAlone && !key.isAutoRepeat();
         AltAlone = false;
-        if (!lone || !MenuBar1->isVisible()) {
+        if (!lone) {
             return false;
         }
         open ? CloseMainMenu(open) : OpenMainMenu(MainMenu1.front());
@@ -292,21 +360,26 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
         // platform and the accessibility bridge each report it.
         AltAlone = key.key() == Qt::Key_Alt && (key.modifiers() & ~Qt::AltModifier) == 0;
     }
-    if (!MenuBar1->isVisible()) {
-        return false;  // the shortcuts still work; the menu keys do nothing
-    }
-    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && inOpenMenu) {
-        // Esc gives the keys back to the editor, not to the menu bar.
-        if (type == QEvent::KeyPress) {
-            CloseMainMenu(open);
-        }
-        return true;
-    }
+    const bool f10 = key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier;
     if (inOpenMenu) {
-        return false;  // the open menu has the keys
+        if ((f10 || key.key() == Qt::Key_Escape) && menu == open) {
+            // F10 again, or Esc, gives the keys back to the editor, not to
+            // the menu bar.
+            if (type == QEvent::KeyPress) {
+                CloseMainMenu(open);
+            }
+            return true;
+        }
+        if (f10) {
+            if (type == QEvent::KeyPress) {
+                CloseMainMenu(menu);
+            }
+            return true;
+        }
+        return type == QEvent::KeyPress && ChooseByLetter(*menu, key);
     }
     QMenu* target = nullptr;
-    if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier) {
+    if (f10) {
         target = MainMenu1.front();
     } else if (key.modifiers() == Qt::AltModifier) {
         const char32_t letter = nbx::RussianLetterOfKey(key.key());
@@ -327,6 +400,31 @@ bool TForm1::MenuKey(QObject* watched, QEvent* event) {
     return true;
 }
 
+bool TForm1::ChooseByLetter(QMenu& menu, const QKeyEvent& key) {
+    if ((key.modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) != 0) {
+        return false;
+    }
+    // The key counts, not the letter it types: the Russian letter on it,
+    // else the Latin one, so that the letters work on either layout.
+    const char32_t russian = nbx::RussianLetterOfKey(key.key());
+    const char32_t latin = nbx::UpperLetter(static_cast<char32_t>(key.key()));
+    for (const char32_t wanted : {russian, latin}) {
+        for (QAction* action : menu.actions()) {
+            const QString text = action->text();
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            if (wanted == 0 || mark < 0 || !action->isEnabled() || !action->isVisible() ||
+                nbx::UpperLetter(text.at(mark + 1).unicode()) != wanted) {
+                continue;
+            }
+            menu.setActiveAction(action);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&menu, &enter);
+            return true;
+        }
+    }
+    return false;
+}
+
 char32_t TForm1::MenuLetter(std::size_t menu) const {
     const QString caption = MainMenu1[menu]->title();
     const qsizetype at = caption.indexOf(QLatin1Char('&'));
@@ -334,7 +432,12 @@ char32_t TForm1::MenuLetter(std::size_t menu) const {
 }
 
 void TForm1::N43Click() {
-    // There is no help file: the command does nothing.
+    // The user guide comes with the program, in the desktop's browser.
+    const QString guide = nbx::ProgramDataFolder() + QStringLiteral("/help/guide.html");
+    if (!QFileInfo::exists(guide) || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide))) {
+        nbx::ShowError(this, QStringLiteral("Не удалось открыть файл справки ") + guide);
+    }
+    redit->setFocus();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

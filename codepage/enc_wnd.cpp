@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <array>
@@ -49,9 +50,15 @@ TEncFrm::TEncFrm(TForm1* owner)
     ui->setupUi(this);
     setObjectName(QStringLiteral("EncFrm"));
     ui->RichEdit1->SetText("RichEdit1");
+    // The preview is read, never typed into: Tab and Enter go on to the
+    // dialog's controls.
+    ui->RichEdit1->SetReadOnly(true);
     // The preview has no label of its own for a screen reader to read.
     if (QWidget* view = ui->RichEdit1->focusProxy()) {
         view->setAccessibleName(QStringLiteral("Просмотр"));
+        if (auto* text = qobject_cast<QPlainTextEdit*>(view)) {
+            text->setTabChangesFocus(true);
+        }
     }
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TEncFrm::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TEncFrm::RadioButton2Click);

@@ -1,20 +1,26 @@
 // The RTF and HTML views: the editor's text shown as a web page in the
-// editor's place, through a temporary file, and the RTF mark.
+// editor's place, through a temporary file that reads as if it stood in the
+// document's folder, and the RTF mark.
 #include "app/main.h"
 
 #include "app/actions.h"
+#include "codepage/page_text.h"
+#include "codepage/page_view.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
+#include "platform/untitled.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QWebEngineView>
+#include <QUrl>
 
 QString TForm1::TempFolder() {
     return QString::fromStdString(
@@ -56,10 +62,30 @@ void TForm1::EnableEditorCommands(bool enable) {
     }
 }
 
+std::string TForm1::PageText(const std::string& base) const {
+    // The editor shows the file's own bytes when they are Windows-1251 taken
+    // unchanged; any other text it decoded, and shows as it should read.
+    const bool ownBytes =
+        redit->Charset() == nbx::TextCharset::kAnsi &&
+        (nbx::SavedViewEncoding == nbx::kViewWin || nbx::SavedViewEncoding == nbx::kViewRtf ||
+         nbx::SavedViewEncoding == nbx::kViewHtml);
+    if (ownBytes) {
+        return nbx::PageForBrowser(redit->Text(), nbx::PageText::kFileBytes, base, SampleStep,
+                                   SampleLength);
+    }
+    return nbx::PageForBrowser(redit->TextIn(nbx::TextCharset::kUtf8).value_or(std::string()),
+                               nbx::PageText::kUtf8, base, SampleStep, SampleLength);
+}
+
 void TForm1::SetHtmlView(bool show) {
     redit->setVisible(!show);
     if (!show) {
+        const bool pageHadFocus =
+            PageShown() && WebBrowser1->isAncestorOf(QApplication::focusWidget());
         HidePage();
+        if (pageHadFocus) {
+            redit->setFocus();
+        }
         if (WebBrowser1) {
             WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
         }
@@ -70,23 +96,38 @@ void TForm1::SetHtmlView(bool show) {
     }
     if (!WebBrowser1) {
         // Made on first use: the browser engine is heavy to start.
-        WebBrowser1 = new QWebEngineView(ClientArea);
+        WebBrowser1 = new nbx::PageView(ClientArea);
         WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+        WebBrowser1->setAccessibleName(QStringLiteral("Просмотр HTML"));
         static_cast<QGridLayout*>(ClientArea->layout())->addWidget(WebBrowser1, 0, 0);
+        connect(WebBrowser1, &nbx::PageView::PageFailed, this, [this](const QUrl& url) {
+            nbx::ShowError(this, QStringLiteral("Страница не открывается: ") +
+                                     url.toDisplayString(QUrl::PreferLocalFile));
+        });
     }
     WebBrowser1->show();
     WebBrowser1->setFocus();
     EnableEditorCommands(false);
+    // The page is read from its own folder: its relative links, pictures and
+    // style sheets are found where they are.
+    const QFileInfo document(FileName);
+    const bool ownFile =
+        FileName != QLatin1String(nbx::kUntitled) && nbx::FileExists(nbx::ToPath(FileName));
+    const QString folder = ownFile ? document.absolutePath() : QString();
+    const std::string base = ownFile ? QUrl::fromLocalFile(document.absoluteFilePath())
+                                           .toString(QUrl::FullyEncoded)
+                                           .toStdString()
+                                     : std::string();
     try {
-        const std::filesystem::path file = nbx::CreateTempFile(
-            QFile::encodeName(TempFolder()).toStdString(),
-            QFile::encodeName(QFileInfo(FileName).fileName()).toStdString(), ".htm", redit->Text());
+        const std::filesystem::path file =
+            nbx::CreateTempFile(QFile::encodeName(TempFolder()).toStdString(),
+                                nbx::FileNameBytes(document.fileName()), ".htm", PageText(base));
         HtmlTempName = QFile::decodeName(file.c_str());
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
-    WebBrowser1->load(QUrl::fromLocalFile(HtmlTempName));
+    WebBrowser1->ShowPage(HtmlTempName, folder, HtmlJavaScript);
 }
 
 std::span<const TForm1::Command> TForm1::ViewCommands() {
@@ -128,6 +169,8 @@ void TForm1::EnRtfExecute() {
     ShowEditor(false);
     SetHtmlView(false);
     nbx::ViewEncoding = nbx::kViewRtf;
+    // Hiding the editor for a moment sent the focus on to the font box.
+    redit->setFocus();
 }
 
 void TForm1::EnRtfUpdate(QAction* action) {

@@ -18,6 +18,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -916,6 +917,26 @@ void TVxRichEdit::SetSelLength(std::int32_t length) {
         ToWidget(static_cast<std::int32_t>(std::min<std::int64_t>(end, ByteLength()))),
         QTextCursor::KeepAnchor);
     view_->setTextCursor(cursor);
+}
+
+void TVxRichEdit::Print(QPrinter& printer) const {
+    view_->print(&printer);
+}
+
+QRect TVxRichEdit::SelectionScreenRect() const {
+    const QTextCursor selection = view_->textCursor();
+    QTextCursor start = selection;
+    start.setPosition(selection.selectionStart());
+    QTextCursor end = selection;
+    end.setPosition(selection.selectionEnd());
+    QRect rect = view_->cursorRect(start);
+    const QRect endRect = view_->cursorRect(end);
+    if (endRect.top() == rect.top()) {
+        rect = rect.united(endRect);
+    } else {
+        rect.setRight(view_->viewport()->width());
+    }
+    return QRect(view_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 std::string TVxRichEdit::SelText() const {

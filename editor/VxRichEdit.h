@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+class QPrinter;
 class QTextDocument;
 
 namespace nbx {
@@ -101,6 +103,9 @@ class TVxRichEdit : public QWidget {
     void SetSelStart(std::int32_t start);
     void SetSelLength(std::int32_t length);
     std::string SelText() const;
+    // Where the selection is shown, in screen coordinates: from its start to
+    // its end, or to the end of its first line when it spans more.
+    QRect SelectionScreenRect() const;
     // Replaces the selection by `bytes` (line breaks as in SetText); the caret
     // ends up after them.
     void SetSelText(std::string_view bytes);
@@ -142,6 +147,9 @@ class TVxRichEdit : public QWidget {
     void CopyToClipboard();
     void PasteFromClipboard();
     static bool ClipboardHasText();
+
+    // Prints the text in its font and colours, page numbers at the foot.
+    void Print(QPrinter& printer) const;
 
     // The undo history of whole-text snapshots.
     void BeginUndoStep();

@@ -74,11 +74,6 @@ std::span<const TForm1::Command> TForm1::EditCommands() {
           {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
          &TForm1::ERedoExecute,
          &TForm1::ERedoUpdate},
-        // "Копировать" a second time in the menu "Правка": an item of its own.
-        {&TForm1::N33,
-         {"N33", "", "Копировать\tCtrl+C", "|Копировать выделенный текст в буфер", 1},
-         &TForm1::ECopyExecute,
-         &TForm1::ECutUpdate},
     };
     return rows;
 }

@@ -7,6 +7,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace nbx {
 namespace {
@@ -154,6 +157,18 @@ class QtDialogService final : public DialogService {
         return font;
     }
 
+    bool ChoosePrinter(QWidget* owner, QPrinter& printer) override {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    void PrintPreview(QWidget* owner, QPrinter& printer,
+                      const std::function<void(QPrinter*)>& paint) override {
+        QPrintPreviewDialog dialog(&printer, owner);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+        dialog.exec();
+    }
+
     void ShowModeless(QDialog& dialog) override {
         dialog.show();
         dialog.raise();
@@ -179,7 +194,7 @@ std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service
 }
 
 void ShowError(QWidget* owner, const QString& text) {
-    Dialogs().MessageBox(owner, text, kApplicationTitle, MessageIcon::Error, kButtonOk);
+    Dialogs().MessageBox(owner, text, kErrorCaption, MessageIcon::Error, kButtonOk);
 }
 
 }  // namespace nbx

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace nbx {
@@ -78,6 +80,15 @@ class DialogService {
     // The font dialog, starting on `initial`; nothing when cancelled.
     virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
 
+    // The print dialog: the printer (or PDF file) and pages chosen in
+    // `printer`; false when cancelled.
+    virtual bool ChoosePrinter(QWidget* owner, QPrinter& printer) = 0;
+
+    // The print preview, drawn by `paint` on the printer it is given; the
+    // user may print from it.
+    virtual void PrintPreview(QWidget* owner, QPrinter& printer,
+                              const std::function<void(QPrinter*)>& paint) = 0;
+
     // Shows a dialog that stays open beside the window (find, replace).
     virtual void ShowModeless(QDialog& dialog) = 0;
 
@@ -91,8 +102,11 @@ DialogService& Dialogs();
 // Installs `service` and returns the one it replaces.
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
 
-// The program's own title, which its default error report carries.
+// The program's own title.
 inline const QString kApplicationTitle = QStringLiteral("Norbix " NORBIX_VERSION);
+
+// The caption of every error box, the described ones' and the default report's.
+inline const QString kErrorCaption = QStringLiteral("Ошибка");
 
 // The default error report for a failure the platform raised (a file that
 // cannot be read or written): the failure's own text, error icon, OK.

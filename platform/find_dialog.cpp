@@ -35,7 +35,6 @@ FindReplaceDialog::FindReplaceDialog(Kind kind, QWidget* owner)
     }
     WholeWord = new QCheckBox(QStringLiteral("Только слово целиком"), this);
     MatchCase = new QCheckBox(QStringLiteral("С учетом регистра"), this);
-    // Shown as the dialog has it; every search runs towards the end.
     auto* direction = new QGroupBox(QStringLiteral("Направление"), this);
     Up = new QRadioButton(QStringLiteral("Вверх"), direction);
     Down = new QRadioButton(QStringLiteral("Вниз"), direction);
@@ -93,6 +92,10 @@ bool FindReplaceDialog::matchCase() const {
 
 bool FindReplaceDialog::wholeWord() const {
     return WholeWord->isChecked();
+}
+
+bool FindReplaceDialog::up() const {
+    return Up->isChecked();
 }
 
 }  // namespace nbx

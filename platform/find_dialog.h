@@ -24,6 +24,7 @@ class FindReplaceDialog : public QDialog {
     QString replaceText() const;
     bool matchCase() const;
     bool wholeWord() const;
+    bool up() const;
     // Set by the replace-all button; the main window clears it after use.
     bool replaceAll() const { return replaceAll_; }
     void setReplaceAll(bool replaceAll) { replaceAll_ = replaceAll; }

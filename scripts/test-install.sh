@@ -81,6 +81,7 @@ expected_files() {
 /usr/share/norbix/Classic.syn
 /usr/share/norbix/Default.syn
 /usr/share/norbix/Grey.syn
+/usr/share/norbix/help/guide.html
 EOF
 }
 dpkg -L norbix | while read -r path; do [ -d "$path" ] || echo "$path"; done | sort >"$work/files"

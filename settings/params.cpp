@@ -56,6 +56,9 @@ TParamForm::TParamForm(TForm1* owner)
     connect(ui->Button5, &QPushButton::clicked, this, &TParamForm::Button5Click);
     connect(ui->TrackBar1, &QSlider::valueChanged, this, &TParamForm::TrackBar1Change);
     connect(ui->TrackBar2, &QSlider::valueChanged, this, &TParamForm::TrackBar2Change);
+    // Room for the default divisor of 300, which "OK" would otherwise cut to
+    // the old end of 100.
+    ui->TrackBar2->setMaximum(1000);
     connect(ui->CheckBox9, &QCheckBox::toggled, this, &TParamForm::CheckBox9Click);
     for (const char* title : kEncodingTitles) {
         ui->ComboBox2->addItem(QString::fromUtf8(title));
@@ -78,14 +81,20 @@ void TParamForm::showEvent(QShowEvent* event) {
 
 void TParamForm::FormShow() {
     ui->ComboBox1->clear();
-    // In the order the file system lists them, not sorted.
-    const QDir folder(nbx::ProgramDataFolder());
-    for (const QFileInfo& entry :
-         folder.entryInfoList({QStringLiteral("*.syn")},
-                              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Unsorted)) {
-        ui->ComboBox1->addItem(entry.completeBaseName());
+    // The user's profiles and the program's, each name once, sorted.
+    QStringList names;
+    for (const QString& path : nbx::SyntaxProfileFolders()) {
+        const QDir folder(path);
+        for (const QFileInfo& entry : folder.entryInfoList(
+                 {QStringLiteral("*.syn")},
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!names.contains(entry.completeBaseName(), Qt::CaseInsensitive)) {
+                names << entry.completeBaseName();
+            }
+        }
     }
+    names.sort(Qt::CaseInsensitive);
+    ui->ComboBox1->addItems(names);
     ReadParams();
 }
 
@@ -124,6 +133,7 @@ void TParamForm::ReadParams() {
     ui->SpinEdit1->setValue(values.Integer("AutoSaveDelay") / 60000);
     ui->Edit4->setText(values.Text("SyntaxMask"));
     ui->Edit3->setText(values.Text("FontExample"));
+    ui->CheckBox10->setChecked(key->ReadInteger("HtmlJavaScript").value_or(0) != 0);
     // As the window read them: a settings file of before has none.
     ui->ComboBox2->setCurrentIndex(static_cast<int>(owner_->NewFileForm.encoding));
     ui->ComboBox3->setCurrentIndex(static_cast<int>(owner_->NewFileForm.lineEnd));
@@ -162,6 +172,7 @@ void TParamForm::SaveParams() {
         {"AutoSaveDelay", delay},
         {"SyntaxMask", ui->Edit4->text().toStdString()},
         {"FontExample", ui->Edit3->text().toStdString()},
+        {"HtmlJavaScript", flag(ui->CheckBox10)},
         {"NewFileEncoding", ui->ComboBox2->currentIndex()},
         {"NewFileLineEnd", ui->ComboBox3->currentIndex()},
     };

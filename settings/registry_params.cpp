@@ -14,8 +14,8 @@
 #include "settings/settings_records.h"
 #include "settings/system_colours.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -59,6 +59,8 @@ void TForm1::LoadParams(FontLoading font) {
     AutoDetectCP = values.Flag("AutoDetectCP");
     DetectWholeText = values.AddedFlag("DetectWholeText");
     ShowCPDlg = values.Flag("ShowCPDlg");
+    // Settings of older versions lack it: off, without a word.
+    HtmlJavaScript = key->ReadInteger("HtmlJavaScript").value_or(0) != 0;
     // The form of new documents: absent from settings written before there
     // was one, which is no fault; a value out of range is.
     if (const auto encoding = key->ReadInteger("NewFileEncoding")) {
@@ -83,7 +85,7 @@ void TForm1::LoadParams(FontLoading font) {
     FontExample = values.Text("FontExample").left(20);
     FilterIndex = values.Integer("FilterIndex");
     SyntaxFile = values.Text("SyntaxFile");
-    redit->SyntaxFilePath = nbx::ProgramDataFolder() + QDir::separator() + SyntaxFile;
+    redit->SyntaxFilePath = nbx::SyntaxProfilePath(SyntaxFile);
     AutoSyntax = values.Flag("AutoSyntax");
     const QString editColor = values.Text("EditColor");
     auto colour = nbx::TextToColour(editColor.toStdString());
@@ -102,6 +104,8 @@ void TForm1::LoadParams(FontLoading font) {
     }
     values.ReportReplaced(this);
     LoadSyntaxProfile();
+    // A highlighted view takes the colours of a newly chosen profile at once.
+    ApplyHighlighting();
     UpdateCaption();
     redit->SetModified(modified);
 }
@@ -115,8 +119,18 @@ void TForm1::LoadSyntaxProfile() {
         return;
     }
     try {
-        nbx::ReadSyntaxProfile(std::filesystem::path(QFile::encodeName(path).toStdString()),
-                               SyntaxColours);
+        nbx::ReadSyntaxProfile(nbx::ToPath(path), SyntaxColours);
+        const auto records = {nbx::SyntaxProfile::kPlain, nbx::SyntaxProfile::kKeyword,
+                              nbx::SyntaxProfile::kComment, nbx::SyntaxProfile::kLiteral};
+        if (std::any_of(records.begin(), records.end(),
+                        [&](auto record) { return SyntaxColours.Colour(record) < 0; })) {
+            nbx::Dialogs().MessageBox(
+                this,
+                QStringLiteral("Профиль синтаксиса \"") + QFileInfo(path).fileName() +
+                    QStringLiteral("\" задаёт системный или недопустимый цвет; такой текст "
+                                   "показывается чёрным."),
+                nbx::kApplicationTitle, nbx::MessageIcon::Warning, nbx::kButtonOk);
+        }
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
     }

@@ -42,6 +42,7 @@ const std::vector<RegValue>& DefaultSettings() {
         {"AutoSaveDelay", 0},
         {"SyntaxMask", std::string("pas dfm dpr")},
         {"DetectWholeText", 1},
+        {"HtmlJavaScript", 0},
     };
     return defaults;
 }

@@ -12,6 +12,7 @@
 #include "settings/settings_records.h"
 #include "syntax/qevSyntax.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -25,6 +26,41 @@
 #include <utility>
 
 namespace {
+
+// On Linux the toolkit names a combo box by the value it shows; a screen
+// reader then reads "Liberation Mono" for the font box and "10" for the size
+// box. These two are named by what they choose, their value read as a value.
+class NamedComboBoxAccessible : public QAccessibleWidget {
+  public:
+    NamedComboBoxAccessible(QComboBox* box, const QString& name)
+        : QAccessibleWidget(box, QAccessible::ComboBox, name) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return static_cast<const QComboBox*>(widget())->currentText();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* NamedComboBoxes(const QString&, QObject* object) {
+    auto* box = qobject_cast<QComboBox*>(object);
+    if (!box || box->accessibleName().isEmpty() || !box->property("namedForReaders").toBool()) {
+        return nullptr;
+    }
+    return new NamedComboBoxAccessible(box, box->accessibleName());
+}
+
+void NameForReaders(QComboBox& box, const QString& name) {
+    static const bool installed = [] {
+        QAccessible::installFactory(NamedComboBoxes);
+        return true;
+    }();
+    (void)installed;
+    // Marked first: naming it makes the toolkit look for its interface.
+    box.setProperty("namedForReaders", true);
+    box.setAccessibleName(name);
+}
 
 // Sizes in points, as the size box offers them (74, not 72).
 const char* const kFontSizes[] = {"1",  "2",  "4",  "5",  "6",   "7",   "8",  "10", "11",
@@ -121,15 +157,19 @@ std::span<const TForm1::Command> TForm1::FontCommands() {
 void TForm1::CreateFontBoxes() {
     cfonts = new QComboBox(ToolBar2);
     cfonts->setObjectName(QStringLiteral("cfonts"));
+    NameForReaders(*cfonts, QStringLiteral("Шрифт"));
     cfonts->setFixedSize(193, 24);
     cfonts->setMaxVisibleItems(12);
     cfonts->setItemDelegate(new FontItemDelegate(&FontExample, cfonts));
     ToolBar2->addWidget(cfonts);
     csize = new QComboBox(ToolBar2);
     csize->setObjectName(QStringLiteral("csize"));
+    NameForReaders(*csize, QStringLiteral("Размер шрифта"));
     csize->setEditable(true);
-    // A typed size is applied, not added to the list.
+    // A typed size is applied, not added to the list, and not completed
+    // to a longer one of the list ("3" stays 3, not 30).
     csize->setInsertPolicy(QComboBox::NoInsert);
+    csize->setCompleter(nullptr);
     csize->setFixedSize(52, 24);
     csize->setMaxVisibleItems(12);
     for (const char* size : kFontSizes) {

@@ -5,7 +5,6 @@
 #include "app/actions.h"
 
 #include "editor/VxRichEdit.h"
-#include "settings/system_colours.h"
 #include "syntax/qevPas.h"
 #include "syntax/rtf_reader.h"
 
@@ -23,13 +22,12 @@ void TForm1::ApplyHighlighting() {
         // The change handler stays out while the content is replaced.
         const QSignalBlocker detached(redit);
         try {
-            nbx::TqevPasRTF converter(
-                SyntaxColours.Colour(nbx::SyntaxProfile::kPlain),
-                SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword),
-                SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
-                SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), [](int index) {
-                    return static_cast<std::uint32_t>(nbx::SystemColour(index).rgb() & 0xFFFFFF);
-                });
+            nbx::TqevPasRTF converter(SyntaxColours.Colour(nbx::SyntaxProfile::kPlain),
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword),
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
+                                      // System and invalid colours draw black, as norbix-tool draws
+                                      // them: a desktop colour could be the background's own.
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), {});
             const std::string text = redit->Text();
             converter.SetText(text.c_str());
             std::string rtf;

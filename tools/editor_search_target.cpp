@@ -1,6 +1,7 @@
 #include "tools/editor_search_target.h"
 
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 
 namespace nbx {
@@ -34,10 +35,19 @@ void EditorSearchTarget::BeginUndoStep() {
     editor_.BeginUndoStep();
 }
 
-void EditorSearchTarget::ShowEndOfDocument() {
-    Dialogs().MessageBox(&editor_, QString::fromUtf8(kEndOfDocumentText),
-                         QString::fromUtf8(kEndOfDocumentCaption), MessageIcon::Information,
-                         kButtonOk);
+bool EditorSearchTarget::Tell(SearchNote note, std::string_view what, std::size_t count) {
+    // The find text is in the document's charset.
+    const std::string whatUtf8 = editor_.Charset() == TextCharset::kUtf8
+                                     ? std::string(what)
+                                     : AnsiToQString(what).toStdString();
+    const QString text = QString::fromStdString(SearchNoteText(note, whatUtf8, count));
+    const QString caption = QString::fromUtf8(kSearchCaption);
+    if (note == SearchNote::kWrapAtEnd || note == SearchNote::kWrapAtStart) {
+        return Dialogs().MessageBox(&editor_, text, caption, MessageIcon::Question,
+                                    kButtonYes | kButtonNo) == kButtonYes;
+    }
+    Dialogs().MessageBox(&editor_, text, caption, MessageIcon::Information, kButtonOk);
+    return true;
 }
 
 }  // namespace nbx

@@ -18,8 +18,8 @@ class EditorSearchTarget : public SearchTarget {
     void ReplaceSelection(std::string_view bytes) override;
     void SetText(std::string_view bytes) override;
     void BeginUndoStep() override;
-    // The information box, owned by the editor.
-    void ShowEndOfDocument() override;
+    // An information box or a question, owned by the editor.
+    bool Tell(SearchNote note, std::string_view what, std::size_t count) override;
 
   private:
     TVxRichEdit& editor_;

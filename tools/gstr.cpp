@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
+#include "platform/dialogs.h"
 #include "ui_gstr.h"
 
 #include <QKeyEvent>
@@ -21,6 +22,10 @@ TGoStrFrm::TGoStrFrm(TForm1* owner)
     connect(ui->Button1, &QPushButton::clicked, this, &TGoStrFrm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TGoStrFrm::Button2Click);
     ui->Edit1->installEventFilter(this);
+    // It opens at the caret's line, shown.
+    ui->Edit1->setText(QString::number(owner_->redit->CaretPos().Line + 1));
+    UpDown1Changing(0);
+    ui->Edit1->selectAll();
 }
 
 TGoStrFrm::~TGoStrFrm() = default;
@@ -54,9 +59,20 @@ void TGoStrFrm::UpDown1Changing(int step) {
 }
 
 void TGoStrFrm::Button1Click() {
+    bool number = false;
+    const qlonglong typed = ui->Edit1->text().trimmed().toLongLong(&number);
+    if (!number || typed < minimum_ || typed > maximum_) {
+        // Said, not taken as line 1: the user corrects the number.
+        nbx::Dialogs().MessageBox(
+            this, QStringLiteral("Введите номер строки от %1 до %2.").arg(minimum_).arg(maximum_),
+            windowTitle(), nbx::MessageIcon::Warning, nbx::kButtonOk);
+        ui->Edit1->setFocus();
+        ui->Edit1->selectAll();
+        return;
+    }
     // The caret keeps its column, whatever the length of the line.
     nbx::CaretPoint caret = owner_->redit->CaretPos();
-    caret.Line = Position() - 1;
+    caret.Line = static_cast<std::int32_t>(typed) - 1;
     owner_->redit->SetCaretPos(caret);
     accept();
 }

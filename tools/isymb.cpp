@@ -41,6 +41,24 @@ TInsSmb::TInsSmb(TForm1* owner)
 
 TInsSmb::~TInsSmb() = default;
 
+QString TInsSmb::CellName(const QString& character, int code) {
+    const QString number = QStringLiteral(", код %1").arg(code);
+    if (code == 0) {
+        return QStringLiteral("Пусто") + number;
+    }
+    const QChar c = character.at(0);
+    if (c == QLatin1Char(' ')) {
+        return QStringLiteral("Пробел") + number;
+    }
+    if (c == QChar(0xA0)) {
+        return QStringLiteral("Неразрывный пробел") + number;
+    }
+    if (!c.isPrint() || c.category() == QChar::Other_Format) {
+        return QStringLiteral("Управляющий символ") + number;
+    }
+    return character + number;
+}
+
 void TInsSmb::FormCreate() {
     QFont font = ui->StringGrid1->font();
     const QString family = owner_->cfonts->currentText();
@@ -54,6 +72,7 @@ void TInsSmb::FormCreate() {
                 code == 0 ? QString() : nbx::AnsiToQString(std::string(1, static_cast<char>(code)));
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignCenter);
+            item->setData(Qt::AccessibleTextRole, CellName(text, code));
             ui->StringGrid1->setItem(row, column, item);
         }
     }

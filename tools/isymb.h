@@ -30,6 +30,10 @@ class TInsSmb : public QDialog {
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // What a screen reader says for the cell of a character: the character
+    // and its code, or what it is when it has no shape.
+    static QString CellName(const QString& character, int code);
+
   private:
     void FormCreate();
     void FormMouseMove();

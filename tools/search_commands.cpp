@@ -10,6 +10,10 @@
 #include "tools/editor_search_target.h"
 #include "tools/text_search.h"
 
+#include <QScreen>
+
+#include <algorithm>
+
 namespace {
 
 // The dialog's texts in the document's charset.
@@ -21,6 +25,7 @@ nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog, nbx::TextCh
         utf8 ? dialog.replaceText().toStdString() : nbx::QStringToAnsi(dialog.replaceText());
     state.options.matchCase = dialog.matchCase();
     state.options.wholeWord = dialog.wholeWord();
+    state.up = dialog.up();
     state.options.utf8 = utf8;
     state.replaceAll = dialog.replaceAll();
     return state;
@@ -69,6 +74,25 @@ void TForm1::ShowSearchDialog(nbx::FindReplaceDialog* dialog) {
     dialog->move(frameGeometry().topLeft());
 }
 
+void TForm1::KeepMatchInSight(nbx::FindReplaceDialog* dialog) {
+    if (!dialog->isVisible() || redit->SelLength() == 0) {
+        return;
+    }
+    const QRect match = redit->SelectionScreenRect();
+    const QRect frame = dialog->frameGeometry();
+    if (!frame.intersects(match)) {
+        return;
+    }
+    // Below the match when it fits on the screen, else above it.
+    const QScreen* screen = dialog->screen();
+    const QRect space = screen ? screen->availableGeometry() : QRect();
+    int top = match.bottom() + 1;
+    if (!space.isNull() && top + frame.height() > space.bottom() + 1) {
+        top = std::max(space.top(), match.top() - frame.height());
+    }
+    dialog->move(frame.left(), top);
+}
+
 void TForm1::N23Click() {
     ShowSearchDialog(FindDialog1);
 }
@@ -81,6 +105,7 @@ void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
     nbx::EditorSearchTarget target(*redit);
     SearchSession.Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    KeepMatchInSight(dialog);
 }
 
 void TForm1::ReplaceDialog1Replace() {
@@ -89,6 +114,7 @@ void TForm1::ReplaceDialog1Replace() {
     SearchSession.Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    KeepMatchInSight(ReplaceDialog1);
 }
 
 void TForm1::EFindNext99Click() {
@@ -96,4 +122,6 @@ void TForm1::EFindNext99Click() {
     nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1, redit->Charset());
     SearchSession.FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
     ReplaceDialog1->setReplaceAll(replaceState.replaceAll);
+    KeepMatchInSight(FindDialog1);
+    KeepMatchInSight(ReplaceDialog1);
 }

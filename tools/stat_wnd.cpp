@@ -10,7 +10,6 @@
 #include "tools/text_stats.h"
 #include "ui_stat_wnd.h"
 
-#include <QFile>
 #include <QLocale>
 
 TStatFrm::TStatFrm(TForm1* owner)
@@ -38,9 +37,10 @@ void TStatFrm::FormShow() {
     }
     nbx::StatisticsRows rows;
     try {
-        rows = nbx::ComputeStatistics(nbx::SplitLines(text),
-                                      QFile::encodeName(owner_->FileName).toStdString(),
-                                      QLocale().decimalPoint().toStdString());
+        // A line break counts as many characters as the file has for it.
+        const int lineBreakSize = owner_->redit->Form().lineEnd == nbx::LineEnd::kCrLf ? 2 : 1;
+        rows = nbx::ComputeStatistics(nbx::SplitLines(text), nbx::FileNameBytes(owner_->FileName),
+                                      QLocale().decimalPoint().toStdString(), lineBreakSize);
     } catch (const nbx::FileError& error) {
         // The window shows its captions without values.
         nbx::ShowError(this, QString::fromUtf8(error.what()));
@@ -50,8 +50,7 @@ void TStatFrm::FormShow() {
         const std::string& value = rows[static_cast<std::size_t>(row)];
         // Row 6 holds a word of the text; row 15 the folder as a file name.
         ui->ListView1->topLevelItem(row)->setText(
-            1, row == 15 ? QFile::decodeName(QByteArray::fromStdString(value))
-                         : nbx::AnsiToQString(value));
+            1, row == 15 ? nbx::FileNameFromBytes(value) : nbx::AnsiToQString(value));
     }
 }
 

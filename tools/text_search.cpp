@@ -134,11 +134,6 @@ bool StartsOnBoundary(std::string_view text, std::size_t start, bool utf8) {
            !WordCharacterAt(text, start, utf8);
 }
 
-Selection AfterReplacing(std::size_t start, std::size_t inserted, std::size_t newSize) {
-    const std::size_t caret = start + inserted;
-    return {caret, std::min(inserted, newSize - caret)};
-}
-
 }  // namespace
 
 bool IsWordCharacter(unsigned char byte) {
@@ -161,6 +156,22 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
     return std::nullopt;
 }
 
+std::optional<std::size_t> FindLastText(std::string_view text, std::string_view what,
+                                        std::size_t before, SearchOptions options) {
+    before = std::min(before, text.size());
+    std::optional<std::size_t> last;
+    // Forwards from the start, so that whole words are judged as a forward search judges them.
+    for (std::size_t from = 0; from < before;) {
+        const auto p = FindText(text, what, from, text.size() - from, options);
+        if (!p || *p >= before) {
+            break;
+        }
+        last = p;
+        from = *p + 1;
+    }
+    return last;
+}
+
 std::optional<Selection> FindNextOccurrence(std::string_view text, Selection selection,
                                             std::string_view what, SearchOptions options) {
     const std::size_t from = selection.start + (selection.length > 0 ? 1 : 0);
@@ -174,36 +185,32 @@ std::optional<Selection> FindNextOccurrence(std::string_view text, Selection sel
     return Selection{*p, what.size()};
 }
 
-std::optional<Replacement> ReplaceOnce(std::string_view text, std::size_t selectionStart,
-                                       std::string_view what, std::string_view with,
-                                       SearchOptions options) {
-    if (selectionStart >= text.size()) {
-        return std::nullopt;
-    }
-    const auto p = FindText(text, what, selectionStart, text.size() - selectionStart, options);
+std::optional<Selection> FindPreviousOccurrence(std::string_view text, Selection selection,
+                                                std::string_view what, SearchOptions options) {
+    const auto p = FindLastText(text, what, selection.start, options);
     if (!p) {
         return std::nullopt;
     }
-    const std::size_t newSize = text.size() - what.size() + with.size();
-    return Replacement{{*p, what.size()}, AfterReplacing(*p, with.size(), newSize)};
+    return Selection{*p, what.size()};
 }
 
-ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
+ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_t end,
                             std::string_view what, std::string_view with, SearchOptions options) {
     ReplaceAllResult result;
-    if (what.empty() || selectionStart >= text.size()) {
+    end = std::min(end, text.size());
+    result.end = end;
+    if (what.empty() || begin >= end) {
         result.text = text;
         return result;
     }
     std::string& out = result.text;
     out.reserve(with.size() > what.size() ? text.size() + text.size() / 4 : text.size());
-    out.append(text, 0, selectionStart);
+    out.append(text, 0, begin);
 
     Scanner scanner(text, what, options.matchCase, options.utf8);
-    std::size_t pos = selectionStart;  // in `text`; out holds the new text before it
-    std::size_t lastStart = 0;
+    std::size_t pos = begin;  // in `text`; out holds the new text before it
     std::size_t from = pos;
-    for (std::size_t p; (p = scanner.Next(from, text.size())) != kNone;) {
+    for (std::size_t p; (p = scanner.Next(from, end)) != kNone;) {
         if (options.wholeWord) {
             // Step by step, the byte before an occurrence right at the caret
             // is the last inserted one, not the one it replaced.
@@ -218,19 +225,18 @@ ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
             }
         }
         out.append(text, pos, p - pos);
-        lastStart = out.size();
+        const std::size_t start = out.size();
         out.append(with);
+        result.lastEnd = out.size();
         if (++result.count <= ReplaceAllResult::kRecordedStarts) {
-            result.starts.push_back(lastStart);
+            result.starts.push_back(start);
         }
         pos = from = p + what.size();
     }
+    result.end = out.size() + (end - pos);
     out.append(text, pos);
     if (result.count > ReplaceAllResult::kRecordedStarts) {
         result.starts.clear();
-    }
-    if (result.count > 0) {
-        result.selection = AfterReplacing(lastStart, with.size(), out.size());
     }
     return result;
 }
@@ -253,59 +259,147 @@ std::string WithCrLf(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 
+std::string SearchNoteText(SearchNote note, std::string_view what, std::size_t count) {
+    switch (note) {
+        case SearchNote::kNoOtherOccurrence:
+            return kEndOfDocumentText;
+        case SearchNote::kWrapAtEnd:
+            return std::string(kEndOfDocumentText) + "Продолжить поиск с начала?";
+        case SearchNote::kWrapAtStart:
+            return "Достигнуто начало документа. Продолжить поиск с конца?";
+        case SearchNote::kNotFound:
+            return "Не найдено: «" + std::string(what) + "».";
+        case SearchNote::kReplaced:
+            return "Заменено: " + std::to_string(count) + ".";
+    }
+    return {};
+}
+
+namespace {
+
+// The occurrence a search in the dialog's direction selects, going round the
+// other end when the user agrees; nothing when there is none to select.
+std::optional<Selection> Search(SearchTarget& target, std::string_view text, Selection selection,
+                                const SearchDialogState& dialog) {
+    const std::string& what = dialog.findText;
+    auto found = dialog.up ? FindPreviousOccurrence(text, selection, what, dialog.options)
+                           : FindNextOccurrence(text, selection, what, dialog.options);
+    if (found) {
+        return found;
+    }
+    const auto round = dialog.up ? FindLastText(text, what, text.size(), dialog.options)
+                                 : FindText(text, what, 0, text.size(), dialog.options);
+    if (!round) {
+        target.Tell(SearchNote::kNotFound, what, 0);
+        return std::nullopt;
+    }
+    if (*round == selection.start && selection.length == what.size()) {
+        target.Tell(SearchNote::kNoOtherOccurrence, what, 0);
+        return std::nullopt;
+    }
+    if (!target.Tell(dialog.up ? SearchNote::kWrapAtStart : SearchNote::kWrapAtEnd, what, 0)) {
+        return std::nullopt;
+    }
+    return Selection{*round, what.size()};
+}
+
+// Whether the selection holds exactly one occurrence of the find text.
+bool SelectionIsOccurrence(std::string_view text, Selection selection,
+                           const SearchDialogState& dialog) {
+    return selection.length == dialog.findText.size() &&
+           FindText(text, dialog.findText, selection.start, selection.length, dialog.options) ==
+               selection.start;
+}
+
+void ReplaceEverywhere(SearchTarget& target, const std::string& text, Selection selection,
+                       const SearchDialogState& dialog, const std::string& with) {
+    // A selection made by hand bounds the replacement; one the search made
+    // is only the occurrence last found.
+    const bool inSelection =
+        selection.length > 0 && !SelectionIsOccurrence(text, selection, dialog);
+    const std::size_t begin = inSelection ? selection.start : 0;
+    const std::size_t end = inSelection ? selection.start + selection.length : text.size();
+    const std::string& what = dialog.findText;
+    const ReplaceAllResult result = ReplaceAll(text, begin, end, what, with, dialog.options);
+    if (result.count == 0) {
+        target.Tell(SearchNote::kNotFound, what, 0);
+        return;
+    }
+    target.BeginUndoStep();
+    if (result.count > ReplaceAllResult::kRecordedStarts) {
+        // Many edits of the widget one by one would be quadratic.
+        target.SetText(result.text);
+    } else {
+        // Few: edit in place, as the user would, keeping the rest untouched.
+        for (const std::size_t at : result.starts) {
+            target.SetSelection({at, what.size()});
+            target.ReplaceSelection(with);
+        }
+    }
+    if (inSelection) {
+        target.SetSelection({begin, result.end - begin});
+    } else {
+        target.SetSelection({result.lastEnd, 0});
+    }
+    target.Tell(SearchNote::kReplaced, what, result.count);
+}
+
+}  // namespace
+
 void SearchSession::Find(SearchTarget& target, const SearchDialogState& dialog,
                          bool replaceDialog) {
     last_ = replaceDialog ? SearchKind::kFindWithReplaceDialog : SearchKind::kFind;
+    if (dialog.findText.empty()) {
+        return;
+    }
     const std::string text = target.Text();
-    const auto found = FindNextOccurrence(text, {target.SelectionStart(), target.SelectionLength()},
-                                          dialog.findText, dialog.options);
-    if (found) {
+    if (const auto found =
+            Search(target, text, {target.SelectionStart(), target.SelectionLength()}, dialog)) {
         target.SetSelection(*found);
-    } else {
-        target.ShowEndOfDocument();
     }
 }
 
 void SearchSession::Replace(SearchTarget& target, SearchDialogState& replaceDialog) {
     last_ = SearchKind::kReplace;
-    const bool all = replaceDialog.replaceAll;
-    const std::string& what = replaceDialog.findText;
+    if (replaceDialog.findText.empty()) {
+        replaceDialog.replaceAll = false;
+        return;
+    }
     const std::string with = WithCrLf(replaceDialog.replaceText);
     const std::string text = target.Text();
-    const std::size_t start = target.SelectionStart();
-
-    if (!all) {
-        const auto step = ReplaceOnce(text, start, what, with, replaceDialog.options);
-        if (!step) {
-            target.ShowEndOfDocument();
-            return;
-        }
-        target.SetSelection(step->replaced);
-        target.ReplaceSelection(with);
-        target.SetSelection(step->after);
+    const Selection selection{target.SelectionStart(), target.SelectionLength()};
+    if (replaceDialog.replaceAll) {
+        ReplaceEverywhere(target, text, selection, replaceDialog, with);
+        replaceDialog.replaceAll = false;
         return;
     }
 
-    const ReplaceAllResult result = ReplaceAll(text, start, what, with, replaceDialog.options);
-    if (result.count > 0) {
-        target.BeginUndoStep();
-    }
-    if (result.count > ReplaceAllResult::kRecordedStarts) {
-        // Many edits of the widget one by one would be quadratic.
-        target.SetText(result.text);
-        target.SetSelection(result.selection);
+    // The occurrence selected is replaced; otherwise the next one in the
+    // direction chosen, found as Find finds it.
+    std::optional<Selection> found;
+    if (SelectionIsOccurrence(text, selection, replaceDialog)) {
+        found = selection;
     } else {
-        // Few: edit in place, as the user would, keeping the rest untouched.
-        std::size_t size = text.size();
-        for (const std::size_t at : result.starts) {
-            target.SetSelection({at, what.size()});
-            target.ReplaceSelection(with);
-            size = size - what.size() + with.size();
-            target.SetSelection(AfterReplacing(at, with.size(), size));
-        }
+        const Selection from =
+            replaceDialog.up ? Selection{selection.start + 1, 0} : Selection{selection.start, 0};
+        found = Search(target, text, from, replaceDialog);
     }
-    target.ShowEndOfDocument();
-    replaceDialog.replaceAll = false;
+    if (!found) {
+        return;
+    }
+    target.SetSelection(*found);
+    target.ReplaceSelection(with);
+    // The next occurrence is selected, so that the next press replaces it
+    // and a key typed meanwhile overwrites nothing else.
+    const std::string after = target.Text();
+    const std::optional<Selection> next =
+        replaceDialog.up ? FindPreviousOccurrence(after, {found->start, 0}, replaceDialog.findText,
+                                                  replaceDialog.options)
+                         : FindNextOccurrence(after, {found->start + with.size(), 0},
+                                              replaceDialog.findText, replaceDialog.options);
+    if (next) {
+        target.SetSelection(*next);
+    }
 }
 
 void SearchSession::FindNext(SearchTarget& target, const SearchDialogState& findDialog,

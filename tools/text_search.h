@@ -39,37 +39,35 @@ bool IsWordCharacter(unsigned char byte);
 std::optional<std::size_t> FindText(std::string_view text, std::string_view what, std::size_t from,
                                     std::size_t count, SearchOptions options);
 
+// The last occurrence of `what` that starts before `before`.
+std::optional<std::size_t> FindLastText(std::string_view text, std::string_view what,
+                                        std::size_t before, SearchOptions options);
+
 // Find: the next occurrence, as the selection to set; nothing when the end is
 // reached. With nothing selected the search starts at the caret, so a word
 // right there is found; with a selection one byte after its start, so that
 // Find Next moves on.
 std::optional<Selection> FindNextOccurrence(std::string_view text, Selection selection,
                                             std::string_view what, SearchOptions options);
+// Find upwards: the nearest occurrence starting before the selection.
+std::optional<Selection> FindPreviousOccurrence(std::string_view text, Selection selection,
+                                                std::string_view what, SearchOptions options);
 
-// One step of Replace: the occurrence found from the selection start itself,
-// and the selection the editor takes after `with` has replaced it (the bytes
-// after the inserted text, as many as it has, clipped to the text).
-struct Replacement {
-    Selection replaced;  // in the text before
-    Selection after;     // in the text after
-};
-std::optional<Replacement> ReplaceOnce(std::string_view text, std::size_t selectionStart,
-                                       std::string_view what, std::string_view with,
-                                       SearchOptions options);
-
-// Replace All in one pass: the same text and selection as repeating
-// ReplaceOnce from the selection start until nothing is found.
+// Replace All in one pass over the bytes [begin, end): the same text as
+// replacing one occurrence after another, each search starting right after
+// the text inserted before.
 struct ReplaceAllResult {
-    std::string text;       // the text after (the text before when count is 0)
-    std::size_t count = 0;  // replacements made
-    Selection selection;    // after the last replacement; meaningless when count is 0
+    std::string text;         // the text after (the text before when count is 0)
+    std::size_t count = 0;    // replacements made
+    std::size_t end = 0;      // where the range ends in `text`
+    std::size_t lastEnd = 0;  // where the last inserted text ends; meaningless when count is 0
     // Where each replacement begins in `text`, recorded only while there are
     // at most kRecordedStarts of them (empty otherwise). A replacement's
     // start is also its position at the time it is made step by step.
     std::vector<std::size_t> starts;
     static constexpr std::size_t kRecordedStarts = 64;
 };
-ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
+ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_t end,
                             std::string_view what, std::string_view with, SearchOptions options);
 
 // Line breaks of text for the editor: every CR LF, lone CR and lone LF as CR LF.
@@ -92,11 +90,23 @@ struct SearchDialogState {
     std::string findText;
     std::string replaceText;
     SearchOptions options;
+    bool up = false;          // the direction "Вверх"
     bool replaceAll = false;  // set by the replace-all button
 };
 
 inline constexpr char kEndOfDocumentText[] = "Достигнут конец документа. ";
-inline constexpr char kEndOfDocumentCaption[] = "Поиск завершен";
+inline constexpr char kSearchCaption[] = "Поиск завершен";
+
+// What a search tells the user.
+enum class SearchNote {
+    kNoOtherOccurrence,  // the only occurrence is the one selected
+    kWrapAtEnd,          // the end reached; ask to go on from the start
+    kWrapAtStart,        // the start reached, searching up; ask to go on from the end
+    kNotFound,           // nowhere in the text (or the selection)
+    kReplaced,           // Replace All: how many it replaced
+};
+// The message of a note; `what` is the find text, UTF-8.
+std::string SearchNoteText(SearchNote note, std::string_view what, std::size_t count);
 
 // The editor and the message box, as the commands use them.
 class SearchTarget {
@@ -112,8 +122,10 @@ class SearchTarget {
     virtual void SetText(std::string_view bytes) = 0;
     // Records the state on show, so that one Undo takes back a Replace All.
     virtual void BeginUndoStep() = 0;
-    // The information box kEndOfDocumentText, kEndOfDocumentCaption, OK.
-    virtual void ShowEndOfDocument() = 0;
+    // A message box with the note's text (`what` is the find text); for the
+    // wrap notes a question with Yes and No, whose answer is returned (true
+    // for the other notes).
+    virtual bool Tell(SearchNote note, std::string_view what, std::size_t count) = 0;
 };
 
 class SearchSession {

@@ -347,12 +347,13 @@ std::string FolderOf(std::string_view fileName, PathStyle style) {
 }
 
 StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator) {
-    return StatisticsOf(CountText(lines), fileName, decimalSeparator);
+                                 std::string_view fileName, std::string_view decimalSeparator,
+                                 int lineBreakSize) {
+    return StatisticsOf(CountText(lines), fileName, decimalSeparator, lineBreakSize);
 }
 
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator) {
+                            std::string_view decimalSeparator, int lineBreakSize) {
     FileFacts facts;
     std::string attributes = "None";
     if (fileName != kUntitled) {
@@ -361,7 +362,8 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     }
 
     StatisticsRows rows;
-    rows[0] = std::to_string(2 * counts.lines + counts.characters);
+    rows[0] =
+        std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines + counts.characters);
     rows[1] = std::to_string(counts.characters);
     rows[2] = std::to_string(counts.nonBlank);
     rows[4] = std::to_string(counts.words);

@@ -121,11 +121,13 @@ inline constexpr std::array<int, 13> kStatisticsValueRows = {0, 1,  2,  4,  5,  
 
 // Every value of the window for the editor's lines and the document's file
 // name (kUntitled for none). Throws FileError when the file cannot be opened;
-// the window then shows no values at all.
+// the window then shows no values at all. `lineBreakSize` is what a line
+// break counts in row 0: 2 for the file's CR LF, 1 for its LF or CR.
 StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator);
+                                 std::string_view fileName, std::string_view decimalSeparator,
+                                 int lineBreakSize = 2);
 // The same from the counts of the text.
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator);
+                            std::string_view decimalSeparator, int lineBreakSize = 2);
 
 }  // namespace nbx

@@ -42,7 +42,7 @@ constexpr int kReplaceEvery = 5;
 class QuietEditorTarget final : public nbx::EditorSearchTarget {
   public:
     using EditorSearchTarget::EditorSearchTarget;
-    void ShowEndOfDocument() override {}
+    bool Tell(nbx::SearchNote, std::string_view, std::size_t) override { return true; }
 };
 
 }  // namespace

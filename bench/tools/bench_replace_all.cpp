@@ -112,7 +112,7 @@ class StringEditor : public nbx::SearchTarget {
         selection_ = {selection_.start + bytes.size(), 0};
     }
     void SetText(std::string_view bytes) override { text_ = bytes; }
-    void ShowEndOfDocument() override {}
+    bool Tell(nbx::SearchNote, std::string_view, std::size_t) override { return true; }
     void BeginUndoStep() override {}
     const std::string& text() const { return text_; }
 
@@ -157,7 +157,8 @@ int main() {
     for (Variant& v : variants) {
         for (int i = 0; i < kRuns; ++i) {
             const Clock::time_point start = Clock::now();
-            const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, "a", "b", v.options);
+            const nbx::ReplaceAllResult result =
+                nbx::ReplaceAll(text, 0, text.size(), "a", "b", v.options);
             const double t = Seconds(start);
             if (result.count != kOccurrences || result.text != sedResult) {
                 const auto diff = std::mismatch(result.text.begin(), result.text.end(),

@@ -143,7 +143,7 @@ TEST_F(CloseTest, FailedSaveKeepsTheDocumentModifiedAndSaysWhy) {
     form.DiskIdentity.reset();
     form.FSaveExecute();
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("No such file or directory")))
         << dialogs->messages[0].text.toStdString();
     EXPECT_TRUE(form.redit->Modified());

@@ -4,6 +4,7 @@
 #include "app/about.h"
 #include "app/main.h"
 #include "codepage/enc_wnd.h"
+#include "editor/VxRichEdit.h"
 #include "platform/find_dialog.h"
 #include "settings/params.h"
 #include "tests/support/window_test.h"
@@ -13,9 +14,13 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -108,6 +113,44 @@ TEST_P(DialogKeysTest, EveryControlHasADistinctName) {
         EXPECT_FALSE(name.trimmed().isEmpty()) << control->objectName().toStdString();
         EXPECT_TRUE(names.insert(name).second) << control->objectName().toStdString()
                                                << " is named like another: " << name.toStdString();
+    }
+}
+
+// The main window's controls, bars and menu items, as a screen reader
+// reads them: each with a name of its own, none carrying a tab or the value
+// it shows.
+TEST_F(MainWindowTest, TheMainWindowsControlsHaveDistinctNames) {
+    form->show();
+    QApplication::processEvents();
+    std::set<QString> names;
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->redit->focusProxy()), static_cast<QWidget*>(form->cfonts),
+          static_cast<QWidget*>(form->csize), static_cast<QWidget*>(form->MenuBar1),
+          static_cast<QWidget*>(form->ToolBar1), static_cast<QWidget*>(form->ToolBar2),
+          static_cast<QWidget*>(form->ToolBar3)}) {
+        const QString name = AccessibleName(control);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << control->objectName().toStdString();
+        EXPECT_TRUE(names.insert(name).second) << name.toStdString();
+    }
+    EXPECT_EQ(AccessibleName(form->redit->focusProxy()), QStringLiteral("Текст"));
+    EXPECT_EQ(AccessibleName(form->cfonts), QStringLiteral("Шрифт"));
+    EXPECT_EQ(AccessibleName(form->csize), QStringLiteral("Размер шрифта"));
+    EXPECT_EQ(AccessibleName(form->ToolBar3), QStringLiteral("Кодировки"));
+    // The boxes' values are read as their values.
+    QAccessibleInterface* size = QAccessible::queryAccessibleInterface(form->csize);
+    EXPECT_EQ(size->text(QAccessible::Value), form->csize->currentText());
+    EXPECT_EQ(size->role(), QAccessible::ComboBox);
+    for (const QMenu* menu : form->findChildren<QMenu*>()) {
+        std::set<QString> items;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            const QString name = QString(action->text()).remove(QLatin1Char('&'));
+            EXPECT_FALSE(name.contains(QLatin1Char('\t'))) << name.toStdString();
+            EXPECT_TRUE(items.insert(name).second)
+                << name.toStdString() << " twice in " << menu->objectName().toStdString();
+        }
     }
 }
 

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
-#include <QWebEngineView>
+#include "codepage/page_view.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,7 +58,7 @@ const std::vector<FileFilter>& ProgramFilters() {
         {QStringLiteral("Текстовые файлы (*.txt;*.nfo;*.diz;*.bat)"),
          QStringLiteral("*.txt;*.nfo;*.diz;*.bat")},
         {QStringLiteral("Delphi units, forms, projects, ..."), QStringLiteral("*.pas;*.dfm;*.dpr")},
-        {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*.*")},
+        {QStringLiteral("Все файлы (*)"), QStringLiteral("*")},
     };
     return filters;
 }
@@ -713,7 +713,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     EXPECT_EQ(WorkFiles(), (Files{{"doc.txt", "precious"}}));
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const ShownMessage& shown = dialogs->messages[0];
-    EXPECT_EQ(shown.caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
     EXPECT_TRUE(shown.text.contains(QString::fromLocal8Bit(std::strerror(expectedError))))
         << shown.text.toStdString();

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace nbx::test {
 namespace {
@@ -160,21 +162,101 @@ TEST_F(MenuKeysTest, NoAltLetterChangesTheDocument) {
     }
 }
 
-TEST_F(MenuKeysTest, WithTheMenuBarHiddenTheMenuKeysDoNothingAndShortcutsWork) {
+// With the menu bar hidden the menu keys open the menus as a pop-up, and
+// the commands' own shortcuts still work.
+TEST_F(MenuKeysTest, WithTheMenuBarHiddenTheMenuKeysOpenThePopUp) {
     form->VMenu->trigger();
     ASSERT_TRUE(form->MenuBar1->isHidden());
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_F10, Qt::KeyboardModifiers()},
-          std::pair{Qt::Key_A, Qt::KeyboardModifiers(Qt::AltModifier)},
-          std::pair{Qt::Key_Alt, Qt::KeyboardModifiers()}}) {
+    for (const auto& [key, modifiers, submenu] :
+         {std::tuple{Qt::Key_F10, Qt::KeyboardModifiers(), "Файл"},
+          std::tuple{Qt::Key_Alt, Qt::KeyboardModifiers(), "Файл"},
+          std::tuple{Qt::Key_G, Qt::KeyboardModifiers(Qt::AltModifier), "Правка"}}) {
         Key(key, modifiers);
-        EXPECT_EQ(OpenMenu(), nullptr) << key;
+        ASSERT_TRUE(form->MainMenuPopup->isVisible()) << key;
+        ASSERT_NE(form->MainMenuPopup->activeAction(), nullptr) << key;
+        EXPECT_EQ(form->MainMenuPopup->activeAction()->text().remove(QLatin1Char('&')),
+                  QString::fromUtf8(submenu))
+            << key;
+        Key(Qt::Key_F10);  // F10 again closes it all
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+        EXPECT_TRUE(EditorHasFocus()) << key;
     }
+    // From the pop-up the bar comes back: "Вид", then "Меню".
+    Key(Qt::Key_F10);
+    ASSERT_EQ(OpenTitle(), QStringLiteral("Файл"));
+    Key(Qt::Key_Left);  // back to the list of menus
+    Key(Qt::Key_D);     // В on a Latin layout
+    ASSERT_EQ(OpenTitle(), QStringLiteral("Вид"));
+    Key(0x41C);  // М
+    EXPECT_FALSE(form->MenuBar1->isHidden());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(form->redit->Text(), "text");
     EXPECT_FALSE(form->redit->Modified());
     Key(Qt::Key_N, Qt::ControlModifier);  // "Создать"
     EXPECT_EQ(form->redit->Text(), "");
+}
+
+TEST_F(MenuKeysTest, F10AgainClosesTheOpenMenu) {
+    Key(Qt::Key_F10);
+    ASSERT_EQ(OpenTitle(), QStringLiteral("Файл"));
+    Key(Qt::Key_F10);
+    EXPECT_EQ(OpenMenu(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(EditorHasFocus());
+    // Also from a submenu.
+    Key(Qt::Key_D, Qt::AltModifier);  // "Вид"
+    Key(Qt::Key_Return);              // "Панели инструментов"
+    ASSERT_TRUE(form->findChild<QMenu*>(QStringLiteral("N29"))->isVisible());
+    Key(Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(EditorHasFocus());
+}
+
+// Inside a menu an item's letter runs it, on either layout.
+TEST_F(MenuKeysTest, AnItemsLetterRunsIt) {
+    form->redit->SetText("abc");
+    form->redit->SetModified(false);
+    // "Выделить все" has Ы: the key S on a Latin layout.
+    const QString caption = form->ESelectAll->text();
+    ASSERT_EQ(caption.at(caption.indexOf(QLatin1Char('&')) + 1), QChar(u'ы'))
+        << caption.toStdString();
+    for (const int key : {0x42B, static_cast<int>(Qt::Key_S)}) {
+        form->redit->SetSelStart(0);
+        Key(0x41F, Qt::AltModifier);  // "Правка"
+        ASSERT_EQ(OpenTitle(), QStringLiteral("Правка"));
+        Key(key);
+        EXPECT_EQ(OpenMenu(), nullptr);
+        EXPECT_EQ(form->redit->SelLength(), 3) << key;
+    }
+}
+
+TEST_F(MenuKeysTest, EveryItemHasALetterOfItsOwnInEachMenu) {
+    for (const QMenu* menu : form->findChildren<QMenu*>()) {
+        std::set<QChar> letters;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator() || menu->objectName() == QLatin1String("recent")) {
+                continue;
+            }
+            const QString text = action->text();
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            ASSERT_GE(mark, 0) << text.toStdString() << " in " << menu->objectName().toStdString();
+            EXPECT_TRUE(letters.insert(text.at(mark + 1).toUpper()).second)
+                << text.toStdString() << " in " << menu->objectName().toStdString();
+            // Russian where the caption has a Russian letter.
+            const bool russian = std::any_of(text.begin(), text.end(), [](QChar c) {
+                return c.script() == QChar::Script_Cyrillic;
+            });
+            EXPECT_EQ(text.at(mark + 1).script() == QChar::Script_Cyrillic, russian)
+                << text.toStdString();
+        }
+    }
+}
+
+TEST_F(MenuKeysTest, TheRtfViewLeavesTheFocusInTheEditor) {
+    Key(Qt::Key_F9);
+    EXPECT_TRUE(EditorHasFocus());
+    Key(Qt::Key_X);
+    EXPECT_EQ(form->redit->Text(), "xtext");
 }
 
 TEST_F(MenuKeysTest, TheMenuLettersAreUniqueAndUnderlined) {

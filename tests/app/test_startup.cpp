@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 #include "tests/support/window_test.h"
@@ -14,6 +15,10 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace nbx::test {
 namespace {
@@ -79,11 +84,13 @@ TEST_F(StartupTest, CaptionShowsTheWholePathWhenAskedTo) {
 }
 
 TEST_F(StartupTest, MissingFileIsReportedWithThePathAsGiven) {
-    const QString path = QStringLiteral("no such folder/../missing file.txt");
-    TForm1 form({path});
+    // Made absolute at the current folder, and otherwise as given.
+    const QString path =
+        QDir::currentPath() + QStringLiteral("/no such folder/../missing file.txt");
+    TForm1 form({QStringLiteral("no such folder/../missing file.txt")});
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const ShownMessage& shown = dialogs->messages.front();
-    EXPECT_EQ(shown.text, QStringLiteral("Файл \"no such folder/../missing file.txt\" не найден!"));
+    EXPECT_EQ(shown.text, QStringLiteral("Файл \"") + path + QStringLiteral("\" не найден!"));
     EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
     EXPECT_EQ(shown.buttons, kButtonOk);
@@ -93,12 +100,48 @@ TEST_F(StartupTest, MissingFileIsReportedWithThePathAsGiven) {
     EXPECT_EQ(ViewEncoding, kViewWin);
 }
 
+// A name that is no UTF-8 (Windows-1251 bytes from an old archive) opens
+// and saves under its own bytes; a relative name is made absolute.
+TEST_F(StartupTest, NamesAreBytesAndMadeAbsolute) {
+    const std::string bytes = "\xCF\xF0\xE8\xE2\xE5\xF2.txt";  // "Привет.txt" in Windows-1251
+    const std::filesystem::path folder(FileNameBytes(PathOf(QString())));
+    {
+        std::ofstream file(folder / bytes, std::ios::binary);
+        file << "text";
+    }
+    const QString name = FileNameFromBytes((folder / bytes).native());
+    EXPECT_EQ(FileNameBytes(name), (folder / bytes).native());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    TForm1 form({FileNameFromBytes(bytes)});
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(form.redit->Text(), "text");
+    EXPECT_EQ(form.FileName, name);
+    form.redit->SetText("saved");
+    form.redit->SetModified(true);
+    form.FSaveExecute();
+    std::ifstream file(folder / bytes, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "saved");
+}
+
+TEST(FileNameTest, AnyBytesComeBackAsTheyWere) {
+    const std::string cases[] = {"plain.txt",    "\xD0\x9F\xD1\x80\xD0\xB8.txt",
+                                 "\xFF\xFE\x80", "\xED\xB2\x80",
+                                 "a\xC3",        "\xF0\x9F\x98\x80 \xE9t\xE9"};
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(FileNameBytes(FileNameFromBytes(bytes)), bytes);
+    }
+    EXPECT_EQ(FileNameFromBytes("\xD0\x9F\xD1\x80\xD0\xB8.txt"), QStringLiteral("При.txt"));
+}
+
 TEST_F(StartupTest, UnreadableFileIsReportedWithTheSystemText) {
     const QString folder = PathOf(QStringLiteral("a folder"));
     ASSERT_TRUE(QDir().mkdir(folder));
     TForm1 form({folder});
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Norbix 4.0"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("Is a directory")))
         << dialogs->messages[0].text.toStdString();

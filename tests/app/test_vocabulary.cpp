@@ -73,9 +73,7 @@ TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrderAndCategory) {
     EXPECT_EQ(form.EnUnicode->toolTip(), QStringLiteral("В виде Unicode"));
     EXPECT_EQ(form.EnUnicode->statusTip(), QStringLiteral("В виде Unicode"));
     // Items standing for an action show its shortcut; Find Next has a hint of its own.
-    EXPECT_TRUE(nbx::FindAction(form, "N48")->text().endsWith(QStringLiteral("\tCtrl+P")));
-    EXPECT_EQ(nbx::FindAction(form, "N48")->statusTip(), QStringLiteral("Печать"));
-    EXPECT_TRUE(form.N33->text().endsWith(QStringLiteral("\tCtrl+C")));
+    EXPECT_EQ(form.FPrint->statusTip(), QStringLiteral("Печать"));
     EXPECT_EQ(form.EFindNext->statusTip(), QStringLiteral("Повторить операцию поиска/замены"));
 }
 
@@ -98,10 +96,10 @@ TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {
 TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
     TForm1 form({});
     const std::pair<const char*, QStringList> menus[] = {
-        {"N1", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "N48", "-", "N7"}},
+        {"N1", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "FPrint", "FPrintPreview", "-", "N7"}},
         {"N9",
-         {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "N33", "ESelectAll", "EDelete", "-",
-          "EFind", "EReplace", "EFindNext", "-", "N25"}},
+         {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "ESelectAll", "EDelete", "-", "EFind",
+          "EReplace", "EFindNext", "-", "N25"}},
         {"N10", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
         {"N29", {"VStd", "VFormat", "VEncodings"}},
         {"N11", {"IDTime", "N38", "N39"}},
@@ -211,14 +209,14 @@ TEST_F(VocabularyTest, UpdateHandlersFollowTheState) {
     form.redit->SetText("some text");
     form.UpdateActions();
     for (QAction* action :
-         {form.ECut, form.ECopy, form.EDelete, form.N33, form.EUndo, form.ERedo, form.FPrint}) {
+         {form.ECut, form.ECopy, form.EDelete, form.N27, form.EUndo, form.ERedo}) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     }
     EXPECT_TRUE(form.EnRtf->isEnabled());
     EXPECT_TRUE(form.EnHtlm->isEnabled());
     form.redit->SelectAll();
     form.UpdateActions();
-    for (QAction* action : {form.ECut, form.ECopy, form.EDelete, form.N33}) {
+    for (QAction* action : {form.ECut, form.ECopy, form.EDelete, form.N27}) {
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     }
     form.ECut->trigger();

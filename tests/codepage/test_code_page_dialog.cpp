@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace nbx::test {
 namespace {
@@ -79,6 +80,29 @@ TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
     EXPECT_TRUE(form->redit->Form().byteOrderMark);
     EXPECT_EQ(ViewEncoding, kViewUtf8);
     EXPECT_FALSE(form->redit->Modified());
+}
+
+// The preview is read only, and Tab moves on from it: the keyboard is never
+// caught in it.
+TEST_F(CodePageDialogTest, ThePreviewTakesNoKeys) {
+    auto form = FormShowingTheDialog();
+    const QString path = WriteFile("koi.txt", Paragraphs("KOI8-R", 1));
+    InDialog([](TEncFrm& dialog) {
+        QWidget* preview = dialog.ui->RichEdit1->focusProxy();
+        ASSERT_NE(preview, nullptr);
+        preview->setFocus();
+        const std::string before = dialog.ui->RichEdit1->Text();
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Delete}) {
+            QTest::keyClick(preview, key);
+        }
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), before);
+        preview->setFocus();
+        QTest::keyClick(preview, Qt::Key_Tab);
+        EXPECT_FALSE(preview->hasFocus());
+        EXPECT_EQ(dialog.ui->RichEdit1->Text(), before);
+        dialog.ui->Button1->click();
+    });
+    form->OpenFile(path);
 }
 
 TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {

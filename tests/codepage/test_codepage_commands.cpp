@@ -2,6 +2,7 @@
 // transliteration, driven as a user drives them.
 #include "app/main.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "codepage/page_view.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "tests/support/iconv_text.h"
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEngineView>
 
 namespace nbx::test {
 namespace {
@@ -309,7 +309,7 @@ TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
     const QString first = form->HtmlTempName;
     QFile file(first);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("<p>unsaved <b>text</b></p>"));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF<p>unsaved <b>text</b></p>"));
     EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     file.close();
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("noname")));

@@ -115,7 +115,9 @@ TEST_F(EditCommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
         const QAction* action = form_.get()->*c.action;
         ASSERT_NE(action, nullptr) << c.name;
         EXPECT_EQ(action->objectName(), QString::fromLatin1(c.name));
-        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption)) << c.name;
+        // The menus mark an access letter in the caption.
+        EXPECT_EQ(QString(action->text()).remove(QLatin1Char('&')), QString::fromUtf8(c.caption))
+            << c.name;
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip)) << c.name;
         EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.status)) << c.name;
         EXPECT_EQ(action->shortcuts(), c.keys) << c.name;
@@ -231,6 +233,7 @@ TEST_F(EditCommandsTest, OnlyTheCommandsKeysChangeTheText) {
             // The commands that ask first are answered "no".
             dialogs->openAnswers.push_back(std::nullopt);
             dialogs->saveAnswers.push_back(std::nullopt);
+            dialogs->printAnswers.push_back(std::nullopt);
             QTest::keyClick(View(), key, chord);
             const auto change = changes.find(name);
             EXPECT_EQ(form_->redit->Text(), change == changes.end() ? text : change->second);
@@ -247,6 +250,7 @@ TEST_F(EditCommandsTest, OnlyTheCommandsKeysChangeTheText) {
             }
             dialogs->openAnswers.clear();
             dialogs->saveAnswers.clear();
+            dialogs->printAnswers.clear();
             form_->show();
             form_->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));

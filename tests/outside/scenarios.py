@@ -30,9 +30,9 @@ BARS_MENU = ["Стандартная", "Форматирование", "Коди
 # The main menu's items as a screen reader reads them, separators left out.
 MAIN_MENU = {
     "Файл": ["Создать", "Открыть", "Перечитать с диска", "Сохранить", "Сохранить как...",
-             "Печать...\tCtrl+P", "Выход"],
+             "Печать...", "Предварительный просмотр...", "Выход"],
     "Правка": ["Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
-               "Копировать\tCtrl+C", "Выделить все", "Удалить", "Найти...", "Заменить...",
+               "Выделить все", "Удалить", "Найти...", "Заменить...",
                "Найти далее", "Перейти к строке..."],
     "Вид": ["Панели инструментов", "Строка состояния", "Меню", "Параметры...",
             "Перенос по словам", "Шрифт..."],
@@ -158,6 +158,14 @@ def bars_menu_twice(run):
                       for child in driver.children(bar))
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
+    # The controls a reader meets with F6 and the bars, each by a name of its own.
+    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
+                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
+                       (Atspi.Role.TOOL_BAR, "Стандартная")):
+        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
+    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
+                              and driver._name(a) == "Текст")
+    check(len(editors) == 1, "the editor is not named \"Текст\"")
     status_left, status_top, _, status_height = run.editor.extents(status)
     places = [
         ("the tool-bar area", ((buttons_end + left + width) // 2, top + height // 2)),
@@ -195,6 +203,14 @@ def main_menu_and_status_line_read(run):
 
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
+    # The controls a reader meets with F6 and the bars, each by a name of its own.
+    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
+                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
+                       (Atspi.Role.TOOL_BAR, "Стандартная")):
+        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
+    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
+                              and driver._name(a) == "Текст")
+    check(len(editors) == 1, "the editor is not named \"Текст\"")
 
     def panels():
         return [driver._name(panel) for panel in driver.children(status)
@@ -210,8 +226,8 @@ def main_menu_and_status_line_read(run):
     menus = wait_until("a menu after F10", run.editor.menus)
     check(run.editor.item_names(menus[0]) == MAIN_MENU["Файл"],
           f"F10 opened {run.editor.item_names(menus[0])}")
-    run.editor.keys("Escape")
-    wait_until("the menu closed by Esc", lambda: not run.editor.menus())
+    run.editor.keys("F10")
+    wait_until("the menu closed by F10 again", lambda: not run.editor.menus())
     for keys, menu in (("alt", "Файл"), ("alt+g", "Правка"), ("alt+h", "Справка")):
         run.editor.keys(keys)
         menus = wait_until(f"a menu after {keys}", run.editor.menus)
@@ -355,6 +371,31 @@ def utf8_file_saved_as_utf8(run):
     run.wait_text("Первая строка\nЁлка", "after typing")
     saved = _save_with_ctrl_s(run, path)
     expected = "\ufeffПервая строка\r\nЁлка".encode("utf-8")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def replace_all_in_utf8_file_saved(run):
+    """Replace All through the dialog, with the caret at the end, covers the
+    whole text of a UTF-8 file, says how many it replaced and saves as UTF-8."""
+    path = run.write_file("dogs.txt", "пёс и кот\r\nпёс\r\n".encode("utf-8"))
+    run.start(path)
+    run.wait_text("пёс и кот\nпёс\n", "after opening the UTF-8 file")
+    run.editor.keys("ctrl+End", "ctrl+r")
+    dialog = run.wait_dialog("Заменить", "after Ctrl+R")
+    run.editor.focus("Заменить")
+    run.editor.type("пёс")
+    run.editor.keys("Tab")
+    run.editor.type("кот")
+    run.press_button(dialog, "Заменить все")
+    box = run.wait_dialog("Поиск завершен", "after Replace All")
+    texts = [driver._name(a) for a in driver.find_all(box, lambda a: True)]
+    check("Заменено: 2." in texts, f"the message reads {texts}")
+    run.press_button(box, "OK")
+    run.press_button(run.wait_dialog("Заменить", "after the message"), "Отмена")
+    run.wait_text("кот и кот\nкот\n", "after Replace All")
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    expected = "кот и кот\r\nкот\r\n".encode("utf-8")
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
@@ -745,6 +786,7 @@ SCENARIOS = {
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "replace_all_in_utf8_file_saved": replace_all_in_utf8_file_saved,
     "file_named_like_an_option": file_named_like_an_option,
     "interrupted_save_named_at_start": interrupted_save_named_at_start,
     "utf8_lf_file_keeps_every_character": utf8_lf_file_keeps_every_character,

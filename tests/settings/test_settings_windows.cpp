@@ -77,7 +77,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
         "CP_total",      "AutoDetectCP", "ShowCPDlg",  "WordWrap",      "StatBar",
         "FormatBar",     "StdBar",       "MenuBar",    "EncBar",        "FontExample",
         "FilterIndex",   "SyntaxFile",   "AutoSyntax", "EditColor",     "ShowFullPath",
-        "AutoSaveDelay", "SyntaxMask",   "DetectWholeText"};
+        "AutoSaveDelay", "SyntaxMask",   "DetectWholeText", "HtmlJavaScript"};
     EXPECT_EQ(Names(Key()), expected);
     EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
     EXPECT_EQ(form.SampleStep, 50);
@@ -398,19 +398,20 @@ TEST_F(SettingsTest, OptionsDialogShowsAndStoresTheDefaults) {
     InOptionsDialog(form, [](TParamForm& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры"));
         EXPECT_EQ(dialog.ui->TrackBar1->value(), 15000);
-        EXPECT_EQ(dialog.ui->TrackBar2->value(), 100);  // 300 is past its end
+        EXPECT_EQ(dialog.ui->TrackBar2->value(), 300);
         EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("15000"));
-        EXPECT_EQ(dialog.ui->Label4->text(), QStringLiteral("100"));
+        EXPECT_EQ(dialog.ui->Label4->text(), QStringLiteral("300"));
         EXPECT_EQ(dialog.ui->ComboBox1->currentText(), QStringLiteral("Default"));
         EXPECT_EQ(dialog.ui->Edit4->text(), QStringLiteral("pas dfm dpr"));
         EXPECT_TRUE(dialog.ui->CheckBox1->isChecked());
         EXPECT_FALSE(dialog.ui->CheckBox2->isChecked());
         dialog.ui->Button1->click();
     });
-    EXPECT_EQ(Key().ReadInteger("CP_numpart"), 100);
+    // OK without a change keeps every value.
+    EXPECT_EQ(Key().ReadInteger("CP_numpart"), 300);
     EXPECT_EQ(Key().ReadString("SyntaxFile"), "Default.syn");
-    EXPECT_EQ(form.SampleStep, 150);
-    EXPECT_EQ(form.SampleLength, 100);
+    EXPECT_EQ(form.SampleStep, 50);
+    EXPECT_EQ(form.SampleLength, 300);
 }
 
 TEST_F(SettingsTest, WholeTextOptionChoosesTheDetectorOfOpening) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPrinter>
 
 namespace nbx::test {
 
@@ -77,6 +78,29 @@ std::optional<QFont> ScriptedDialogs::ChooseFont(QWidget*, const QFont& initial)
 
 void ScriptedDialogs::ShowModeless(QDialog& dialog) {
     dialog.show();
+}
+
+bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
+    if (printAnswers.empty()) {
+        ADD_FAILURE() << "unexpected print dialog";
+        return false;
+    }
+    const std::optional<QString> file = printAnswers.front();
+    printAnswers.pop_front();
+    if (!file) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*file);
+    return true;
+}
+
+void ScriptedDialogs::PrintPreview(QWidget* owner, QPrinter& printer,
+                                   const std::function<void(QPrinter*)>& paint) {
+    ++previews;
+    if (ChoosePrinter(owner, printer)) {
+        paint(&printer);
+    }
 }
 
 int ScriptedDialogs::ExecModal(QDialog& dialog) {

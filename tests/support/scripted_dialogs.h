@@ -27,6 +27,8 @@ class ScriptedDialogs final : public DialogService {
     std::deque<std::optional<FileDialogAnswer>> openAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     std::deque<std::optional<QFont>> fontAnswers;
+    // The PDF file the print dialog or the preview prints to; none: cancelled.
+    std::deque<std::optional<QString>> printAnswers;
     // What the user does in a modal window of the program: the window is
     // shown, handed over, and its result code is what the action returns
     // (through a click on OK, say, or `dialog.reject()`).
@@ -37,6 +39,7 @@ class ScriptedDialogs final : public DialogService {
     std::vector<FileDialogRequest> openRequests;
     std::vector<QColor> colorRequests;
     std::vector<QFont> fontRequests;  // the font each font dialog opened on
+    int previews = 0;
 
     MessageButton MessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, int buttons) override;
@@ -46,6 +49,10 @@ class ScriptedDialogs final : public DialogService {
                                                  const FileDialogRequest& request) override;
     std::optional<QColor> ChooseColour(QWidget* owner, const QColor& initial) override;
     std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
+    bool ChoosePrinter(QWidget* owner, QPrinter& printer) override;
+    // Prints what the preview shows to the next file of printAnswers.
+    void PrintPreview(QWidget* owner, QPrinter& printer,
+                      const std::function<void(QPrinter*)>& paint) override;
     // Shown offscreen; the test works the dialog's controls itself.
     void ShowModeless(QDialog& dialog) override;
     int ExecModal(QDialog& dialog) override;

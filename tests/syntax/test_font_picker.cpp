@@ -59,6 +59,10 @@ void TypeSize(QComboBox& box, const QString& text) {
 
 TEST_F(FontPickerTest, TypedSizesCountAndABadOneIsSaidOnceOnConfirming) {
     form->show();
+    // Typed sizes that begin a longer one of the list stay as typed.
+    TypeSize(*form->csize, QStringLiteral("25"));
+    EXPECT_EQ(form->redit->EditorFont().pointSize(), 25);
+    EXPECT_EQ(form->csize->completer(), nullptr);
     TypeSize(*form->csize, QStringLiteral("3"));
     EXPECT_EQ(form->redit->EditorFont().pointSize(), 3);
     EXPECT_EQ(StoredFont().size, 3);

@@ -6,8 +6,12 @@
 #include "tests/support/window_test.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -57,6 +61,50 @@ TEST_F(HighlightingTest, OtherExtensionsStayPlain) {
     Key().WriteInteger("AutoSyntax", 1);
     TForm1 form({WriteFile("notes.txt", kSource)});
     EXPECT_FALSE(FormatAt(form, "begin").font().bold());
+}
+
+// A profile of the user's own folder: listed, chosen, and the open view takes
+// its colours at once; a system or invalid colour draws black, and is said.
+TEST_F(HighlightingTest, AUsersProfileRecoloursTheOpenViewAndBadColoursDrawBlack) {
+    const QString folder = PathOf(QStringLiteral("data/norbix"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Records of 8 bytes, the colour in the last 4 (0x00BBGGRR): keywords
+    // green, comments 0xFFFFFFFF, the rest black.
+    const auto record = [](std::uint32_t colour) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>(colour >> (8 * i) & 0xFF);
+        }
+        return bytes;
+    };
+    {
+        QFile profile(folder + QStringLiteral("/Mine.syn"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        const std::string bytes =
+            record(0) + record(0x00008000) + record(0xFFFFFFFF) + record(0) + record(0);
+        profile.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    TForm1 form({});
+    form.redit->SetText(kSource);
+    form.pascal1->trigger();
+    EXPECT_EQ(FormatAt(form, "begin").foreground().color(), QColor(0, 0, 0x80));
+    dialogs->modalActions.push_back([](QDialog& dialog) {
+        auto* profiles = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        QStringList listed;
+        for (int i = 0; i < profiles->count(); ++i) {
+            listed << profiles->itemText(i);
+        }
+        EXPECT_EQ(listed, QStringList({"Classic", "Default", "Grey", "Mine"}));
+        profiles->setCurrentIndex(profiles->findText(QStringLiteral("Mine")));
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    form.N28->trigger();
+    EXPECT_EQ(form.redit->SyntaxFilePath, folder + QStringLiteral("/Mine.syn"));
+    EXPECT_EQ(FormatAt(form, "begin").foreground().color(), QColor(0, 0x80, 0));
+    EXPECT_EQ(FormatAt(form, "comment").foreground().color(), QColor(Qt::black));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("недопустимый цвет")));
+    EXPECT_EQ(form.redit->Text(), kSource);
 }
 
 TEST_F(HighlightingTest, CommandKeepsTheModifiedFlagAndTheCaret) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace nbx::test {
 namespace {
@@ -18,32 +19,49 @@ class FindReplaceTest : public MainWindowTest {
     std::pair<int, int> Selection() const {
         return {form->redit->SelStart(), form->redit->SelLength()};
     }
-    bool EndOfDocumentShown() const {
-        return !dialogs->messages.empty() &&
-               dialogs->messages.back().text == QStringLiteral("Достигнут конец документа. ") &&
-               dialogs->messages.back().caption == QStringLiteral("Поиск завершен") &&
-               dialogs->messages.back().icon == MessageIcon::Information;
+    QString LastMessage() const {
+        return dialogs->messages.empty() ? QString() : dialogs->messages.back().text;
     }
 };
 
-TEST_F(FindReplaceTest, FindThenFindNextUntilTheEnd) {
+TEST_F(FindReplaceTest, FindRunsTheWayChosenAndAsksAtTheEnd) {
     form->show();
     form->redit->SetText("xabcabc");
     form->EFindNext->trigger();  // before any search: nothing
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
     form->EFind->trigger();
     EXPECT_TRUE(form->FindDialog1->isVisible());
-    EXPECT_EQ(form->FindDialog1->frameGeometry().topLeft(), form->frameGeometry().topLeft());
     form->FindDialog1->FindEdit->setText(QStringLiteral("abc"));
     form->FindDialog1->FindNextButton->click();
     EXPECT_EQ(Selection(), std::make_pair(1, 3));
     form->EFindNext->trigger();
     EXPECT_EQ(Selection(), std::make_pair(4, 3));
     EXPECT_TRUE(dialogs->messages.empty());
+
+    dialogs->messageAnswers.push_back(kButtonYes);
     form->EFindNext->trigger();
-    EXPECT_TRUE(EndOfDocumentShown());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text,
+              QStringLiteral("Достигнут конец документа. Продолжить поиск с начала?"));
+    EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Поиск завершен"));
+    EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(Selection(), std::make_pair(1, 3));
+
+    form->FindDialog1->Up->setChecked(true);
+    dialogs->messageAnswers.push_back(kButtonNo);
+    form->FindDialog1->FindNextButton->click();
+    EXPECT_EQ(LastMessage(),
+              QStringLiteral("Достигнуто начало документа. Продолжить поиск с конца?"));
+    EXPECT_EQ(Selection(), std::make_pair(1, 3));
+    form->redit->SetSelStart(7);
+    form->FindDialog1->FindNextButton->click();
     EXPECT_EQ(Selection(), std::make_pair(4, 3));
     EXPECT_EQ(form->LastSearchKind, 1);
+
+    form->FindDialog1->FindEdit->setText(QStringLiteral("пёс"));
+    form->FindDialog1->FindNextButton->click();
+    EXPECT_EQ(LastMessage(), QStringLiteral("Не найдено: «пёс»."));
+    EXPECT_EQ(dialogs->messages.back().icon, MessageIcon::Information);
 }
 
 TEST_F(FindReplaceTest, CaseIsIgnoredForCyrillicToo) {
@@ -55,34 +73,80 @@ TEST_F(FindReplaceTest, CaseIsIgnoredForCyrillicToo) {
     form->redit->SetSelStart(0);
     form->FindDialog1->MatchCase->setChecked(true);
     form->FindDialog1->FindNextButton->click();
-    EXPECT_TRUE(EndOfDocumentShown());
+    EXPECT_EQ(LastMessage(), QStringLiteral("Не найдено: «ПРИВЕТ»."));
 }
 
-TEST_F(FindReplaceTest, ReplaceAllThenFindNextReplacesOne) {
-    form->redit->SetText("aaaa aaaa");
+TEST_F(FindReplaceTest, ReplaceSelectsTheNextMatchSoTypingOverwritesNothingElse) {
+    form->show();
+    form->redit->SetText(Iconv("UTF-8", "CP1251", "пёс кот пёс"));
+    form->EReplace->trigger();
+    form->ReplaceDialog1->FindEdit->setText(QStringLiteral("пёс"));
+    form->ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("кот"));
+    form->ReplaceDialog1->ReplaceButton->click();
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "кот кот пёс"));
+    EXPECT_EQ(Selection(), std::make_pair(8, 3));
+    form->ReplaceDialog1->ReplaceButton->click();
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "кот кот кот"));
+    EXPECT_EQ(Selection(), std::make_pair(11, 0));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(FindReplaceTest, ReplaceAllCoversTheTextOrTheSelectionAsOneUndoStep) {
+    form->redit->SetText("aaaa aaaa aaaa");
+    form->redit->SetSelStart(10);
     form->EReplace->trigger();
     form->ReplaceDialog1->FindEdit->setText(QStringLiteral("aaaa"));
     form->ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("bbbb"));
     form->ReplaceDialog1->ReplaceAllButton->click();
-    EXPECT_EQ(form->redit->Text(), "bbbb bbbb");
-    EXPECT_TRUE(EndOfDocumentShown());
+    EXPECT_EQ(form->redit->Text(), "bbbb bbbb bbbb");
+    EXPECT_EQ(LastMessage(), QStringLiteral("Заменено: 3."));
+    EXPECT_EQ(dialogs->messages.back().caption, QStringLiteral("Поиск завершен"));
     EXPECT_FALSE(form->ReplaceDialog1->replaceAll());
     EXPECT_TRUE(form->redit->Modified());
     // One Undo takes the whole Replace All back; Redo repeats it.
     form->EUndo->trigger();
-    EXPECT_EQ(form->redit->Text(), "aaaa aaaa");
+    EXPECT_EQ(form->redit->Text(), "aaaa aaaa aaaa");
     form->ERedo->trigger();
-    EXPECT_EQ(form->redit->Text(), "bbbb bbbb");
+    EXPECT_EQ(form->redit->Text(), "bbbb bbbb bbbb");
 
+    // Within a selection made by hand, which stays selected.
+    form->redit->SetText("a a a a");
+    form->redit->SetSelStart(2);
+    form->redit->SetSelLength(3);
+    form->ReplaceDialog1->FindEdit->setText(QStringLiteral("a"));
+    form->ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("bb"));
+    form->ReplaceDialog1->ReplaceAllButton->click();
+    EXPECT_EQ(form->redit->Text(), "a bb bb a");
+    EXPECT_EQ(Selection(), std::make_pair(2, 5));
+    EXPECT_EQ(LastMessage(), QStringLiteral("Заменено: 2."));
+
+    // F3 after a Replace All replaces one occurrence only.
     form->redit->ClearHistory();
     form->redit->SetText("a a a");
     form->redit->SetSelStart(0);
-    form->ReplaceDialog1->FindEdit->setText(QStringLiteral("a"));
     form->ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("b"));
     form->EFindNext->trigger();
     EXPECT_EQ(form->redit->Text(), "b a a");
+    EXPECT_EQ(Selection(), std::make_pair(2, 1));
     EXPECT_EQ(form->LastSearchKind, 2);
     EXPECT_FALSE(form->redit->CanUndo());
+}
+
+TEST_F(FindReplaceTest, TheDialogOpensAtTheWindowsCornerAndMovesOffTheMatch) {
+    form->resize(700, 500);
+    form->show();
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "line\r\n";
+    }
+    form->redit->SetText("target " + text);
+    form->EFind->trigger();
+    EXPECT_EQ(form->FindDialog1->frameGeometry().topLeft(), form->frameGeometry().topLeft());
+    form->FindDialog1->FindEdit->setText(QStringLiteral("target"));
+    form->FindDialog1->FindNextButton->click();
+    ASSERT_EQ(Selection(), std::make_pair(0, 6));
+    EXPECT_NE(form->FindDialog1->frameGeometry().topLeft(), form->frameGeometry().topLeft());
+    EXPECT_FALSE(form->FindDialog1->frameGeometry().intersects(form->redit->SelectionScreenRect()));
 }
 
 }  // namespace

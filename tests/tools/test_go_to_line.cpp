@@ -30,7 +30,8 @@ TEST_F(GoToLineTest, OkKeepsTheColumnOnTheChosenLine) {
     form->redit->SetCaretPos({3, 0});
     InDialog([](TGoStrFrm& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Переход к строке"));
-        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("0"));
+        // It opens at the caret's line.
+        EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("1"));
         dialog.ui->Edit1->setText(QStringLiteral("3"));
         dialog.ui->UpButton->click();
         EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("4"));
@@ -80,6 +81,24 @@ TEST_F(GoToLineTest, EveryLineOfALargeFileIsReached) {
         EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("239839"));  // the empty last line
         dialog.reject();
     });
+}
+
+TEST_F(GoToLineTest, ANumberOutsideTheLinesIsSaidAndTheDialogStays) {
+    form->redit->SetCaretPos({1, 2});
+    for (const char* typed : {"abc", "-5", "0", "7", "2147483648", ""}) {
+        InDialog([&](TGoStrFrm& dialog) {
+            EXPECT_EQ(dialog.ui->Edit1->text(), QStringLiteral("3"));
+            EXPECT_EQ(dialog.ui->Label3->text(), QStringLiteral("third"));
+            dialog.ui->Edit1->setText(QString::fromLatin1(typed));
+            dialog.ui->Button1->click();
+            EXPECT_TRUE(dialog.isVisible()) << typed;
+            dialog.reject();
+        });
+        ASSERT_FALSE(dialogs->messages.empty()) << typed;
+        EXPECT_EQ(dialogs->messages.back().text, QStringLiteral("Введите номер строки от 1 до 6."))
+            << typed;
+        EXPECT_EQ(form->redit->CaretPos(), (CaretPoint{1, 2})) << typed;
+    }
 }
 
 TEST_F(GoToLineTest, CancelLeavesTheCaret) {

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+
 #include <QTest>
+#include <set>
 
 #include <functional>
 
@@ -36,6 +38,34 @@ class InsertSymbolTest : public MainWindowTest {
         return grid->visualRect(grid->model()->index(row, column)).center();
     }
 };
+
+// A screen reader reads each cell by its character and code; a character
+// without a shape by what it is.
+TEST_F(InsertSymbolTest, EveryCellHasADistinctName) {
+    WithWindow([&](TInsSmb& window) {
+        const QTableWidget* grid = window.ui->StringGrid1;
+        std::set<QString> names;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                const QString name =
+                    grid->item(row, column)->data(Qt::AccessibleTextRole).toString();
+                EXPECT_TRUE(names.insert(name).second) << name.toStdString();
+                for (const QChar c : name) {
+                    EXPECT_TRUE(c.isPrint()) << row << "," << column;
+                }
+            }
+        }
+        EXPECT_EQ(grid->item(0, 0)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("Управляющий символ, код 1"));
+        EXPECT_EQ(grid->item(1, 15)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("Пробел, код 32"));
+        EXPECT_EQ(grid->item(4, 0)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("A, код 65"));
+        EXPECT_EQ(grid->item(15, 15)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("Пусто, код 0"));
+        window.reject();
+    });
+}
 
 TEST_F(InsertSymbolTest, WindowLayout) {
     ASSERT_TRUE(form->N38->isEnabled());

@@ -102,6 +102,21 @@ TEST_F(TextCommandsTest, StatisticsOfTheTextAndOfTheFile) {
     form->N73->trigger();
 }
 
+// Row 0 counts each line break as the file writes it: one character for LF.
+TEST_F(TextCommandsTest, StatisticsCountTheFilesOwnLineBreaks) {
+    for (const auto& [bytes, total] :
+         {std::pair{"ab\ncd\n", "6"}, std::pair{"ab\r\ncd\r\n", "8"}}) {
+        form->OpenFile(WriteFile("lines.txt", bytes));
+        dialogs->modalActions.push_back([&, total = total](QDialog& dialog) {
+            auto& statistics = dynamic_cast<TStatFrm&>(dialog);
+            EXPECT_EQ(statistics.ui->ListView1->topLevelItem(0)->text(1),
+                      QString::fromLatin1(total));
+            statistics.ui->Button1->click();
+        });
+        form->N73->trigger();
+    }
+}
+
 TEST_F(TextCommandsTest, StatisticsOfAVanishedFileShowOnlyTheCaptions) {
     const QString path = WriteFile("gone.txt", "text");
     form->OpenFile(path);

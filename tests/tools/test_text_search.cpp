@@ -92,8 +92,11 @@ class FakeEditor : public nbx::SearchTarget {
   public:
     std::string text;
     Selection selection;
-    int endMessages = 0;
+    std::vector<nbx::SearchNote> notes;
+    std::size_t lastCount = 0;
+    std::vector<bool> answers;  // to the wrap questions, in turn; Yes when none is left
     int wholeTextSets = 0;
+    int undoSteps = 0;
 
     std::string Text() const override { return text; }
     std::size_t SelectionStart() const override { return selection.start; }
@@ -112,18 +115,31 @@ class FakeEditor : public nbx::SearchTarget {
         selection = {};
         ++wholeTextSets;
     }
-    void ShowEndOfDocument() override { ++endMessages; }
+    bool Tell(nbx::SearchNote note, std::string_view, std::size_t count) override {
+        notes.push_back(note);
+        lastCount = count;
+        if (note != nbx::SearchNote::kWrapAtEnd && note != nbx::SearchNote::kWrapAtStart) {
+            return true;
+        }
+        if (answers.empty()) {
+            return true;
+        }
+        const bool yes = answers.front();
+        answers.erase(answers.begin());
+        return yes;
+    }
     void BeginUndoStep() override { ++undoSteps; }
-    int undoSteps = 0;
 };
 
 enum class Act { kFindDialog, kReplaceDialogFind, kReplace, kReplaceAll, kF3 };
+using Note = nbx::SearchNote;
 
 struct Step {
     Act act;
     std::string text;  // the text afterwards
     Selection selection;
-    bool endMessage;
+    std::optional<Note> note = std::nullopt;  // the message shown, if any
+    bool answer = true;                       // to a wrap question
 };
 
 struct Scenario {
@@ -151,7 +167,8 @@ TEST_P(SearchScenarioTest, GivesTheTextSelectionAndMessageOfEachStep) {
     nbx::SearchSession session;
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
         const Step& step = s.steps[i];
-        const int before = editor.endMessages;
+        editor.notes.clear();
+        editor.answers = {step.answer};
         switch (step.act) {
             case Act::kFindDialog:
                 session.Find(editor, find, false);
@@ -175,61 +192,101 @@ TEST_P(SearchScenarioTest, GivesTheTextSelectionAndMessageOfEachStep) {
         EXPECT_EQ(editor.text, step.text) << "step " << i;
         EXPECT_EQ(editor.selection.start, step.selection.start) << "step " << i;
         EXPECT_EQ(editor.selection.length, step.selection.length) << "step " << i;
-        EXPECT_EQ(editor.endMessages - before, step.endMessage ? 1 : 0) << "step " << i;
+        if (step.note) {
+            ASSERT_EQ(editor.notes.size(), 1u) << "step " << i;
+            EXPECT_EQ(editor.notes[0], *step.note) << "step " << i;
+        } else {
+            EXPECT_TRUE(editor.notes.empty()) << "step " << i;
+        }
     }
 }
 
-nbx::SearchDialogState Dialog(std::string what, std::string with = {}, SearchOptions options = {}) {
-    return {std::move(what), std::move(with), options, false};
+nbx::SearchDialogState Dialog(std::string what, std::string with = {}, SearchOptions options = {},
+                              bool up = false) {
+    return {std::move(what), std::move(with), options, up, false};
+}
+
+nbx::SearchDialogState Up(std::string what, std::string with = {}) {
+    return Dialog(std::move(what), std::move(with), {}, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchScenarioTest,
     ::testing::Values(
-        Scenario{"FindThenFindNextToTheEnd",
+        // At the end the search asks to go on from the start; No leaves the
+        // selection, Yes selects the first occurrence.
+        Scenario{"FindNextWrapsAtTheEndWhenAsked",
                  "xabcabc",
                  {0, 0},
                  Dialog("abc"),
                  {},
-                 {{Act::kFindDialog, "xabcabc", {1, 3}, false},
-                  {Act::kF3, "xabcabc", {4, 3}, false},
-                  {Act::kF3, "xabcabc", {4, 3}, true}}},
+                 {{Act::kFindDialog, "xabcabc", {1, 3}},
+                  {Act::kF3, "xabcabc", {4, 3}},
+                  {Act::kF3, "xabcabc", {4, 3}, Note::kWrapAtEnd, false},
+                  {Act::kF3, "xabcabc", {1, 3}, Note::kWrapAtEnd, true}}},
+        Scenario{"TheOnlyOccurrenceSelectedHasNoOther",
+                 "x abc x",
+                 {0, 0},
+                 Dialog("abc"),
+                 {},
+                 {{Act::kFindDialog, "x abc x", {2, 3}},
+                  {Act::kF3, "x abc x", {2, 3}, Note::kNoOtherOccurrence}}},
+        Scenario{"NowhereInTheTextIsNotFound",
+                 "abc abc",
+                 {4, 0},
+                 Dialog("zz"),
+                 Dialog("zz", "y"),
+                 {{Act::kFindDialog, "abc abc", {4, 0}, Note::kNotFound},
+                  {Act::kReplace, "abc abc", {4, 0}, Note::kNotFound},
+                  {Act::kReplaceAll, "abc abc", {4, 0}, Note::kNotFound}}},
+        Scenario{"UpFindsTheEarlierOccurrencesThenWrapsToTheLast",
+                 "abc x abc x abc",
+                 {8, 0},
+                 Up("abc"),
+                 {},
+                 {{Act::kFindDialog, "abc x abc x abc", {6, 3}},
+                  {Act::kF3, "abc x abc x abc", {0, 3}},
+                  {Act::kF3, "abc x abc x abc", {12, 3}, Note::kWrapAtStart}}},
+        Scenario{"UpFromInsideAWordFindsIt",
+                 "abc",
+                 {2, 0},
+                 Up("abc"),
+                 {},
+                 {{Act::kFindDialog, "abc", {0, 3}}}},
         Scenario{"WholeWordPassesOverTheWordInsideAnother",
                  "a cat concat cat",
                  {0, 0},
                  Dialog("cat", {}, kWholeWord),
                  {},
-                 {{Act::kFindDialog, "a cat concat cat", {2, 3}, false},
-                  {Act::kF3, "a cat concat cat", {13, 3}, false},
-                  {Act::kF3, "a cat concat cat", {13, 3}, true}}},
+                 {{Act::kFindDialog, "a cat concat cat", {2, 3}},
+                  {Act::kF3, "a cat concat cat", {13, 3}},
+                  {Act::kF3, "a cat concat cat", {2, 3}, Note::kWrapAtEnd}}},
+        Scenario{"UpWithWholeWords",
+                 "a cat concat cat",
+                 {16, 0},
+                 Dialog("cat", {}, kWholeWord, true),
+                 {},
+                 {{Act::kFindDialog, "a cat concat cat", {13, 3}},
+                  {Act::kF3, "a cat concat cat", {2, 3}}}},
         Scenario{"MatchCaseOff",
                  "x abc",
                  {0, 0},
                  Dialog("ABC"),
                  {},
-                 {{Act::kFindDialog, "x abc", {2, 3}, false}}},
+                 {{Act::kFindDialog, "x abc", {2, 3}}}},
         Scenario{"MatchCaseOn",
                  "x abc",
                  {0, 0},
                  Dialog("ABC", {}, kMatchCase),
                  {},
-                 {{Act::kFindDialog, "x abc", {0, 0}, true}}},
+                 {{Act::kFindDialog, "x abc", {0, 0}, Note::kNotFound}}},
         Scenario{"CyrillicWithMatchCaseOff",
                  Cp1251("Привет, привет"),
                  {0, 0},
                  Dialog(Cp1251("ПРИВЕТ")),
                  {},
-                 {{Act::kFindDialog, Cp1251("Привет, привет"), {0, 6}, false},
-                  {Act::kF3, Cp1251("Привет, привет"), {8, 6}, false}}},
-        // The direction is not part of the options: the search always runs on
-        // towards the end, never back to the earlier occurrence.
-        Scenario{"AlwaysTowardsTheEnd",
-                 "abc x abc",
-                 {2, 0},
-                 Dialog("abc"),
-                 {},
-                 {{Act::kFindDialog, "abc x abc", {6, 3}, false},
-                  {Act::kFindDialog, "abc x abc", {6, 3}, true}}},
+                 {{Act::kFindDialog, Cp1251("Привет, привет"), {0, 6}},
+                  {Act::kF3, Cp1251("Привет, привет"), {8, 6}}}},
         // With nothing selected a word right at the caret is found; a
         // selection makes the search move on past its start.
         Scenario{"FindAtTheCaretThenMovesOn",
@@ -237,73 +294,97 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0},
                  Dialog("abc"),
                  {},
-                 {{Act::kFindDialog, "abc x abc", {0, 3}, false},
-                  {Act::kF3, "abc x abc", {6, 3}, false},
-                  {Act::kF3, "abc x abc", {6, 3}, true}}},
+                 {{Act::kFindDialog, "abc x abc", {0, 3}}, {Act::kF3, "abc x abc", {6, 3}}}},
         Scenario{"FindWithASelectionStartsAfterItsStart",
                  "abc x abc",
                  {0, 1},
                  Dialog("abc"),
                  {},
-                 {{Act::kFindDialog, "abc x abc", {6, 3}, false}}},
-        Scenario{"ReplaceAllEveryByte",
-                 "aaaa",
-                 {0, 0},
+                 {{Act::kFindDialog, "abc x abc", {6, 3}}}},
+        // Replace All covers the whole text wherever the caret is, and says
+        // how many it replaced.
+        Scenario{"ReplaceAllCoversTheWholeText",
+                 "a a a a",
+                 {4, 0},
                  {},
                  Dialog("a", "b"),
-                 {{Act::kReplaceAll, "bbbb", {4, 0}, true}}},
+                 {{Act::kReplaceAll, "b b b b", {7, 0}, Note::kReplaced}}},
         Scenario{"ReplaceAllByALongerTextEnds",
                  "aa",
                  {0, 0},
                  {},
                  Dialog("a", "aa"),
-                 {{Act::kReplaceAll, "aaaa", {4, 0}, true}}},
-        // After a replacement the bytes after it, as many as were inserted, are selected.
-        Scenario{"ReplaceSelectsTheBytesAfterTheInsertedText",
-                 "a-a-a",
-                 {0, 0},
+                 {{Act::kReplaceAll, "aaaa", {4, 0}, Note::kReplaced}}},
+        // A selection made by hand bounds Replace All and stays selected,
+        // grown or shrunk by it.
+        Scenario{"ReplaceAllInTheSelection",
+                 "a a a a",
+                 {2, 3},
                  {},
                  Dialog("a", "bb"),
-                 {{Act::kReplace, "bb-a-a", {2, 2}, false},
-                  {Act::kF3, "bb-bb-a", {5, 2}, false},
-                  {Act::kF3, "bb-bb-bb", {8, 0}, false},
-                  {Act::kF3, "bb-bb-bb", {8, 0}, true}}},
-        // The search for a replace starts at the selection start itself.
+                 {{Act::kReplaceAll, "a bb bb a", {2, 5}, Note::kReplaced}}},
+        // An occurrence that a Find selected is no bound.
+        Scenario{"ReplaceAllAfterFindCoversTheWholeText",
+                 "a a a",
+                 {0, 0},
+                 {},
+                 Dialog("a", "b"),
+                 {{Act::kReplaceDialogFind, "a a a", {0, 1}},
+                  {Act::kReplaceAll, "b b b", {5, 0}, Note::kReplaced}}},
+        // Replace replaces the occurrence at or after the selection start and
+        // selects the next one, so that nothing else is selected to be typed over.
+        Scenario{"ReplaceSelectsTheNextOccurrence",
+                 Cp1251("пёс кот пёс"),
+                 {0, 0},
+                 {},
+                 Dialog(Cp1251("пёс"), Cp1251("кот")),
+                 {{Act::kReplace, Cp1251("кот кот пёс"), {8, 3}},
+                  {Act::kF3, Cp1251("кот кот кот"), {11, 0}},
+                  {Act::kF3, Cp1251("кот кот кот"), {11, 0}, Note::kNotFound}}},
         Scenario{"ReplaceIncludesTheSelectionStart",
                  "xaxa",
                  {1, 1},
                  {},
                  Dialog("a", "b"),
-                 {{Act::kReplace, "xbxa", {2, 1}, false}}},
-        Scenario{"ReplaceWithNoOccurrenceAfterTheSelectionStart",
-                 "abcx",
+                 {{Act::kReplace, "xbxa", {3, 1}}}},
+        Scenario{"ReplaceWrapsWhenAsked",
+                 "axx",
                  {1, 2},
                  {},
                  Dialog("a", "z"),
-                 {{Act::kReplace, "abcx", {1, 2}, true}, {Act::kReplaceAll, "abcx", {1, 2}, true}}},
+                 {{Act::kReplace, "axx", {1, 2}, Note::kWrapAtEnd, false},
+                  {Act::kReplace, "zxx", {1, 0}, Note::kWrapAtEnd, true}}},
+        Scenario{"ReplaceUpSelectsThePreviousOccurrence",
+                 "a-a-a",
+                 {5, 0},
+                 {},
+                 Up("a", "bb"),
+                 {{Act::kReplace, "a-a-bb", {2, 1}},
+                  {Act::kF3, "a-bb-bb", {0, 1}},
+                  {Act::kF3, "bb-bb-bb", {2, 0}}}},
         Scenario{"F3AfterTheReplaceDialogsFindUsesItsText",
                  "abab",
                  {0, 0},
                  Dialog("zzz"),
                  Dialog("b"),
-                 {{Act::kReplaceDialogFind, "abab", {1, 1}, false},
-                  {Act::kF3, "abab", {3, 1}, false},
-                  {Act::kFindDialog, "abab", {3, 1}, true},
-                  {Act::kF3, "abab", {3, 1}, true}}},
-        // Replace All from the middle leaves what lies before; F3 afterwards
-        // replaces one occurrence only.
-        Scenario{"ReplaceAllFromTheMiddle",
-                 "a a a a",
-                 {4, 0},
-                 {},
-                 Dialog("a", "b"),
-                 {{Act::kReplaceAll, "a a b b", {7, 0}, true}}},
+                 {{Act::kReplaceDialogFind, "abab", {1, 1}},
+                  {Act::kF3, "abab", {3, 1}},
+                  {Act::kFindDialog, "abab", {3, 1}, Note::kNotFound},
+                  {Act::kF3, "abab", {3, 1}, Note::kNotFound}}},
         Scenario{"F3BeforeAnySearchDoesNothing",
                  "abc",
                  {1, 1},
                  Dialog("b"),
                  Dialog("b", "c"),
-                 {{Act::kF3, "abc", {1, 1}, false}}},
+                 {{Act::kF3, "abc", {1, 1}}}},
+        Scenario{"AnEmptyFindTextDoesNothing",
+                 "abc",
+                 {1, 0},
+                 Dialog(""),
+                 Dialog("", "c"),
+                 {{Act::kFindDialog, "abc", {1, 0}},
+                  {Act::kReplace, "abc", {1, 0}},
+                  {Act::kReplaceAll, "abc", {1, 0}}}},
         // Replace All deleting: whole words joined by the deletion are words
         // too, exactly as replacing one by one finds them.
         Scenario{"ReplaceAllWholeWords",
@@ -311,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0},
                  {},
                  Dialog("cat", "x", kWholeWord),
-                 {{Act::kReplaceAll, "x x, catcat", {3, 1}, true}}},
+                 {{Act::kReplaceAll, "x x, catcat", {3, 0}, Note::kReplaced}}},
         // After "a." became "b", the next "a." follows a letter: no longer a
         // word of its own, as replacing one by one finds.
         Scenario{"ReplaceAllWholeWordSeesTheTextAsItBecomes",
@@ -319,47 +400,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0},
                  {},
                  Dialog("a.", "b", kWholeWord),
-                 {{Act::kReplaceAll, "ba.", {1, 1}, true}}},
+                 {{Act::kReplaceAll, "ba.", {1, 0}, Note::kReplaced}}},
         Scenario{"ReplaceTextLineBreaksBecomeCrLf",
                  "a.b",
                  {0, 0},
                  {},
                  Dialog(".", "\n"),
-                 {{Act::kReplaceAll, "a\r\nb", {3, 1}, true}}}),
+                 {{Act::kReplaceAll, "a\r\nb", {3, 0}, Note::kReplaced}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SearchSessionTest, ReplaceAllRecordsOneUndoStepWhenItChangesTheText) {
+TEST(SearchSessionTest, ReplaceAllIsOneUndoStepAndSaysHowMany) {
     for (const std::size_t occurrences :
          {std::size_t{0}, std::size_t{3}, nbx::ReplaceAllResult::kRecordedStarts + 1}) {
         FakeEditor editor;
         editor.text = std::string(occurrences, 'a') + "x";
-        nbx::SearchDialogState find;
+        editor.selection = {1, 0};
         nbx::SearchDialogState replace = Dialog("a", "b");
         replace.replaceAll = true;
-        nbx::SearchSession session;
-        session.Replace(editor, replace);
+        nbx::SearchSession().Replace(editor, replace);
         EXPECT_EQ(editor.text, std::string(occurrences, 'b') + "x");
         EXPECT_EQ(editor.undoSteps, occurrences > 0 ? 1 : 0) << occurrences;
+        EXPECT_EQ(editor.notes.back(), occurrences > 0 ? Note::kReplaced : Note::kNotFound);
+        EXPECT_EQ(editor.lastCount, occurrences);
     }
 }
 
-TEST(SearchSessionTest, F3AfterReplaceAllReplacesOneOccurrenceOnly) {
-    FakeEditor editor;
-    editor.text = "a a a a";
-    editor.selection = {4, 0};
-    nbx::SearchDialogState find;
-    nbx::SearchDialogState replace = Dialog("a", "b");
-    replace.replaceAll = true;
-    nbx::SearchSession session;
-    session.Replace(editor, replace);
-    EXPECT_EQ(editor.text, "a a b b");
-    EXPECT_FALSE(replace.replaceAll);
-
-    editor.SetSelection({0, 0});  // the user clicks at the start
-    session.FindNext(editor, find, replace);
-    EXPECT_EQ(editor.text, "b a b b");
-    EXPECT_EQ(editor.selection, (Selection{1, 1}));
-    EXPECT_EQ(editor.endMessages, 1);
+TEST(SearchSessionTest, NotesReadAsTheUserSeesThem) {
+    EXPECT_EQ(nbx::SearchNoteText(Note::kWrapAtEnd, "x", 0),
+              "Достигнут конец документа. Продолжить поиск с начала?");
+    EXPECT_EQ(nbx::SearchNoteText(Note::kNoOtherOccurrence, "x", 0), "Достигнут конец документа. ");
+    EXPECT_EQ(nbx::SearchNoteText(Note::kNotFound, "пёс", 0), "Не найдено: «пёс».");
+    EXPECT_EQ(nbx::SearchNoteText(Note::kReplaced, "x", 12), "Заменено: 12.");
 }
 
 TEST(SearchSessionTest, RemembersTheLastSearchKind) {
@@ -379,20 +450,18 @@ TEST(SearchSessionTest, RemembersTheLastSearchKind) {
 
 // ---------------------------------------------------------------------------
 // Replace All in one pass against the loop it stands for, run literally on
-// the editor stand-in with nothing but the text search.
+// the text with nothing but the text search.
 
-void ReplaceStepByStep(FakeEditor& editor, std::string_view what, std::string_view with,
-                       SearchOptions options) {
-    for (;;) {
-        const std::size_t s = editor.selection.start;
-        const auto p = nbx::FindText(editor.text, what, s, editor.text.size() - s, options);
+std::string ReplaceStepByStep(std::string text, std::size_t begin, std::size_t end,
+                              std::string_view what, std::string_view with, SearchOptions options) {
+    for (std::size_t caret = begin;;) {
+        const auto p = nbx::FindText(text, what, caret, end - std::min(caret, end), options);
         if (!p) {
-            editor.ShowEndOfDocument();
-            return;
+            return text;
         }
-        editor.SetSelection({*p, what.size()});
-        editor.ReplaceSelection(with);
-        editor.SetSelection({editor.selection.start, with.size()});
+        text.replace(*p, what.size(), with);
+        caret = *p + with.size();
+        end = end - what.size() + with.size();
     }
 }
 
@@ -417,45 +486,42 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         const std::string& with = withs[random() % withs.size()];
         const SearchOptions options{.matchCase = (random() & 1) != 0,
                                     .wholeWord = (random() & 2) != 0};
-        std::size_t start = text.empty() ? 0 : random() % (text.size() + 1);
-        if (start > 0 && start < text.size() && text[start] == '\n') {
-            --start;  // the editor never stands between CR and LF
+        std::size_t begin = text.empty() ? 0 : random() % (text.size() + 1);
+        std::size_t end = begin + (text.empty() ? 0 : random() % (text.size() + 1 - begin));
+        if (round % 2 == 0) {
+            begin = 0;
+            end = text.size();
         }
+        const std::string expected = ReplaceStepByStep(text, begin, end, what, with, options);
+        const nbx::ReplaceAllResult pass = nbx::ReplaceAll(text, begin, end, what, with, options);
+        ASSERT_EQ(pass.text, expected) << "round " << round;
+        ASSERT_EQ(pass.end, end + expected.size() - text.size()) << "round " << round;
 
-        FakeEditor expected;
-        expected.text = text;
-        expected.selection = {start, 0};
-        ReplaceStepByStep(expected, what, with, options);
-
-        FakeEditor actual;
-        actual.text = text;
-        actual.selection = {start, 0};
+        // The command applies it to the editor, in place or as a whole text.
+        FakeEditor editor;
+        editor.text = text;
         nbx::SearchDialogState replace = Dialog(what, with, options);
         replace.replaceAll = true;
-        nbx::SearchSession().Replace(actual, replace);
-
-        const nbx::ReplaceAllResult pass = nbx::ReplaceAll(text, start, what, with, options);
-        manyHits += pass.count > nbx::ReplaceAllResult::kRecordedStarts;
-        ASSERT_EQ(actual.text, expected.text) << "round " << round;
-        ASSERT_EQ(actual.selection, expected.selection) << "round " << round;
-        ASSERT_EQ(actual.endMessages, 1);
-        ASSERT_EQ(actual.wholeTextSets,
-                  pass.count > nbx::ReplaceAllResult::kRecordedStarts ? 1 : 0);
-        ASSERT_EQ(pass.text, expected.text);
+        nbx::SearchSession().Replace(editor, replace);
+        const nbx::ReplaceAllResult whole =
+            nbx::ReplaceAll(text, 0, text.size(), what, with, options);
+        manyHits += whole.count > nbx::ReplaceAllResult::kRecordedStarts;
+        ASSERT_EQ(editor.text, whole.text) << "round " << round;
+        ASSERT_EQ(editor.wholeTextSets, whole.count > nbx::ReplaceAllResult::kRecordedStarts);
     }
     EXPECT_GT(manyHits, 50);  // both ways of applying it were exercised
 }
 
-TEST(ReplaceAllTest, CountsAndSelectionOfALargeReplacement) {
+TEST(ReplaceAllTest, CountsALargeReplacement) {
     std::string text;
     for (int i = 0; i < 100000; ++i) {
         text += "xa";
     }
-    const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, "A", "bc", kAnyCase);
+    const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, text.size(), "A", "bc", kAnyCase);
     EXPECT_EQ(result.count, 100000u);
     EXPECT_EQ(result.text.size(), 300000u);
     EXPECT_EQ(result.text.substr(0, 6), "xbcxbc");
-    EXPECT_EQ(result.selection, (Selection{300000, 0}));
+    EXPECT_EQ(result.lastEnd, 300000u);
     EXPECT_TRUE(result.starts.empty());
 }
 
@@ -483,7 +549,7 @@ TEST(FindTextTest, Utf8TextComparesRussianLettersWithoutCase) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(nbx::FindText(text, c.what, 0, text.size(), c.options), c.at);
     }
-    const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, "мир", "дом", words);
+    const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, text.size(), "мир", "дом", words);
     EXPECT_EQ(result.count, 1u);
     EXPECT_EQ(result.text, "Ёлка и ПРИВЕТ, мирный дом ✓ Ґ");
 }

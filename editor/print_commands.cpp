@@ -1,0 +1,59 @@
+// Printing and its preview: the editor's text in the editor's font, in its
+// colours when it is highlighted, with the page numbers, to a printer or a
+// PDF file.
+#include "app/main.h"
+
+#include "app/actions.h"
+#include "editor/VxRichEdit.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
+
+std::span<const TForm1::Command> TForm1::PrintCommands() {
+    static const Command rows[] = {
+        {&TForm1::FPrint,
+         {"FPrint", "File", "Печать...", "Печать|Печать", 14, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+         &TForm1::FPrintExecute},
+        {&TForm1::FPrintPreview,
+         {"FPrintPreview", "File", "Предварительный просмотр...",
+          "Предварительный просмотр|Показать страницы, как они будут напечатаны"},
+         &TForm1::FPrintPreviewExecute},
+    };
+    return rows;
+}
+
+namespace {
+
+void PrepareForPrinting(QPrinter& printer, const QString& fileName) {
+    printer.setDocName(QFileInfo(fileName).fileName());
+    printer.setFullPage(false);
+}
+
+}  // namespace
+
+void TForm1::PrintText(QPrinter& printer) {
+    redit->Print(printer);
+    if (printer.printerState() == QPrinter::Error) {
+        nbx::ShowError(this, QStringLiteral("Не удалось напечатать текст: ") +
+                                 (printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                     : printer.outputFileName()));
+    }
+}
+
+void TForm1::FPrintExecute() {
+    QPrinter printer(QPrinter::HighResolution);
+    PrepareForPrinting(printer, FileName);
+    if (nbx::Dialogs().ChoosePrinter(this, printer)) {
+        PrintText(printer);
+    }
+    redit->setFocus();
+}
+
+void TForm1::FPrintPreviewExecute() {
+    QPrinter printer(QPrinter::HighResolution);
+    PrepareForPrinting(printer, FileName);
+    nbx::Dialogs().PrintPreview(this, printer, [this](QPrinter* target) { PrintText(*target); });
+    redit->setFocus();
+}

@@ -113,9 +113,19 @@ TEST_F(SaveFileTest, OnlyTheLeftoversOfKilledSavesAreRemoved) {
     WriteFile(".doc.txt.backup", "the user's own");
     WriteFile(".doc.txt.Ab12Cd", "the user's own too");
     WriteFile(".other.txt.norbix-save.Ab12Cd", "another file's");
+    // The marker, but not six letters or digits after it.
+    WriteFile(".doc.txt.norbix-save.Ab12C", "the user's, five");
+    WriteFile(".doc.txt.norbix-save.Ab12Cde", "the user's, seven");
+    WriteFile(".doc.txt.norbix-save.Ab-2Cd", "the user's, a dash");
     const fs::path underWay = WriteFile(".doc.txt.norbix-save.Xy34Zw", "a save under way");
-    std::set<std::string> kept = {"doc.txt", ".doc.txt.backup", ".doc.txt.Ab12Cd",
-                                  ".other.txt.norbix-save.Ab12Cd", ".doc.txt.norbix-save.Xy34Zw"};
+    std::set<std::string> kept = {"doc.txt",
+                                  ".doc.txt.backup",
+                                  ".doc.txt.Ab12Cd",
+                                  ".other.txt.norbix-save.Ab12Cd",
+                                  ".doc.txt.norbix-save.Ab12C",
+                                  ".doc.txt.norbix-save.Ab12Cde",
+                                  ".doc.txt.norbix-save.Ab-2Cd",
+                                  ".doc.txt.norbix-save.Xy34Zw"};
     if (::geteuid() == 0) {
         const fs::path others = WriteFile(".doc.txt.norbix-save.Cd56Ef", "another user's");
         ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);

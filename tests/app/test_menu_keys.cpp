@@ -146,7 +146,9 @@ TEST_F(MenuKeysTest, CtrlAltWithAMenusLetterOpensNoMenu) {
         EXPECT_EQ(OpenMenu(), nullptr) << key;
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
     }
-    EXPECT_EQ(form->redit->Text(), "\xF4" "a\xEFg\xF2ntext");  // фaпgтn
+    EXPECT_EQ(form->redit->Text(),
+              "\xF4"
+              "a\xEFg\xF2ntext");  // фaпgтn
 }
 
 // No Alt key types, whether a menu answers to it or not.

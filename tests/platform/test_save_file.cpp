@@ -182,8 +182,8 @@ TEST_F(SaveFileTest, OwnerGroupAndPermissionsAreKept) {
     gid_t group = root ? kNobody : ::getegid();
     if (!root) {
         std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        groups.resize(static_cast<std::size_t>(
-            ::getgroups(static_cast<int>(groups.size()), groups.data())));
+        groups.resize(
+            static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
         for (const gid_t other : groups) {
             if (other != group) {
                 group = other;

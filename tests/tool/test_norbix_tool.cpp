@@ -358,15 +358,8 @@ TEST_F(BlockBoundaryTest, HighlightUnwrapStatsAndDetect) {
         lowSurrogate + std::string(93, 'a') + "\xC1",
         lowSurrogate + std::string(93, 'a') + "\xC1" + "\xE0\xE0\xE0",
     };
-    const auto line = [](nbx::CodePageId id) {
-        return std::to_string(static_cast<int>(id)) + " " +
-               (id == nbx::kWin1251 ? "Windows-1251"
-                : id == nbx::kCp866 ? "CP866"
-                : id == nbx::kKoi8r ? "KOI8-R"
-                : id == nbx::kUnicode ? "UTF-16"
-                                      : "UTF-8") +
-               "\n";
-    };
+    // The answers are in the order of the code-page numbers.
+    const auto line = [](nbx::CodePageId id) { return kDetectAnswers[id - 1].answer; };
     for (const std::string& text : endings) {
         ExpectEveryBlockSize({"detect", "-"}, text, line(nbx::DetectCodePage(text, true, 50, 300)));
         ExpectEveryBlockSize({"detect", "--total", "60", "--parts", "6", "-"}, text,

@@ -56,8 +56,7 @@ TEST(FindTextTest, FindNextFindsOverlappingOccurrences) {
     };
     for (const auto& c : cases) {
         const auto next = nbx::FindNextOccurrence(c.text, c.selection, c.what, kAnyCase);
-        EXPECT_EQ(next.has_value(), c.next.has_value())
-            << c.text << " from " << c.selection.start;
+        EXPECT_EQ(next.has_value(), c.next.has_value()) << c.text << " from " << c.selection.start;
         if (next && c.next) {
             EXPECT_EQ(*next, *c.next) << c.text << " from " << c.selection.start;
         }

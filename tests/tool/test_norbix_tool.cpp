@@ -303,6 +303,10 @@ TEST_F(BlockBoundaryTest, ConvertAndTranslit) {
                          nbx::lib::WinToKoi8(prose_));
     ExpectEveryBlockSize({"convert", "--from", "win", "--to", "utf8", "-"}, prose_,
                          nbx::AnsiToUtf8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "koi", "--to", "utf8", "-"},
+                         nbx::lib::WinToKoi8(prose_), nbx::AnsiToUtf8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "dos", "--to", "utf8", "-"}, dos,
+                         nbx::AnsiToUtf8(prose_));
     ExpectEveryBlockSize({"convert", "--from", "utf8", "--to", "dos", "-"}, utf8_,
                          nbx::test::Iconv("UTF-8", "CP866", utf8_.substr(3)));
     const std::string broken = "a\xD0\xB6\xE4\xB8 b\xFF\xD0";

@@ -10,6 +10,7 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/recovery_store.h"
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
@@ -59,6 +60,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
     connect(AutosaveTimer, &QTimer::timeout, this, &TForm1::AutosaveTimerTimer);
+    CreateRecovery();
 
     VxPosSave1 = new TVxPosSave(this);
     VxPosSave1->setObjectName(QStringLiteral("VxPosSave1"));
@@ -97,6 +99,7 @@ void TForm1::OpenFile(const QString& path) {
     NewDocument();
     FileName = path;
     DetectedCodePage = 0;
+    DiskIdentity.reset();
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
         nbx::Dialogs().MessageBox(
             this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
@@ -116,6 +119,8 @@ void TForm1::OpenFile(const QString& path) {
                 throw nbx::FileError(*dialog.ShowFailure());
             }
         }
+        // Taken before the bytes: a change while they are read counts.
+        DiskIdentity = nbx::IdentifyFile(nbx::ToPath(FileName));
         std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
@@ -210,6 +215,8 @@ bool TForm1::CheckModified() {
             FSaveExecute();
             return !redit->Modified();
         case nbx::kButtonNo:
+            // Given up: no later start offers it back.
+            DropRecovery();
             return true;
         default:
             return false;
@@ -235,6 +242,7 @@ void TForm1::FormClose(CloseAction& action) {
     }
     if (CheckModified()) {
         SavePanels();
+        DropRecovery();
         action = CloseAction::Free;
     } else {
         action = CloseAction::None;

@@ -2,8 +2,10 @@
 #include "app/main.h"
 #include "app/startup.h"
 #include "platform/file_io.h"
+#include "platform/termination_signals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     nbx::ReserveStandardDescriptors();
@@ -34,7 +36,10 @@ int main(int argc, char* argv[]) {
     }
     nbx::SetUpApplication(application);
     TForm1 form({commandLine.file});
+    form.WatchTerminationSignals(nbx::CatchTerminationSignals());
     form.show();
     nbx::ReportInterruptedSaves(&form);
+    // Once the window shows, what earlier programs left unsaved is offered.
+    QTimer::singleShot(0, &form, &TForm1::OfferRecovery);
     return application.exec();
 }

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/log.h"
 #include "platform/save_backup.h"
+#include "platform/superuser.h"
 #include "platform/version.h"
 
 #include <QApplication>
@@ -14,8 +15,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace nbx {
 namespace {
@@ -39,7 +38,7 @@ void RegisterLayoutFonts() {
 // The browser engine refuses to start as root with its sandbox, and has no
 // graphics to use without a display; only those cases change its defaults.
 void PrepareBrowserEngine() {
-    if (::geteuid() == 0) {
+    if (nbx::RunsAsSuperuser()) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -61,11 +60,12 @@ constexpr char kHelp[] =
     "  --         end of the options: the next argument is the file, even\n"
     "             when it begins with '-'\n"
     "\n"
-    "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
+    "The options of the Qt toolkit, such as -platform NAME, are understood too,\n"
+    "before \"--\".\n";
 
 // Prints `text`; a full disk or a closed output is an error, not success.
 int WriteOut(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    if (std::fputs(text, stdout) < 0 || std::fclose(stdout) != 0) {
         std::fputs("norbix: write error\n", stderr);
         return 1;
     }

@@ -80,4 +80,18 @@ std::size_t TDynaList::StoredBytes() const {
     return bytes;
 }
 
+std::int32_t TDynaList::OldestWithin(std::size_t budget, std::size_t& kept) const {
+    std::unordered_set<const void*> seen;
+    kept = 0;
+    std::int32_t number = count_;
+    for (const TUndoItem* item = head_; item != nullptr; item = item->Next, --number) {
+        const std::size_t bytes = sizeof(TUndoItem) + item->Text.StoredBytes(seen);
+        if (kept + bytes > budget && number < count_) {
+            return number + 1;
+        }
+        kept += bytes;
+    }
+    return 1;
+}
+
 }  // namespace nbx

@@ -465,6 +465,7 @@ std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path, s
     if (!S_ISREG(info.st_mode)) {
         ThrowNotRegular("Не удалось открыть файл", path);
     }
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     std::string content;
     if (info.st_size > 0) {
         if (static_cast<std::uint64_t>(info.st_size) > limit) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace nbx {
@@ -24,6 +25,10 @@ constexpr char kNoBackup[] = "Не удалось сохранить прежн�
 // digits: the folder's listing shows which file each copy was.
 constexpr std::size_t kKeyLength = 8;
 constexpr char kNoteSuffix[] = ".path";
+
+// Past this age a copy without a note, or a note without a copy, is no
+// save's that is still under way.
+constexpr std::time_t kSettledSeconds = 60;
 
 bool IsKey(std::string_view text) {
     return text.size() == kKeyLength &&
@@ -88,7 +93,8 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
         char digits[kKeyLength + 1];
         std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(NextRandom()));
         key = digits;
-        backup.copy_ = folder / (key + "-" + original.filename().string());
+        // A long name is cut, so that the key and it stay within a name's length.
+        backup.copy_ = folder / (key + "-" + original.filename().string().substr(0, 200));
         backup.file_.reset(
             ::open(backup.copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (backup.file_.get() < 0 && errno != EEXIST) {
@@ -101,9 +107,12 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
     ::flock(backup.file_.get(), LOCK_EX);
     backup.size_ = size;
     backup.note_ = folder / (key + kNoteSuffix);
+    bool noted = false;
     const auto fail = [&](int error) {
         ::unlink(backup.copy_.c_str());
-        ::unlink(backup.note_.c_str());
+        if (noted) {
+            ::unlink(backup.note_.c_str());
+        }
         ThrowSystemError(kNoBackup, backup.copy_, error);
     };
     if (const int error = CopyBytes(source, backup.file_.get(), size)) {
@@ -117,7 +126,10 @@ SaveBackup SaveBackup::Take(int source, off_t size, const std::filesystem::path&
     if (note.get() < 0) {
         fail(errno);
     }
-    const std::string where = std::filesystem::absolute(original).string() + "\n";
+    noted = true;
+    std::error_code noFolder;
+    const std::filesystem::path whole = std::filesystem::absolute(original, noFolder);
+    const std::string where = (noFolder ? original : whole).string() + "\n";
     if (const int error = WriteAll(note.get(), where)) {
         fail(error);
     }
@@ -148,32 +160,54 @@ std::vector<InterruptedSave> InterruptedSaves() {
     const std::filesystem::path folder = BackupFolder();
     std::vector<InterruptedSave> saves;
     std::error_code error;
+    std::vector<std::filesystem::path> notes;
+    std::vector<std::string> keys;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
+        if (name.size() == kKeyLength + sizeof kNoteSuffix - 1 && name.ends_with(kNoteSuffix) &&
+            IsKey(std::string_view(name).substr(0, kKeyLength))) {
+            notes.push_back(entry.path());
+        }
         if (name.size() <= kKeyLength + 1 || name[kKeyLength] != '-' ||
             !IsKey(std::string_view(name).substr(0, kKeyLength))) {
             continue;
         }
+        keys.push_back(name.substr(0, kKeyLength));
         FileDescriptor copy(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (copy.get() < 0 || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             ::flock(copy.get(), LOCK_SH | LOCK_NB) != 0) {
             continue;  // a save still under way holds its copy
         }
-        // The note is written once the copy is whole and before the file is
-        // touched: a copy without one is a part, and its file is as it was.
+        // The note is written whole, ending in a line break, once the copy is
+        // whole and before the file is touched: without such a note the file
+        // is as it was, and the copy a part or of no use.
         const std::filesystem::path note = folder / (name.substr(0, kKeyLength) + kNoteSuffix);
         std::optional<std::string> where;
         try {
             where = ReadFileIfExists(note, 1 << 16);
         } catch (const FileError&) {
-            where = "";  // the copy is named all the same
+            where = "\n";  // the copy is named all the same
         }
-        if (!where) {
-            ::unlink(entry.path().c_str());
+        if (!where || !where->ends_with('\n')) {
+            // A save may have made its copy a moment ago and not yet locked it.
+            if (std::time(nullptr) - info.st_mtime > kSettledSeconds) {
+                ::unlink(entry.path().c_str());
+            }
             continue;
         }
         saves.push_back({where->substr(0, where->find('\n')), entry.path()});
+    }
+    // A note whose copy the user has removed goes too.
+    for (const std::filesystem::path& note : notes) {
+        if (std::find(keys.begin(), keys.end(), note.filename().string().substr(0, kKeyLength)) ==
+            keys.end()) {
+            struct stat info {};
+            if (::lstat(note.c_str(), &info) == 0 &&
+                std::time(nullptr) - info.st_mtime > kSettledSeconds) {
+                ::unlink(note.c_str());
+            }
+        }
     }
     std::sort(saves.begin(), saves.end(),
               [](const InterruptedSave& a, const InterruptedSave& b) { return a.copy < b.copy; });

@@ -6,7 +6,8 @@
 # coverage of each source folder is printed and written to
 # build-coverage/coverage.txt. Without either, the Debian package is then
 # made from build/, installed, tried and purged (scripts/test-install.sh, as
-# root only).
+# root only), and the Windows build is made and tested under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -48,4 +49,7 @@ fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 if [ "$build" = build ]; then
   bash scripts/test-install.sh "$build"
+  # The parts without Qt built for Windows and tested under Wine, against
+  # this build's norbix-tool.
+  bash scripts/test-windows.sh "$build"
 fi

@@ -34,6 +34,11 @@ void RefreshDesktopDatabase(const std::filesystem::path& folder) {
     }
 }
 
+// The lists of the form of new documents, in the order of the values stored.
+constexpr const char* kEncodingTitles[] = {"Windows-1251", "DOS (CP866)", "KOI8-R",
+                                           "UTF-8",        "UTF-16LE",    "UTF-16BE"};
+constexpr const char* kLineEndTitles[] = {"CR LF (Windows)", "LF (Linux)", "CR (Mac)"};
+
 }  // namespace
 
 TParamForm::TParamForm(TForm1* owner)
@@ -52,6 +57,12 @@ TParamForm::TParamForm(TForm1* owner)
     connect(ui->TrackBar1, &QSlider::valueChanged, this, &TParamForm::TrackBar1Change);
     connect(ui->TrackBar2, &QSlider::valueChanged, this, &TParamForm::TrackBar2Change);
     connect(ui->CheckBox9, &QCheckBox::toggled, this, &TParamForm::CheckBox9Click);
+    for (const char* title : kEncodingTitles) {
+        ui->ComboBox2->addItem(QString::fromUtf8(title));
+    }
+    for (const char* title : kLineEndTitles) {
+        ui->ComboBox3->addItem(QString::fromUtf8(title));
+    }
 }
 
 TParamForm::~TParamForm() = default;
@@ -113,6 +124,9 @@ void TParamForm::ReadParams() {
     ui->SpinEdit1->setValue(values.Integer("AutoSaveDelay") / 60000);
     ui->Edit4->setText(values.Text("SyntaxMask"));
     ui->Edit3->setText(values.Text("FontExample"));
+    // As the window read them: a settings file of before has none.
+    ui->ComboBox2->setCurrentIndex(static_cast<int>(owner_->NewFileForm.encoding));
+    ui->ComboBox3->setCurrentIndex(static_cast<int>(owner_->NewFileForm.lineEnd));
     values.ReportReplaced(this);
 }
 
@@ -148,6 +162,8 @@ void TParamForm::SaveParams() {
         {"AutoSaveDelay", delay},
         {"SyntaxMask", ui->Edit4->text().toStdString()},
         {"FontExample", ui->Edit3->text().toStdString()},
+        {"NewFileEncoding", ui->ComboBox2->currentIndex()},
+        {"NewFileLineEnd", ui->ComboBox3->currentIndex()},
     };
     nbx::WriteSetting(this, values.front().name, [&] { key->WriteValues(values); });
 }

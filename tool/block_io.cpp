@@ -134,22 +134,6 @@ Output::Output(std::ostream& out, std::size_t writeSize) : out_(out), writeSize_
     }
 }
 
-void Output::Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-    if (!out_) {
-        throw WriteError();
-    }
-}
-
-void Output::Finish() {
-    Flush();
-    out_.flush();
-    if (!out_) {
-        throw WriteError();
-    }
-}
-
 HeldBytes::~HeldBytes() {
     if (fd_ >= 0) {
         ::close(fd_);

@@ -599,7 +599,7 @@ void Highlight(Arguments& args, const Streams& io) {
     }
     SyntaxProfile colours;
     if (profile) {
-        ReadSyntaxProfile(*profile, colours);
+        ReadSyntaxProfile(Utf8Path(*profile), colours);
     }
     Input input(*file, io.in);
     RtfFontName = font;

@@ -7,6 +7,7 @@
 #include "tests/support/russian_sample.h"
 #include "tests/support/window_test.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -160,7 +161,8 @@ TEST_F(StartupTest, StandardButtonsSpeakRussian) {
 
 // A save cut short left the old text of a file in the backup folder: the
 // next start names it and where the file was; a part of a copy, which the
-// file was never touched for, is removed without a word.
+// file was never touched for, and a note whose copy is gone are removed
+// without a word once they are old enough to be no running save's.
 TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
     const QString state = PathOf(QStringLiteral("state"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(state));
@@ -169,6 +171,15 @@ TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
     WriteFile(QStringLiteral("state/norbix/backup/0A1B2C3D-letter.txt"), "old text");
     WriteFile(QStringLiteral("state/norbix/backup/0A1B2C3D.path"), "/home/u/letter.txt\n");
     WriteFile(QStringLiteral("state/norbix/backup/99999999-part.txt"), "half");
+    WriteFile(QStringLiteral("state/norbix/backup/77777777-fresh.txt"), "a save under way");
+    WriteFile(QStringLiteral("state/norbix/backup/55555555.path"), "/home/u/gone.txt\n");
+    // Left long ago, unlike the copy a save has only just made.
+    for (const char* old : {"99999999-part.txt", "55555555.path"}) {
+        QFile file(folder + QLatin1String(old));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
     TForm1 form({});
     ReportInterruptedSaves(&form);
     qunsetenv("XDG_STATE_HOME");
@@ -178,7 +189,10 @@ TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("/home/u/letter.txt"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("part.txt"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("fresh.txt"))) << text.toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("99999999-part.txt")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("55555555.path")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("77777777-fresh.txt")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0A1B2C3D-letter.txt")));
 
     dialogs->messages.clear();

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -365,6 +366,12 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
     std::string pattern = "/dev/shm/norbix-test-XXXXXX";
     const fs::path folder =
         ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : folder_ / "in-place";
+    // Gone however the test ends: it holds two texts of the size below.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &folder, [](const fs::path* gone) {
+            std::error_code ignored;
+            fs::remove_all(*gone, ignored);
+        });
     fs::create_directories(folder / "state");
     ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     const std::string texts[2] = {std::string(32u << 20, 'o'), std::string(32u << 20, 'n')};
@@ -408,20 +415,19 @@ TEST_F(SaveFileTest, AnInPlaceSaveKilledHalfwayLeavesTheOldTextRecoverable) {
             ASSERT_TRUE(nbx::ReadWholeFile(saves[0].copy) == old) << "round " << round;
             EXPECT_NE(nbx::InterruptedSavesMessage(saves).find(saves[0].copy.string()),
                       std::string::npos);
-            fs::remove(saves[0].copy);
-            fs::remove(nbx::BackupFolder() /
-                       (saves[0].copy.filename().string().substr(0, 8) + ".path"));
         }
         if (now != old) {
             std::ofstream(path, std::ios::binary) << old;  // the user puts the old text back
         }
-        EXPECT_TRUE(nbx::InterruptedSaves().empty());
+        // The copy goes, and any part of one that a kill before the copy
+        // was whole left (removed at a later start, once old enough).
+        for (const auto& entry : fs::directory_iterator(nbx::BackupFolder())) {
+            fs::remove(entry.path());
+        }
         EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.txt", "second name.txt", "state"}));
     }
     EXPECT_EQ(inWindow, 40);
     std::printf("%d kills in the write window, %d of them tore the file\n", inWindow, torn);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 // A save killed at any moment leaves the old text or the new one, never a

@@ -505,6 +505,32 @@ TEST_F(SettingsTest, AutosaveMinutesRoundTrip) {
     }
 }
 
+// The form of new documents: UTF-8 and LF until the options say otherwise.
+TEST_F(SettingsTest, NewDocumentsTakeTheFormChosenInTheOptions) {
+    TForm1 form({});
+    EXPECT_EQ(form.redit->Form().encoding, FileEncoding::kUtf8);
+    EXPECT_EQ(form.redit->Form().lineEnd, LineEnd::kLf);
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_EQ(dialog.ui->ComboBox2->currentText(), QStringLiteral("UTF-8"));
+        EXPECT_EQ(dialog.ui->ComboBox3->currentText(), QStringLiteral("LF (Linux)"));
+        dialog.ui->ComboBox2->setCurrentIndex(static_cast<int>(FileEncoding::kKoi8r));
+        dialog.ui->ComboBox3->setCurrentIndex(static_cast<int>(LineEnd::kCrLf));
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("NewFileEncoding"), static_cast<int>(FileEncoding::kKoi8r));
+    EXPECT_EQ(Key().ReadInteger("NewFileLineEnd"), static_cast<int>(LineEnd::kCrLf));
+    form.FNewExecute();
+    EXPECT_EQ(form.redit->Form().encoding, FileEncoding::kKoi8r);
+    EXPECT_EQ(form.redit->Form().lineEnd, LineEnd::kCrLf);
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    // A hand-edited value out of range is told and not taken.
+    Key().WriteInteger("NewFileEncoding", 99);
+    form.LoadParams(TForm1::FontLoading::kKeep);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("NewFileEncoding")));
+    EXPECT_EQ(form.NewFileForm.encoding, FileEncoding::kKoi8r);
+}
+
 TEST_F(SettingsTest, CancelWritesNothing) {
     TForm1 form({});
     const std::string before = StoreText();

@@ -139,6 +139,20 @@ TEST_F(MenuKeysTest, AltWithTheMenusLetterOpensItOnEitherLayout) {
     EXPECT_FALSE(form->redit->Modified());
 }
 
+// Ctrl+Alt with a menu's letter is AltGr on many layouts: it opens no menu,
+// and types the character the layout puts there.
+TEST_F(MenuKeysTest, CtrlAltWithAMenusLetterOpensNoMenu) {
+    for (const int key : {0x424, static_cast<int>(Qt::Key_A), 0x41F, static_cast<int>(Qt::Key_G),
+                          0x422, static_cast<int>(Qt::Key_N)}) {
+        Key(key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(OpenMenu(), nullptr) << key;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+    }
+    EXPECT_EQ(form->redit->Text(),
+              "\xF4"
+              "a\xEFg\xF2ntext");  // фaпgтn
+}
+
 // No Alt key types, whether a menu answers to it or not.
 TEST_F(MenuKeysTest, NoAltLetterChangesTheDocument) {
     std::vector<std::pair<int, QString>> keys;

@@ -4,12 +4,15 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/key_states.h"
 #include "tests/support/window_test.h"
 
 #include <QAccessible>
 #include <QProgressBar>
 #include <QToolButton>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace nbx::test {
@@ -56,6 +59,24 @@ TEST_F(StatusLineAccessTest, EachPanelIsALabelInOrder) {
     // Each label lies over its panel.
     const QRect panel = form->NewStatusBar1->PanelRect(7);
     EXPECT_EQ(bar->child(7)->rect().topLeft(), form->NewStatusBar1->mapToGlobal(panel.topLeft()));
+}
+
+// The lock panels show their key's name greyed while it is off; a screen
+// reader hears "выкл." after the name then.
+TEST_F(StatusLineAccessTest, TheLockPanelsSayWhetherTheirKeyIsOn) {
+    const struct {
+        std::array<bool, 3> states;
+        QStringList spoken;
+    } cases[] = {
+        {{true, false, true}, {"NUM", "CAPS выкл.", "SCROLL"}},
+        {{false, true, false}, {"NUM выкл.", "CAPS", "SCROLL выкл."}},
+    };
+    for (const auto& c : cases) {
+        InjectKeyStates(c.states);
+        form->UpdateStatusLine();
+        EXPECT_EQ(Labels().mid(4, 3), c.spoken) << Labels().join(", ").toStdString();
+    }
+    InjectKeyStates(std::nullopt);
 }
 
 TEST_F(StatusLineAccessTest, TheGaugeAndTheCancelButtonAreRead) {

@@ -178,6 +178,12 @@ TEST(ThoroughDetectorTest, NamesShortAndUpperCaseTexts) {
         "СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ МЯГКИХ ФРАНЦУЗСКИХ БУЛОК, ДА ВЫПЕЙ ЧАЮ",
         "ИТОГО ЗА МЕСЯЦ: 1500 РУБ.",
         "Файл config.sys не найден",
+        // Read in the other of Windows-1251 and KOI8-R, a capitalised word
+        // has a capital after a small letter: alone, and among few words.
+        "Дед",
+        "Без",
+        "Дед Мир",
+        "Где Дед",
     };
     const std::pair<const char*, CodePageId> pages[] = {
         {"CP1251", nbx::kWin1251}, {"CP866", nbx::kCp866}, {"KOI8-R", nbx::kKoi8r}};

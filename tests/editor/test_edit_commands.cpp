@@ -259,22 +259,32 @@ TEST_F(EditCommandsTest, OnlyTheCommandsKeysChangeTheText) {
     }
 }
 
-// Alt with a letter, Latin or Cyrillic, is a key for the menus: it types
-// nothing and leaves the document unmodified.
+// Alt with a letter, Latin or Cyrillic, with Shift or without, is a key for
+// the menus: it types nothing and leaves the document unmodified.
 TEST_F(EditCommandsTest, AltKeysNeverType) {
     form_->redit->SetText("text");
     form_->redit->SetModified(false);
     const struct {
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         const char* typed;
     } keys[] = {
-        {Qt::Key_F, "f"},      {Qt::Key_V, "v"},      {Qt::Key_A, "a"}, {Qt::Key(0x424), "ф"},
-        {Qt::Key(0x410), "а"}, {Qt::Key(0x412), "в"}, {Qt::Key_1, "1"}, {Qt::Key_Space, " "},
+        {Qt::Key_F, Qt::AltModifier, "f"},
+        {Qt::Key_V, Qt::AltModifier, "v"},
+        {Qt::Key_A, Qt::AltModifier, "a"},
+        {Qt::Key(0x424), Qt::AltModifier, "ф"},
+        {Qt::Key(0x410), Qt::AltModifier, "а"},
+        {Qt::Key(0x412), Qt::AltModifier, "в"},
+        {Qt::Key_1, Qt::AltModifier, "1"},
+        {Qt::Key_Space, Qt::AltModifier, " "},
+        {Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "F"},
+        {Qt::Key(0x424), Qt::AltModifier | Qt::ShiftModifier, "Ф"},
+        {Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, "!"},
     };
     for (const auto& k : keys) {
-        QKeyEvent press(QEvent::KeyPress, k.key, Qt::AltModifier, QString::fromUtf8(k.typed));
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromUtf8(k.typed));
         QApplication::sendEvent(View(), &press);
-        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::AltModifier, QString::fromUtf8(k.typed));
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QString::fromUtf8(k.typed));
         QApplication::sendEvent(View(), &release);
         EXPECT_EQ(form_->redit->Text(), "text") << k.typed;
         EXPECT_FALSE(form_->redit->Modified()) << k.typed;

@@ -105,6 +105,42 @@ TEST(LiveTextTest, EditsAndSnapshotsKeepTheirTexts) {
     }
 }
 
+// A text loaded anew follows the old chunk starts; a start that would land
+// between the CR and the LF of a new line break moves past it, so the
+// break counts once and every position still maps.
+TEST(LiveTextTest, FollowedChunkStartsStayOutOfNewLineBreaks) {
+    const std::string old(300'000, 'a');
+    constexpr std::size_t kStart = 64 * 1024;  // where the old text's second chunk begins
+    const struct {
+        std::size_t at;
+        std::size_t removed;
+        std::string added;
+    } cases[] = {
+        {kStart - 1, 2, "\r\n"},
+        {kStart - 3, 6, "\r\n\r\n\r\n"},
+        {kStart - 1, 1, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        LiveText live;
+        live.Load(old, false);
+        std::string text = old;
+        text.replace(c.at, c.removed, c.added);
+        live.Load(text, true);
+        const std::size_t characters = CharacterOf(text, text.size());
+        ASSERT_EQ(live.Characters(), characters) << c.at;
+        for (std::size_t byte = kStart - 8; byte < kStart + 8; ++byte) {
+            if (text[byte - 1] == '\r' && text[byte] == '\n') {
+                continue;
+            }
+            EXPECT_EQ(live.CharacterOfByte(byte), CharacterOf(text, byte)) << byte;
+            EXPECT_EQ(live.ByteOfCharacter(CharacterOf(text, byte)), byte) << byte;
+        }
+        live.ReplaceCharacters(CharacterOf(text, kStart + 4), 1, "b");
+        text.replace(kStart + 4, 1, "b");
+        EXPECT_TRUE(live.Freeze() == text) << c.at;
+    }
+}
+
 TEST(LiveTextTest, ChangesToASnapshotAreTheEditsBetween) {
     std::string model = Lines(1'000'000);
     LiveText live;

@@ -329,6 +329,27 @@ TEST_F(UndoHistoryTest, UndoRestoresTextSelectionAndViewEncoding) {
     EXPECT_TRUE(edit_.Modified());
 }
 
+// Undo and Redo over changes of more than a million characters load the
+// record's text anew instead of editing the widget; the document still
+// counts as modified, as these texts are not the one loaded from the file.
+TEST_F(UndoHistoryTest, AnUndoThatLoadsTheTextAnewKeepsItModified) {
+    const std::string first(1'200'000, 'a');
+    const std::string second(1'200'000, 'b');
+    edit_.SetText("the file's text");
+    edit_.BeginUndoStep();
+    edit_.ReplaceText(first);
+    now_ += 5000;
+    edit_.BeginUndoStep();
+    edit_.ReplaceText(second);
+
+    edit_.Undo();
+    EXPECT_EQ(edit_.Text(), first);
+    EXPECT_TRUE(edit_.Modified());
+    edit_.Redo();
+    EXPECT_EQ(edit_.Text(), second);
+    EXPECT_TRUE(edit_.Modified());
+}
+
 TEST_F(UndoHistoryTest, ClearHistoryDisablesUndoAndRedo) {
     Type("one two three");
     edit_.Undo();

@@ -260,6 +260,33 @@ TEST_F(CAbiTest, EmptyAndNullInputGiveAnEmptyStringThatIsNotNull) {
     }
 }
 
+// Each result is followed by a zero byte. Results of falling lengths come
+// one after another, so that a result is likely to reuse the memory of a
+// longer one before it, whose text stands where the zero must.
+TEST_F(CAbiTest, EveryResultIsFollowedByAZeroByte) {
+    using Call = NbxText (*)(const char*, std::size_t);
+    const std::pair<const char*, Call> calls[] = {
+        {"WinTo866", WinTo866},
+        {"WinToKoi8", WinToKoi8},
+        {"Koi8ToWin", Koi8ToWin},
+        {"DosToWin", [](const char* text, std::size_t size) { return DosToWin(text, size, 0); }},
+        {"DosToWin drawn",
+         [](const char* text, std::size_t size) { return DosToWin(text, size, 1); }},
+        {"english", english},
+        {"Russian", Russian},
+    };
+    // Russian letters, Latin codes that Russian makes shorter, box drawing.
+    const std::string text = Win("щука и ёж ") + "shch zh yo " + "\xC4\xCD\xB3" + Win("Жук");
+    for (const auto& [name, call] : calls) {
+        for (std::size_t size = text.size(); size-- > 0;) {
+            const NbxText result = call(text.data(), size);
+            ASSERT_NE(result.data, nullptr) << name;
+            EXPECT_EQ(result.data[result.size], '\0') << name << " of " << size << " bytes";
+            NbxFree(result);
+        }
+    }
+}
+
 TEST_F(CAbiTest, OutOfMemoryGivesNullAndStillFinishes) {
     Recorder recorder;
     recorder.Attach();

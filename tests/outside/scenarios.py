@@ -217,7 +217,8 @@ def main_menu_and_status_line_read(run):
                 if driver._role(panel) == Atspi.Role.LABEL]
     shown = wait_until("status line texts", lambda: len(panels()) == 9 and panels())
     check(shown[1].startswith("1: 1 "), f"the position panel reads {shown[1]!r}")
-    check([name.split()[0] for name in shown[4:7]] == ["NUM", "CAPS", "SCROLL"],
+    # A fresh X server starts with every lock key off.
+    check(shown[4:7] == ["NUM выкл.", "CAPS выкл.", "SCROLL выкл."],
           f"the lock panels read {shown[4:7]}")
     # A new document is UTF-8 with LF ends.
     check(shown[7:9] == ["UTF-8", "LF"], f"the code-page panels read {shown[7:9]!r}")

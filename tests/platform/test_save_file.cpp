@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ class SaveFileTest : public nbx::test::TempFolderTest {
         EXPECT_EQ(::chmod(folder_.c_str(), 0755), 0);
         const fs::path folder = folder_ / name;
         fs::create_directory(folder);
-        EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
         return folder;
     }
@@ -113,9 +114,19 @@ TEST_F(SaveFileTest, OnlyTheLeftoversOfKilledSavesAreRemoved) {
     WriteFile(".doc.txt.backup", "the user's own");
     WriteFile(".doc.txt.Ab12Cd", "the user's own too");
     WriteFile(".other.txt.norbix-save.Ab12Cd", "another file's");
+    // The marker, but not six letters or digits after it.
+    WriteFile(".doc.txt.norbix-save.Ab12C", "the user's, five");
+    WriteFile(".doc.txt.norbix-save.Ab12Cde", "the user's, seven");
+    WriteFile(".doc.txt.norbix-save.Ab-2Cd", "the user's, a dash");
     const fs::path underWay = WriteFile(".doc.txt.norbix-save.Xy34Zw", "a save under way");
-    std::set<std::string> kept = {"doc.txt", ".doc.txt.backup", ".doc.txt.Ab12Cd",
-                                  ".other.txt.norbix-save.Ab12Cd", ".doc.txt.norbix-save.Xy34Zw"};
+    std::set<std::string> kept = {"doc.txt",
+                                  ".doc.txt.backup",
+                                  ".doc.txt.Ab12Cd",
+                                  ".other.txt.norbix-save.Ab12Cd",
+                                  ".doc.txt.norbix-save.Ab12C",
+                                  ".doc.txt.norbix-save.Ab12Cde",
+                                  ".doc.txt.norbix-save.Ab-2Cd",
+                                  ".doc.txt.norbix-save.Xy34Zw"};
     if (::geteuid() == 0) {
         const fs::path others = WriteFile(".doc.txt.norbix-save.Cd56Ef", "another user's");
         ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
@@ -163,43 +174,82 @@ TEST_F(SaveFileTest, TwoSavesOfOneFileAtOnceBothSucceed) {
     EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
 }
 
+// A user's own file keeps its mode and its group, one of the user's other
+// groups where there is one; run as the superuser, this is nobody's file of
+// group nogroup, saved as nobody. The superuser keeps another's owner too.
 TEST_F(SaveFileTest, OwnerGroupAndPermissionsAreKept) {
-    REQUIRE_ROOT();
-    const fs::path path = WriteFile("doc.txt", "old");
-    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    nbx::SaveFile(path, "new");
-    const struct stat info = Stat(path);
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? kNobody : ::geteuid();
+    gid_t group = root ? kNobody : ::getegid();
+    if (!root) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        groups.resize(
+            static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+        for (const gid_t other : groups) {
+            if (other != group) {
+                group = other;
+                break;
+            }
+        }
+    }
+    const fs::path own = SharedFolder("own", 0755, user) / "doc.txt";
+    { std::ofstream(own) << "old"; }
+    ASSERT_EQ(::chown(own.c_str(), user, group), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0604), 0);
+    {
+        nbx::test::Unprivileged self;
+        EXPECT_NO_THROW(nbx::SaveFile(own, "new"));
+    }
+    struct stat info = Stat(own);
+    EXPECT_EQ(info.st_uid, user);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(nbx::ReadWholeFile(own), "new");
+    EXPECT_EQ(Names(own.parent_path()), (std::set<std::string>{"doc.txt"}));
+    if (!root) {
+        return;
+    }
+    const fs::path others = WriteFile("doc.txt", "old");
+    ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0640), 0);
+    nbx::SaveFile(others, "new");
+    info = Stat(others);
     EXPECT_EQ(info.st_uid, kNobody);
     EXPECT_EQ(info.st_gid, kNobody);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(nbx::ReadWholeFile(path), "new");
-    EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt"}));
+    EXPECT_EQ(nbx::ReadWholeFile(others), "new");
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"doc.txt", "own"}));
 }
 
 // Where no new file can take the old one's place, the file is written in
-// place: a folder the user cannot write, and another's file in a folder
-// with the sticky bit.
+// place: a folder the user cannot write, and, for the superuser to set up,
+// another's file in a folder with the sticky bit.
 TEST_F(SaveFileTest, WritableFilesInFoldersThatTakeNoNewFile) {
-    REQUIRE_ROOT();
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? kNobody : ::geteuid();
     const struct {
         const char* folder;
         mode_t folderMode;
         uid_t folderOwner;
         uid_t fileOwner;
         mode_t fileMode;
+        bool needsRoot;
     } cases[] = {
-        {"read-only", 0555, kNobody, kNobody, 0644},
-        {"sticky", 01777, 0, 0, 0666},
+        {"read-only", 0555, user, user, 0644, false},
+        {"sticky", 01777, 0, 0, 0666, true},
     };
     for (const auto& c : cases) {
-        const fs::path folder = SharedFolder(c.folder, c.folderMode, c.folderOwner);
+        if (c.needsRoot && !root) {
+            continue;
+        }
+        const fs::path folder = SharedFolder(c.folder, 0755, c.folderOwner);
         const fs::path path = folder / "doc.txt";
         { std::ofstream(path) << "old text of the file"; }
-        ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chown(path.c_str(), c.fileOwner, static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
         {
-            nbx::test::Unprivileged user;
+            nbx::test::Unprivileged self;
             EXPECT_NO_THROW(nbx::SaveFile(path, "new")) << c.folder;
         }
         EXPECT_EQ(nbx::ReadWholeFile(path), "new") << c.folder;

@@ -116,6 +116,25 @@ TEST_F(SaveSequenceTest, AFailingTemporaryFileLeavesNoFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"doc.txt"});
 }
 
+// A file written in place (it has a second name) is flushed after the write.
+TEST_F(SaveSequenceTest, AFileWrittenInPlaceIsFlushedAfterTheWrite) {
+    fs::create_hard_link(path_, folder_ / "second.txt");
+    const fs::path state = folder_.parent_path() / (folder_.filename().string() + ".state");
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::vector<std::string> trace;
+    EXPECT_EQ(Save("-e trace=pwrite64,fsync", trace), 0);
+    ::unsetenv("XDG_STATE_HOME");
+    fs::remove_all(state);
+    const std::size_t write = Find(trace, R"(^pwrite64\(\d+, "new text")");
+    ASSERT_NE(write, std::string::npos) << "not written in place";
+    std::smatch file;
+    ASSERT_TRUE(std::regex_search(trace[write], file, std::regex(R"(^pwrite64\((\d+),)")));
+    EXPECT_NE(Find(trace, "^fsync\\(" + file[1].str() + "\\)", write), std::string::npos)
+        << "the file is not flushed after the write";
+    std::ifstream saved(folder_ / "second.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "new text");
+}
+
 // A file written in place (it has a second name) whose write fails halfway,
 // where the file system takes no space beforehand: the old text is put back
 // from its copy, and the copy goes.
@@ -124,7 +143,7 @@ TEST_F(SaveSequenceTest, AFailingWriteInPlacePutsTheOldTextBack) {
     const fs::path state = folder_.parent_path() / (folder_.filename().string() + ".state");
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     for (const char* inject :
-         {"-e inject=pwrite64:error=ENOSPC",
+         {"-e inject=pwrite64:error=ENOSPC", "-e inject=fallocate:error=ENOSPC",
           "-e inject=fallocate:error=EOPNOTSUPP -e inject=pwrite64:error=ENOSPC:when=2",
           "-e inject=fsync:error=EIO:when=4"}) {
         std::vector<std::string> trace;

@@ -37,6 +37,25 @@ TEST(Utf8Text, RecognisedOnlyWhenValidWithAMultiByteCharacter) {
     }
 }
 
+// ASCII is read eight bytes at a time: a lone bad byte at any place of such a
+// run, after any lead-in, whole or fed in pieces, still fails the text.
+TEST(Utf8Text, ABadByteAnywhereInARunOfAsciiIsSeen) {
+    for (std::size_t leadIn = 0; leadIn < 8; ++leadIn) {
+        for (std::size_t place = 0; place < 8; ++place) {
+            for (const char bad : {'\x80', '\xFF', '\xD0'}) {
+                std::string text = "\xD0\x96" + std::string(leadIn, 'a') + "12345678" + "tail";
+                text[2 + leadIn + place] = bad;
+                EXPECT_FALSE(nbx::LooksLikeUtf8Text(text))
+                    << "lead-in " << leadIn << ", place " << place << ", byte " << int(bad);
+                nbx::Utf8TextCheck inTwo;
+                inTwo.Feed(std::string_view(text).substr(0, 2));
+                inTwo.Feed(std::string_view(text).substr(2));
+                EXPECT_FALSE(inTwo.Finish()) << "lead-in " << leadIn << ", place " << place;
+            }
+        }
+    }
+}
+
 TEST(Utf8Text, DecodesWhatTheCodePageHoldsAndRefusesTheRest) {
     EXPECT_EQ(nbx::Utf8ToAnsi("\xD0\x9F\xD1\x80\xD0\xB8\xD1\x91 \xE2\x82\xAC \xE2\x84\x96"),
               "\xCF\xF0\xE8\xB8 \x88 \xB9");                     // Приё € №

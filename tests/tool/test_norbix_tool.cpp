@@ -303,11 +303,23 @@ TEST_F(BlockBoundaryTest, ConvertAndTranslit) {
                          nbx::lib::WinToKoi8(prose_));
     ExpectEveryBlockSize({"convert", "--from", "win", "--to", "utf8", "-"}, prose_,
                          nbx::AnsiToUtf8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "koi", "--to", "utf8", "-"},
+                         nbx::lib::WinToKoi8(prose_), nbx::AnsiToUtf8(prose_));
+    ExpectEveryBlockSize({"convert", "--from", "dos", "--to", "utf8", "-"}, dos,
+                         nbx::AnsiToUtf8(prose_));
     ExpectEveryBlockSize({"convert", "--from", "utf8", "--to", "dos", "-"}, utf8_,
                          nbx::test::Iconv("UTF-8", "CP866", utf8_.substr(3)));
     const std::string broken = "a\xD0\xB6\xE4\xB8 b\xFF\xD0";
     ExpectEveryBlockSize({"convert", "--from", "utf8", "--to", "win", "--replace", "-"}, broken,
                          nbx::Utf8ToAnsiReplacing(broken));
+    // Every box character, the last one (DF) too, drawn on the way to UTF-8.
+    std::string box;
+    for (int byte = 0xB0; byte <= 0xDF; ++byte) {
+        box += static_cast<char>(byte);
+    }
+    box += "\r\n" + dos;
+    ExpectEveryBlockSize({"convert", "--from", "dos", "--to", "utf8", "--draw-tables", "-"}, box,
+                         nbx::AnsiToUtf8(nbx::lib::DosToWin(box, true)));
     ExpectEveryBlockSize({"translit", "lat", "-"}, prose_, nbx::lib::english(prose_));
     ExpectEveryBlockSize({"translit", "rus", "-"}, latin_, nbx::lib::Russian(latin_));
 }
@@ -316,7 +328,12 @@ TEST_F(BlockBoundaryTest, HighlightUnwrapStatsAndDetect) {
     ExpectEveryBlockSize({"highlight", "-"}, pascal_, WholeHighlight(pascal_));
     const std::string withNul = pascal_.substr(0, 40) + '\0' + pascal_;
     ExpectEveryBlockSize({"highlight", "-"}, withNul, WholeHighlight(withNul));
-    for (const std::string& text : {prose_, pascal_, std::string("\r\n\r\n\n\r"), std::string()}) {
+    // The last line, without a break, counts for the short-line limit: 100 / 3
+    // / 2 = 16 makes the 20 bytes of the middle line long (100 / 2 / 2 would not).
+    const std::string lastLineCounts =
+        std::string(40, 'A') + "\r\n" + std::string(20, 'B') + "\r\n" + std::string(40, 'C');
+    for (const std::string& text : {prose_, pascal_, prose_ + "no break at the end", lastLineCounts,
+                                    std::string("\r\n\r\n\n\r"), std::string()}) {
         ExpectEveryBlockSize({"unwrap", "-"}, text, nbx::UnwrapText(text));
         ExpectEveryBlockSize({"stats", "-"}, text, WholeStats(text, std::string(nbx::kUntitled)));
     }
@@ -329,12 +346,35 @@ TEST_F(BlockBoundaryTest, HighlightUnwrapStatsAndDetect) {
     ExpectEveryBlockSize({"detect", "-"}, utf8_, "5 UTF-8\n");
     ExpectEveryBlockSize({"detect", "--thorough", "-"}, nbx::lib::WinToKoi8(prose_), "3 KOI8-R\n");
     ExpectEveryBlockSize({"detect", "--thorough", "-"}, utf8_, "5 UTF-8\n");
+    // Texts whose last bytes decide: a lone low surrogate (DC01, no UTF-8
+    // either) or a cut pair at the end of UTF-16, the only character of more
+    // than a byte or a bad byte at the end of UTF-8, also after a first unit
+    // that fails UTF-16 at once (DC01, in UTF-8 01 and U+0700), and a KOI8-R
+    // letter as the last byte the samples reach (byte 96 with ten parts of six).
+    const std::string lowSurrogate = "\x01\xDC";
+    const std::string endings[] = {
+        lowSurrogate + "\x80" + std::string(100, 'a') + "\xD0\x96",
+        utf16 + lowSurrogate,
+        utf16 + "\x01\xD8",
+        lowSurrogate + utf16,
+        std::string(100, 'a') + "\xD0\x96",
+        std::string(100, 'a') + "\xD0\x96\xD0",
+        lowSurrogate + std::string(93, 'a') + "\xC1",
+        lowSurrogate + std::string(93, 'a') + "\xC1" + "\xE0\xE0\xE0",
+    };
+    // The answers are in the order of the code-page numbers.
+    const auto line = [](nbx::CodePageId id) { return kDetectAnswers[id - 1].answer; };
+    for (const std::string& text : endings) {
+        ExpectEveryBlockSize({"detect", "-"}, text, line(nbx::DetectCodePage(text, true, 50, 300)));
+        ExpectEveryBlockSize({"detect", "--total", "60", "--parts", "6", "-"}, text,
+                             line(nbx::DetectCodePage(text, true, 10, 6)));
+    }
 }
 
 // A named file is read again rather than held: the first lines for the
 // short-line limit, the longest word when it is longer than a block.
 TEST_F(BlockBoundaryTest, NamedFilesAreReadAgain) {
-    const std::string text = prose_ + std::string(300, 'w') + "\r\nshort " + prose_;
+    const std::string text = prose_ + std::string(300, 'w') + "\r\nshort " + prose_ + "end";
     const std::string path = Write("text.txt", text);
     for (const std::size_t block :
          {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1000}}) {
@@ -344,18 +384,29 @@ TEST_F(BlockBoundaryTest, NamedFilesAreReadAgain) {
 }
 
 // More than 20000 lines: the limit comes from the first 20000 only, also
-// when standard input has to be kept for the second pass.
+// when standard input has to be kept for the second pass, and when the
+// line after them, of 100,000 bytes, comes in the same block as they do.
 TEST_F(ToolTest, UnwrapTakesTheLimitFromTheFirstLines) {
     std::string text;
     for (int i = 0; i < 20000; ++i) {
         text += "Short line\r\n";
     }
-    for (int i = 0; i < 50; ++i) {
-        text += "A much longer line that the first lines would call long\r\n";
+    const std::string tail[] = {
+        "A much longer line that the first lines would call long\r\n",
+        std::string(100'000, 'B') + "\r\n",
+    };
+    for (const std::string& after : tail) {
+        std::string whole = text;
+        for (int i = 0; i < 50; ++i) {
+            whole += after;
+        }
+        const std::string expected = nbx::UnwrapText(whole);
+        const std::string file = Write("many.txt", whole);
+        for (const std::size_t block : {std::size_t{4096}, whole.size() + 1}) {
+            EXPECT_TRUE(RunTool({"unwrap", "-"}, whole, block).out == expected) << block;
+            EXPECT_TRUE(RunTool({"unwrap", file}, "", block).out == expected) << block;
+        }
     }
-    const std::string expected = nbx::UnwrapText(text);
-    EXPECT_EQ(RunTool({"unwrap", "-"}, text, 4096).out, expected);
-    EXPECT_EQ(RunTool({"unwrap", Write("many.txt", text)}, "", 4096).out, expected);
 }
 
 TEST_F(ToolTest, DrawTablesTurnsBoxCharactersIntoAscii) {
@@ -504,6 +555,27 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
         EXPECT_EQ(refused.status, 1) << profile;
         EXPECT_EQ(refused.out, "") << profile;
         EXPECT_NE(refused.err.find("не обычный файл"), std::string::npos) << refused.err;
+    }
+}
+
+// A writer that pauses halfway through a word: the pipe gives less than a
+// block, which is no end; the word is counted once, read from a FIFO by name
+// and from standard input.
+TEST_F(ToolTest, AWordAcrossAPauseOfTheWriterIsOneWord) {
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = (folder_ / "out").string();
+    const std::string writer = "(printf 'one tw'; sleep 0.3; printf 'o three\\r\\n')";
+    for (const std::string& command :
+         {"(" + writer + " > '" + fifo.string() + "' &); timeout 20 '" + NORBIX_TOOL_PATH +
+              "' stats '" + fifo.string() + "' > '" + out + "'",
+          writer + " | timeout 20 '" + NORBIX_TOOL_PATH + "' stats - > '" + out + "'"}) {
+        ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
+        std::ifstream result(out);
+        const std::string rows((std::istreambuf_iterator<char>(result)), {});
+        EXPECT_NE(rows.find("\n4\t3\n"), std::string::npos) << command << "\n" << rows;
+        EXPECT_NE(rows.find("\n6\t5 (three)\n"), std::string::npos) << command << "\n" << rows;
+        EXPECT_NE(rows.find("\n1\t13\n"), std::string::npos) << command << "\n" << rows;
     }
 }
 

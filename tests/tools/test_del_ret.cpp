@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         DelRetCase{"ShortLines",
                    {kLong, "Short end.", kLong2, "short end.", kLong},
                    kLong + " Short end.\r\n" + kLong2 + " short end. " + kLong + " "},
+        // Lengths 30, 12, 30, 30: the limit is 102 / 4 / 2 = 12, and a line
+        // of exactly 12 bytes is short; one of 13 (limit 103 / 4 / 2 = 12)
+        // is not.
+        DelRetCase{"ALineAtTheLimitIsShort",
+                   {kLong, "Twelve byte.", kLong2, kLong},
+                   kLong + " Twelve byte.\r\n" + kLong2 + " " + kLong + " "},
+        DelRetCase{"ALineOneAboveTheLimitIsLong",
+                   {kLong, "Thirteen byte", kLong2, kLong},
+                   kLong + " Thirteen byte " + kLong2 + " " + kLong + " "},
         // ё, Ё and capitals are not small letters; а..я and a..z are.
         DelRetCase{"SmallLetters",
                    {kLong, Cp1251("ёж"), Cp1251("Ёж"), Cp1251("Яж"), Cp1251("яж"), "zz", "Zz"},

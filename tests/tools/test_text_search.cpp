@@ -38,6 +38,31 @@ TEST(FindTextTest, AnOccurrenceMustLieWhollyInsideTheRange) {
         1u);
 }
 
+// Find Next moves on by one byte from the selection's start, so that
+// occurrences that overlap are found one by one.
+TEST(FindTextTest, FindNextFindsOverlappingOccurrences) {
+    const struct {
+        std::string text;
+        Selection selection;
+        std::string what;
+        std::optional<Selection> next;
+    } cases[] = {
+        {"aaaa", {0, 0}, "aa", Selection{0, 2}},
+        {"aaaa", {0, 2}, "aa", Selection{1, 2}},
+        {"aaaa", {1, 2}, "aa", Selection{2, 2}},
+        {"aaaa", {2, 2}, "aa", std::nullopt},
+        {"abababa", {0, 3}, "aba", Selection{2, 3}},
+        {Cp1251("ааа"), {0, 2}, Cp1251("аа"), Selection{1, 2}},
+    };
+    for (const auto& c : cases) {
+        const auto next = nbx::FindNextOccurrence(c.text, c.selection, c.what, kAnyCase);
+        EXPECT_EQ(next.has_value(), c.next.has_value()) << c.text << " from " << c.selection.start;
+        if (next && c.next) {
+            EXPECT_EQ(*next, *c.next) << c.text << " from " << c.selection.start;
+        }
+    }
+}
+
 struct CaseCase {
     std::string text;
     std::string what;

@@ -126,7 +126,7 @@ struct Streams {
 // its block may be empty.
 template <class Take>
 void ForEachBlock(Input& input, std::size_t blockSize, Take&& take) {
-    std::string block(blockSize, '\0');
+    ReadBuffer block(blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), blockSize);
         const bool last = got < blockSize;
@@ -210,7 +210,7 @@ std::string CodePageLine(CodePageId id) {
 
 CodePageId DetectThoroughly(Input& input, std::size_t blockSize) {
     ThoroughDetector detector;
-    std::string block(blockSize, '\0');
+    ReadBuffer block(blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         detector.Feed(std::string_view(block.data(), got));
@@ -255,7 +255,7 @@ void Detect(Arguments& args, const Streams& io) {
     Utf16TextCheck utf16(input.Size());
     Utf8TextCheck utf8;
     bool readAll = false;
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     while (!readAll) {
         const std::size_t got = input.Read(block.data(), block.size());
         readAll = got < block.size();
@@ -317,15 +317,18 @@ const char* CodePageTitle(CodePage page) {
     return "Windows-1251";
 }
 
-// The library's conversion of a block between two 8-bit code pages, in place.
-using RecodeStep = void (*)(char* bytes, std::size_t size, bool drawTables);
+// The library's conversion of a block between two 8-bit code pages; `out`
+// may be `in`.
+using RecodeStep = void (*)(const char* in, std::size_t size, bool drawTables, char* out);
 
 RecodeStep RecodeToWin(CodePage from) {
     switch (from) {
         case CodePage::Dos:
-            return [](char* b, std::size_t n, bool draw) { DosToWinBlock(b, n, draw ? 1 : 0, b); };
+            return [](const char* in, std::size_t n, bool draw, char* out) {
+                DosToWinBlock(in, n, draw ? 1 : 0, out);
+            };
         case CodePage::Koi:
-            return [](char* b, std::size_t n, bool) { Koi8ToWinBlock(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { Koi8ToWinBlock(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;
@@ -336,9 +339,9 @@ RecodeStep RecodeToWin(CodePage from) {
 RecodeStep RecodeFromWin(CodePage to) {
     switch (to) {
         case CodePage::Dos:
-            return [](char* b, std::size_t n, bool) { WinTo866Block(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { WinTo866Block(in, n, out); };
         case CodePage::Koi:
-            return [](char* b, std::size_t n, bool) { WinToKoi8Block(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { WinToKoi8Block(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;
@@ -419,7 +422,7 @@ void Convert(Arguments& args, const Streams& io) {
                 for (char& c : drawn) {
                     const auto byte = static_cast<unsigned char>(c);
                     if (byte >= 0xB0 && byte <= 0xDF) {
-                        draw(&c, 1, true);
+                        draw(&c, 1, true, &c);
                     }
                 }
                 block = drawn;
@@ -436,12 +439,11 @@ void Convert(Arguments& args, const Streams& io) {
         const std::size_t at = out.size();
         out.resize(at + block.size());
         char* bytes = out.data() + at;
-        std::memcpy(bytes, block.data(), block.size());
         if (toWin != nullptr) {
-            toWin(bytes, block.size(), drawTables);
+            toWin(block.data(), block.size(), drawTables, bytes);
         }
         if (fromWin != nullptr) {
-            fromWin(bytes, block.size(), drawTables);
+            fromWin(toWin != nullptr ? bytes : block.data(), block.size(), drawTables, bytes);
         }
         io.out.Step();
     });
@@ -603,7 +605,7 @@ void Highlight(Arguments& args, const Streams& io) {
         colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
     converter.WriteHead(io.out.Buffer());
     HighlightWriter writer(converter, io.out);
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         const bool last = got < block.size();
@@ -682,7 +684,7 @@ void Unwrap(Arguments& args, const Streams& io) {
     HeldBytes held(16 * io.blockSize);
     const bool seekable = input.Size().has_value();
     bool readAll = false;
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     while (!readAll && lengths.lines < kAverageLines) {
         const std::size_t got = input.Read(block.data(), block.size());
         readAll = got < block.size();

@@ -45,7 +45,11 @@ inline VectorPath BestVectorPath() {
         if (__builtin_cpu_supports("avx2")) {
             return VectorPath::kAvx2;
         }
-        return __builtin_cpu_supports("ssse3") ? VectorPath::kSsse3 : VectorPath::kPortable;
+        // The 128-bit path counts bits with POPCNT too, which a few of the
+        // first processors with SSSE3 lack.
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")
+                   ? VectorPath::kSsse3
+                   : VectorPath::kPortable;
     }();
     return best;
 #else

@@ -349,25 +349,43 @@ RecodeStep RecodeFromWin(CodePage to) {
     return nullptr;
 }
 
-// UTF-8 in; a fault found late must leave the output empty, so without
-// --replace the result is held until the whole input has been read.
+// UTF-8 in; a fault found late must leave the output empty. Without
+// --replace a regular file is checked whole first and converted in a second
+// reading; what comes from a pipe is held until it has all been read.
 void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io) {
-    const CharacterTable table(to);
-    Utf8Decoder decoder(table, replace);
-    HeldBytes held(16 * io.blockSize);
+    const Utf8CodePage& page = CodePageCharacters(to);
+    const auto fault = [&](const Utf8Decoder& decoder) {
+        return FileError("the character at byte " + std::to_string(decoder.Fault()) +
+                         " is not in " + CodePageTitle(to) +
+                         " or is no UTF-8 (--replace writes \"?\")");
+    };
     std::string converted;
+    const bool regular = input.Size().has_value();
+    if (!replace && regular) {
+        Utf8Decoder check(page, false);
+        ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
+            if (!check.Check(block, last)) {
+                throw fault(check);
+            }
+        });
+        input.Rewind();
+    }
+    const bool hold = !replace && !regular;
+    Utf8Decoder decoder(page, replace);
+    HeldBytes held(16 * io.blockSize);
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
-        converted.clear();
-        const bool ok = decoder.Feed(block, last, converted);
-        if (replace) {
-            io.out.Write(converted);
-        } else {
+        std::string& out = hold ? converted : io.out.Buffer();
+        if (hold) {
+            converted.clear();
+        }
+        const bool ok = decoder.Feed(block, last, out);
+        if (hold) {
             held.Append(converted);
+        } else {
+            io.out.Step();
         }
         if (!ok) {
-            throw FileError("the character at byte " + std::to_string(decoder.Fault()) +
-                            " is not in " + CodePageTitle(to) +
-                            " or is no UTF-8 (--replace writes \"?\")");
+            throw fault(decoder);
         }
     });
     held.Replay(io.blockSize, [&](std::string_view bytes) { io.out.Write(bytes); });
@@ -412,7 +430,7 @@ void Convert(Arguments& args, const Streams& io) {
         return;
     }
     if (*to == CodePage::Utf8) {
-        const CharacterTable table(*from);
+        const Utf8CodePage& page = CodePageCharacters(*from);
         // Drawn tables are ASCII look-alikes, whatever the target.
         const RecodeStep draw = *from == CodePage::Dos && drawTables ? RecodeToWin(*from) : nullptr;
         std::string drawn;
@@ -427,7 +445,7 @@ void Convert(Arguments& args, const Streams& io) {
                 }
                 block = drawn;
             }
-            AppendUtf8(table, block, io.out.Buffer());
+            page.AppendUtf8(block, io.out.Buffer());
             io.out.Step();
         });
         return;

@@ -104,12 +104,28 @@ void ScanBytes(const unsigned char* bytes, std::int64_t from, std::int64_t size,
     tally = sum;
 }
 
-// The kinds of 64 bytes of a text as masks, bit j for byte j.
+// The kinds of 64 bytes of a text as masks, bit j for byte j, with their
+// counts: taken where the vector code may count bits in one instruction.
 struct KindMasks {
     std::uint64_t separators = 0;
     std::uint64_t blanks = 0;
     std::uint64_t breaks = 0;
+    int separatorCount = 0;
+    int blankCount = 0;
+    int breakCount = 0;
+    // The separators and breaks that follow a byte of a word in these bytes
+    // or, for the first, before them.
+    int wordEnds = 0;
 };
+
+[[gnu::always_inline]] inline KindMasks Counted(KindMasks masks) {
+    masks.separatorCount = std::popcount(masks.separators);
+    masks.blankCount = std::popcount(masks.blanks);
+    masks.breakCount = std::popcount(masks.breaks);
+    const std::uint64_t events = masks.separators | masks.breaks;
+    masks.wordEnds = std::popcount(events & ~(events << 1));
+    return masks;
+}
 
 // Without vectors: the table, and shifts instead of branches.
 KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
@@ -120,7 +136,7 @@ KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
         masks.blanks |= (kind >> 1 & 1) << j;
         masks.breaks |= (kind >> 2) << j;
     }
-    return masks;
+    return Counted(masks);
 }
 
 #ifdef NBX_X86_VECTORS
@@ -165,7 +181,7 @@ constexpr NibbleTables MakeNibbleTables() {
 
 constexpr NibbleTables kNibbles = MakeNibbleTables();
 
-__attribute__((target("ssse3"))) KindMasks ClassifySsse3(const unsigned char* bytes) {
+__attribute__((target("ssse3,popcnt"))) KindMasks ClassifySsse3(const unsigned char* bytes) {
     const __m128i lowTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low.data()));
     const __m128i highTable =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.high.data()));
@@ -184,10 +200,10 @@ __attribute__((target("ssse3"))) KindMasks ClassifySsse3(const unsigned char* by
             *targets[kind] |= static_cast<std::uint64_t>(~none & 0xFFFF) << (16 * part);
         }
     }
-    return masks;
+    return Counted(masks);
 }
 
-__attribute__((target("avx2"))) KindMasks ClassifyAvx2(const unsigned char* bytes) {
+__attribute__((target("avx2,popcnt"))) KindMasks ClassifyAvx2(const unsigned char* bytes) {
     const __m256i lowTable = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low.data())));
     const __m256i highTable = _mm256_broadcastsi128_si256(
@@ -209,21 +225,23 @@ __attribute__((target("avx2"))) KindMasks ClassifyAvx2(const unsigned char* byte
             *targets[kind] |= static_cast<std::uint64_t>(~none) << (32 * part);
         }
     }
-    return masks;
+    return Counted(masks);
 }
 
 // The kinds through two-table byte permutes, as the conversion library
 // looks up its tables.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) KindMasks ClassifyAvx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) KindMasks ClassifyAvx512(
     const unsigned char* bytes) {
     const __m512i t0 = _mm512_loadu_si512(kByteKind.data());
     const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
     const __m512i chunk = _mm512_loadu_si512(bytes);
     // The upper half has no kind: those bytes look up zero.
     const __m512i kinds = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
-    return {_mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator)),
-            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank)),
-            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBreak))};
+    KindMasks masks;
+    masks.separators = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator));
+    masks.blanks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
+    masks.breaks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBreak));
+    return Counted(masks);
 }
 #endif
 
@@ -343,9 +361,9 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         const std::int64_t length = std::min<std::int64_t>(size - base, 64);
         const KindMasks masks = length == 64 ? Classify(path, bytes + base)
                                              : ClassifyPortable(bytes + base, length);
-        separators += std::popcount(masks.separators);
-        blanks += std::popcount(masks.blanks);
-        breaks += std::popcount(masks.breaks);
+        separators += masks.separatorCount;
+        blanks += masks.blankCount;
+        breaks += masks.breakCount;
         const std::uint64_t events = masks.separators | masks.breaks;
         if (events == 0) {
             continue;
@@ -371,9 +389,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
             }
             continue;
         }
-        // A word ends at each event that follows a byte of a word.
-        const std::uint64_t afterEvent = events << 1 | (wordStart == base ? 1 : 0);
-        words += std::popcount(events & ~afterEvent);
+        // The first byte is no end of a word when the byte before ended one.
+        words += masks.wordEnds - ((events & 1) != 0 && wordStart == base ? 1 : 0);
         wordStart = base + last + 1;
         for (std::uint64_t left = masks.breaks; left != 0; left &= left - 1) {
             lineEnd(base + std::countr_zero(left));

@@ -34,6 +34,7 @@ __attribute__((target("ssse3"))) void TranslateSsse3(const unsigned char* in, un
         const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
         // ASCII stays; an upper byte takes the entry of its row.
         __m128i result = _mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()), bytes);
+#pragma GCC unroll 8
         for (int row = 0; row < 8; ++row) {
             const __m128i inRow = _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(8 + row)));
             result = _mm_or_si128(result, _mm_and_si128(inRow, _mm_shuffle_epi8(rows[row], low)));
@@ -58,6 +59,7 @@ __attribute__((target("avx2"))) void TranslateAvx2(const unsigned char* in, unsi
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i low = _mm256_and_si256(bytes, nibble);
         __m256i found[8];
+#pragma GCC unroll 8
         for (int row = 0; row < 8; ++row) {
             found[row] = _mm256_shuffle_epi8(rows[row], low);
         }

@@ -4,6 +4,7 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nbx {
 namespace {
@@ -33,70 +34,154 @@ bool IsLetter(std::uint8_t cls) {
     return cls != kBoundary && (cls & kLetterMask) < kPairClasses;
 }
 
+// Whether a byte of `block` is 80h or above, eight bytes a turn.
+bool HasHighByte(std::string_view block) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= block.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, block.data() + i, 8);
+        any |= word;
+    }
+    for (; i < block.size(); ++i) {
+        any |= static_cast<unsigned char>(block[i]);
+    }
+    return (any & 0x8080808080808080u) != 0;
+}
+
 }  // namespace
 
-void ThoroughDetector::PairScore::Boundary() {
-    if (previous_ != kBoundary) {
-        score_ += kPairLogProb[previous_][kBoundary];
-        previous_ = kBoundary;
+ThoroughDetector::PairCounts::PairCounts() : counts_(std::size_t{1} << 16) {}
+
+void ThoroughDetector::PairCounts::Feed(std::string_view block) {
+    if (block.empty()) {
+        return;
     }
+    // A counter holds 4 GiB of pairs; before that the counts go on.
+    if (sinceFold_ + block.size() >= UINT32_MAX) {
+        Fold();
+    }
+    sinceFold_ += block.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    unsigned previous = bytes[0];
+    std::size_t i = 1;
+    if (last_ < 0) {
+        first_ = bytes[0];
+    } else {
+        ++counts_[static_cast<unsigned>(last_) << 8 | previous];
+    }
+    // One counter a byte and no branch; two bytes a turn, so that the
+    // increment of a pair that comes twice in a row waits less.
+    for (; i + 2 <= block.size(); i += 2) {
+        const unsigned a = bytes[i];
+        const unsigned b = bytes[i + 1];
+        ++counts_[previous << 8 | a];
+        ++counts_[a << 8 | b];
+        previous = b;
+    }
+    if (i < block.size()) {
+        ++counts_[previous << 8 | bytes[i]];
+        previous = bytes[i];
+    }
+    last_ = static_cast<int>(previous);
 }
 
-void ThoroughDetector::PairScore::Feed(std::string_view block) {
-    for (const char c : block) {
-        const std::uint8_t cls = (*classes_)[static_cast<unsigned char>(c)];
-        if (IsLetter(cls)) {
-            const int letter = cls & kLetterMask;
-            const bool small = (cls & kCapital) == 0;
-            score_ += kPairLogProb[previous_][letter];
-            if (previous_ != kBoundary && previousSmall_ && !small) {
-                score_ -= kCapitalAfterSmallCost;
+void ThoroughDetector::PairCounts::Fold() {
+    folded_.resize(counts_.size());
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+        folded_[i] += counts_[i];
+        counts_[i] = 0;
+    }
+    sinceFold_ = 0;
+}
+
+std::uint64_t ThoroughDetector::PairCounts::Count(unsigned first, unsigned second) const {
+    const std::size_t at = first << 8 | second;
+    return counts_[at] + (folded_.empty() ? 0 : folded_[at]);
+}
+
+namespace {
+
+// What a reading remembers of the byte before: the letter it is (0 for none),
+// whether that letter is small, and whether the byte is box drawing.
+struct Before {
+    int letter = kBoundary;
+    bool small = false;
+    int box = -1;  // the byte, when it is box drawing
+};
+
+Before After(const std::array<std::uint8_t, 256>& classes, unsigned byte) {
+    const std::uint8_t cls = classes[byte];
+    if (IsLetter(cls)) {
+        return {cls & kLetterMask, (cls & kCapital) == 0, -1};
+    }
+    return {kBoundary, false, cls == kBox ? static_cast<int>(byte) : -1};
+}
+
+// What `byte` adds to the score after `before`: a letter its pair with the
+// letter before, anything else the end of a word and its own cost.
+std::int64_t ScoreOf(const std::array<std::uint8_t, 256>& classes, const Before& before,
+                     unsigned byte) {
+    const std::uint8_t cls = classes[byte];
+    if (IsLetter(cls)) {
+        const int letter = cls & kLetterMask;
+        const bool small = (cls & kCapital) == 0;
+        std::int64_t score = kPairLogProb[before.letter][letter];
+        if (before.letter != kBoundary && before.small && !small) {
+            score -= kCapitalAfterSmallCost;
+        }
+        return score;
+    }
+    std::int64_t score = before.letter != kBoundary ? kPairLogProb[before.letter][kBoundary] : 0;
+    switch (cls) {
+        case kSign:
+            score -= kSignCost;
+            break;
+        case kRareSign:
+            score -= kRareSignCost;
+            break;
+        case kBox:
+            score -= before.box == static_cast<int>(byte) ? kBoxRepeatCost : kBoxCost;
+            break;
+        case kOdd:
+            score -= kOddCost;
+            break;
+        default:
+            break;
+    }
+    return score;
+}
+
+}  // namespace
+
+std::int64_t ThoroughDetector::Score(const std::array<std::uint8_t, 256>& classes) const {
+    if (pairs_.Empty()) {
+        return 0;
+    }
+    // The text starts as after a word, and its end ends the last word.
+    std::int64_t score = ScoreOf(classes, Before{}, static_cast<unsigned>(pairs_.First()));
+    for (unsigned first = 0; first < 256; ++first) {
+        const Before before = After(classes, first);
+        for (unsigned second = 0; second < 256; ++second) {
+            if (const std::uint64_t count = pairs_.Count(first, second)) {
+                score += static_cast<std::int64_t>(count) * ScoreOf(classes, before, second);
             }
-            previous_ = letter;
-            previousSmall_ = small;
-            previousBox_ = -1;
-            continue;
         }
-        Boundary();
-        switch (cls) {
-            case kSign:
-                score_ -= kSignCost;
-                break;
-            case kRareSign:
-                score_ -= kRareSignCost;
-                break;
-            case kBox:
-                score_ -= previousBox_ == static_cast<unsigned char>(c) ? kBoxRepeatCost : kBoxCost;
-                break;
-            case kOdd:
-                score_ -= kOddCost;
-                break;
-            default:
-                break;
-        }
-        previousBox_ = cls == kBox ? static_cast<unsigned char>(c) : -1;
     }
+    const Before end = After(classes, static_cast<unsigned>(pairs_.Last()));
+    return score + (end.letter != kBoundary ? kPairLogProb[end.letter][kBoundary] : 0);
 }
 
-std::int64_t ThoroughDetector::PairScore::Score() const {
-    // The end of the text ends the last word.
-    return score_ + (previous_ != kBoundary ? kPairLogProb[previous_][kBoundary] : 0);
-}
-
-ThoroughDetector::ThoroughDetector()
-    : scores_{PairScore(kWin1251Classes), PairScore(kKoi8rClasses), PairScore(kCp866Classes)} {}
+ThoroughDetector::ThoroughDetector() = default;
 
 void ThoroughDetector::Feed(std::string_view block) {
     utf16_.Feed(block);
     utf8_.Feed(block);
-    if (!highByte_ && std::none_of(block.begin(), block.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    if (!highByte_ && !HasHighByte(block)) {
         return;  // ASCII scores the same in every code page
     }
     highByte_ = true;
-    for (PairScore& score : scores_) {
-        score.Feed(block);
-    }
+    pairs_.Feed(block);
 }
 
 CodePageId ThoroughDetector::Result() const {
@@ -110,10 +195,13 @@ CodePageId ThoroughDetector::Result() const {
     if (!highByte_) {
         return kWin1251;
     }
+    // In the order of the ties.
     constexpr std::array<CodePageId, 3> kIds = {kWin1251, kKoi8r, kCp866};
+    const std::array<std::int64_t, 3> scores = {Score(kWin1251Classes), Score(kKoi8rClasses),
+                                                Score(kCp866Classes)};
     std::size_t best = 0;
-    for (std::size_t i = 1; i < scores_.size(); ++i) {
-        if (scores_[i].Score() > scores_[best].Score()) {
+    for (std::size_t i = 1; i < scores.size(); ++i) {
+        if (scores[i] > scores[best]) {
             best = i;
         }
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nbx {
 
@@ -33,27 +34,36 @@ class ThoroughDetector {
     CodePageId Result() const;
 
   private:
-    // The reading of the bytes in one 8-bit code page.
-    class PairScore {
+    // How often each byte follows each other in the text, and its first and
+    // last byte: all that the readings' scores depend on, counted once for
+    // the three code pages.
+    class PairCounts {
       public:
-        explicit PairScore(const std::array<std::uint8_t, 256>& classes) : classes_(&classes) {}
+        PairCounts();
         void Feed(std::string_view block);
-        std::int64_t Score() const;
+        bool Empty() const { return first_ < 0; }
+        int First() const { return first_; }
+        int Last() const { return last_; }
+        // How often byte `second` followed byte `first`.
+        std::uint64_t Count(unsigned first, unsigned second) const;
 
       private:
-        void Boundary();
+        void Fold();
 
-        const std::array<std::uint8_t, 256>* classes_;
-        std::int64_t score_ = 0;
-        int previous_ = 0;  // the class of the last letter, or 0 after a non-letter
-        bool previousSmall_ = false;
-        int previousBox_ = -1;  // the last byte when it was box drawing
+        std::vector<std::uint32_t> counts_;  // by first << 8 | second
+        std::vector<std::uint64_t> folded_;  // for texts of more than 4 GiB
+        std::uint64_t sinceFold_ = 0;
+        int first_ = -1;
+        int last_ = -1;
     };
+
+    // The score of the text read in one 8-bit code page, from its classes.
+    std::int64_t Score(const std::array<std::uint8_t, 256>& classes) const;
 
     Utf16TextCheck utf16_;
     Utf8TextCheck utf8_;
     bool highByte_ = false;
-    std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
+    PairCounts pairs_;
 };
 
 }  // namespace nbx

@@ -292,6 +292,39 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeCyrillicSsse3(
     return endsInLead ? i - 1 : i;
 }
 
+// Sixteen bytes a step of ASCII and two-byte characters checked as UTF-8;
+// stops before the first step that holds anything else. `multibyte` is set
+// when a step held a lead byte.
+__attribute__((target("ssse3"))) std::size_t TwoByteRunSsse3(const unsigned char* in,
+                                                             std::size_t size, bool& multibyte) {
+    // A lead C2..DF, as signed bytes -62..-33.
+    const auto isLead = [](__m128i v) __attribute__((target("ssse3"))) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+    };
+    std::size_t i = 0;
+    int leads = 0;
+    int lastLeads = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i before =
+            i == 0 ? _mm_slli_si128(chunk, 1)
+                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - 1));
+        const __m128i lead = isLead(chunk);
+        const __m128i continuation = _mm_cmplt_epi8(chunk, _mm_set1_epi8(-64));
+        const __m128i ascii = _mm_cmpgt_epi8(chunk, _mm_set1_epi8(-1));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, lead), continuation)) != 0xFFFF ||
+            _mm_movemask_epi8(continuation) != _mm_movemask_epi8(isLead(before))) {
+            break;
+        }
+        lastLeads = _mm_movemask_epi8(lead);
+        leads |= lastLeads;
+    }
+    multibyte |= leads != 0;
+    // A lead whose continuation was not looked at is read again.
+    return (lastLeads & 0x8000) != 0 ? i - 1 : i;
+}
+
 // The other way: sixteen bytes a step of ASCII and characters of the
 // Cyrillic block, by `places` (cyrillicPlaces_), into UTF-8; stops before
 // the first step that holds another character. `to` has room for 32 bytes a
@@ -513,29 +546,38 @@ void Utf8TextCheck::Feed(std::string_view block) {
         at = taken;
     }
     while (at < size && !failed_) {
-        const unsigned char lead = bytes[at];
-        if (lead < 0x80) {
-            at += AsciiRun<false>(path_, bytes + at, size - at, nullptr);
-            continue;
+#ifdef NBX_X86_VECTORS
+        if (path_ >= VectorPath::kSsse3) {
+            at += TwoByteRunSsse3(bytes + at, size - at, multibyte_);
         }
-        if (IsTwoByte(bytes, at, size)) {
+#endif
+        // What the vectors left, a step's length, then the vectors again.
+        const std::size_t until = std::min(size, at + 16);
+        while (at < until && !failed_) {
+            const unsigned char lead = bytes[at];
+            if (lead < 0x80) {
+                at += AsciiRun<false>(path_, bytes + at, size - at, nullptr);
+                continue;
+            }
+            if (IsTwoByte(bytes, at, size)) {
+                multibyte_ = true;
+                at += 2;
+                continue;
+            }
+            const std::size_t length = Utf8SequenceLength(lead);
+            if (length > 1 && at + length > size) {
+                pendingSize_ = size - at;
+                std::copy_n(block.data() + at, pendingSize_, pending_);
+                return;
+            }
+            const auto decoded = DecodeUtf8At(block, at);
+            if (!decoded) {
+                failed_ = true;
+                return;
+            }
             multibyte_ = true;
-            at += 2;
-            continue;
+            at += decoded->length;
         }
-        const std::size_t length = Utf8SequenceLength(lead);
-        if (length > 1 && at + length > size) {
-            pendingSize_ = size - at;
-            std::copy_n(block.data() + at, pendingSize_, pending_);
-            return;
-        }
-        const auto decoded = DecodeUtf8At(block, at);
-        if (!decoded) {
-            failed_ = true;
-            return;
-        }
-        multibyte_ = true;
-        at += decoded->length;
     }
 }
 

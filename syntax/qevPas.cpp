@@ -1,6 +1,7 @@
 #include "syntax/qevPas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace nbx {
@@ -336,29 +337,44 @@ void TqevPasRTF::EscapeText(std::string& text) {
     text = std::move(escaped);
 }
 
+// The longest a token becomes, less its text: "\\cf1 \\i " and "\\i0 ".
+constexpr std::size_t kTokenFrame = 12;
+
 void TqevPasRTF::FormatToken(int style, std::string_view text, std::string& out) {
+    if (style < 0 || style > 9) {
+        TqevRTFSyntax::FormatToken(style, text, out);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + kTokenFrame + text.size());
+    out.resize(static_cast<std::size_t>(WriteToken(style, text, out.data() + at) - out.data()));
+}
+
+char* TqevPasRTF::WriteToken(int style, std::string_view text, char* to) {
+    const auto put = [&to](std::string_view bytes) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+    };
     switch (style) {
         case 1:
-            out += "\\cf1 \\i ";
-            out += text;
-            out += "\\i0 ";
+            put("\\cf1 \\i ");
+            put(text);
+            put("\\i0 ");
             break;
         case 3:
-            out += "\\cf3 \\b ";
-            out += text;
-            out += "\\b0 ";
+            put("\\cf3 \\b ");
+            put(text);
+            put("\\b0 ");
             break;
         default:
-            if (style >= 0 && style <= 9) {
-                // The base's "\\cf<style> <text>" without formatting the number.
-                const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + style), ' '};
-                out.append(word, sizeof word);
-                out += text;
-            } else {
-                TqevRTFSyntax::FormatToken(style, text, out);
-            }
+            // The base's "\\cf<style> <text>" without formatting the number.
+            put("\\cf");
+            *to++ = static_cast<char>('0' + style);
+            *to++ = ' ';
+            put(text);
             break;
     }
+    return to;
 }
 
 void TqevPasRTF::WriteHead(std::string& out) const {
@@ -372,16 +388,25 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                                   std::string& out) {
     text_ = piece;
     run_ = 0;
+    // Room for the most a piece becomes, taken once: "{}" is the worst, a
+    // comment of two bytes that gives sixteen; every token has at least one.
+    const std::size_t start = out.size();
+    out.resize(start + 8 * size + 2 * kTokenFrame);
+    char* to = out.data() + start;
+    const auto done = [&](std::size_t taken) {
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return taken;
+    };
     for (;;) {
         const PasRange range = range_;
-        const std::size_t start = run_;
+        const std::size_t begin = run_;
         NextToken();
         if (tokenKind_ == PasTokenKind::ptEnd) {
-            return run_;
+            return done(run_);
         }
         if (!last && run_ == size) {
             range_ = range;
-            return start;
+            return done(begin);
         }
         // What SaveToStream does for a token, without a copy of it when it
         // has nothing to escape.
@@ -393,9 +418,10 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             token = escaped_;
         }
         if (token == "\r\n") {
-            out += "\\par ";
+            std::memcpy(to, "\\par ", 5);
+            to += 5;
         }
-        TqevPasRTF::FormatToken(TqevPasRTF::GetTokenStyle(), token, out);
+        to = WriteToken(TqevPasRTF::GetTokenStyle(), token, to);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace nbx {

@@ -488,9 +488,17 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
         unsigned char* to = begin;
         const unsigned char* piece = in + from;
         std::size_t i = 0;
-        // Sixteen bytes a step: copied while they are ASCII, else each
-        // through the table without a branch, which Russian text would
+        // Each through the table, without a branch that Russian text would
         // mispredict at every word.
+        const auto byTable = [&](std::size_t end) {
+            for (; i < end; ++i) {
+                const std::uint32_t form = encoded_[piece[i]];
+                std::memcpy(to, &form, 4);
+                to += form >> 24;
+            }
+        };
+        // Sixteen bytes a step while they are ASCII (on the vector paths ASCII
+        // and Cyrillic), else the next sixteen by the table.
         while (i + 16 <= n) {
 #ifdef NBX_X86_VECTORS
             if (path >= VectorPath::kSsse3) {
@@ -505,17 +513,9 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
             if (i + 16 > n) {
                 break;
             }
-            for (const unsigned char* end = piece + i + 16; piece + i != end; ++i) {
-                const std::uint32_t form = encoded_[piece[i]];
-                std::memcpy(to, &form, 4);
-                to += form >> 24;
-            }
+            byTable(i + 16);
         }
-        for (; i < n; ++i) {
-            const std::uint32_t form = encoded_[piece[i]];
-            std::memcpy(to, &form, 4);
-            to += form >> 24;
-        }
+        byTable(n);
         size += static_cast<std::size_t>(to - begin);
     }
     out.resize(size);

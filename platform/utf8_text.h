@@ -1,5 +1,5 @@
 // UTF-8 text, the form of almost every text file of today's desktops, beside
-// the 8-bit code pages: the one codec of the editor, the tool and the settings.
+// the 8-bit code pages: the one codec of the editor and the tool.
 #pragma once
 
 #include <array>
@@ -60,7 +60,6 @@ class Utf8CodePage {
     // Windows-1251, the program's own.
     static const Utf8CodePage& Ansi();
 
-    char16_t CharacterOf(unsigned char byte) const { return characters_[byte]; }
     // -1 for a character the code page lacks.
     int ByteOf(char32_t code) const;
 

@@ -558,11 +558,16 @@ class HighlightWriter {
             block.remove_prefix(1);
         }
         afterCr_ = false;
+        // The breaks found many bytes a step; most sources have no CR at all.
+        bool mayHaveCr = block.find('\r') != std::string_view::npos;
         while (!block.empty()) {
-            const std::size_t brk = static_cast<std::size_t>(
-                std::find_if(block.begin(), block.end(),
-                             [](char c) { return c == '\r' || c == '\n'; }) -
-                block.begin());
+            std::size_t brk = block.find('\n');
+            if (mayHaveCr) {
+                const std::size_t cr = block.substr(0, brk).find('\r');
+                mayHaveCr = cr != std::string_view::npos || brk != std::string_view::npos;
+                brk = std::min(brk, cr);
+            }
+            brk = std::min(brk, block.size());
             piece_.append(block.substr(0, brk));
             if (brk == block.size()) {
                 break;

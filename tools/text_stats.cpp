@@ -113,8 +113,8 @@ struct KindMasks {
     int separatorCount = 0;
     int blankCount = 0;
     int breakCount = 0;
-    // The separators and breaks that follow a byte of a word in these bytes
-    // or, for the first, before them.
+    // The separators and breaks whose byte before is neither, the first byte
+    // counted as if the byte before were part of a word.
     int wordEnds = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/actions.h"
 
+#include "codepage/document_bytes.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
@@ -36,11 +37,71 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
 // the next period instead of stacking another dialog on top.
 int saveDialogsShowing = 0;
 
+// The forms Save As offers, in the order of its lists.
+struct EncodingChoice {
+    const char* name;
+    nbx::FileEncoding encoding;
+    bool byteOrderMark;
+};
+constexpr EncodingChoice kEncodingChoices[] = {
+    {"UTF-8", nbx::FileEncoding::kUtf8, false},
+    {"UTF-8 с меткой BOM", nbx::FileEncoding::kUtf8, true},
+    {"Windows-1251", nbx::FileEncoding::kWin1251, false},
+    {"DOS (CP866)", nbx::FileEncoding::kCp866, false},
+    {"KOI8-R", nbx::FileEncoding::kKoi8r, false},
+    {"UTF-16LE", nbx::FileEncoding::kUtf16Le, true},
+    {"UTF-16BE", nbx::FileEncoding::kUtf16Be, true},
+};
+constexpr std::pair<const char*, nbx::LineEnd> kLineEndChoices[] = {
+    {"LF (Linux, macOS)", nbx::LineEnd::kLf},
+    {"CR LF (Windows, DOS)", nbx::LineEnd::kCrLf},
+    {"CR (старые Mac)", nbx::LineEnd::kCr},
+};
+
+std::vector<nbx::FileDialogChoice> FormChoices(const nbx::DocumentForm& form) {
+    nbx::FileDialogChoice encodings{QStringLiteral("&Кодировка:"), {}, 0};
+    for (const EncodingChoice& choice : kEncodingChoices) {
+        if (choice.encoding == form.encoding && (choice.byteOrderMark == form.byteOrderMark ||
+                                                 form.encoding != nbx::FileEncoding::kUtf8)) {
+            encodings.selected = static_cast<int>(encodings.items.size());
+        }
+        encodings.items << QString::fromUtf8(choice.name);
+    }
+    nbx::FileDialogChoice lineEnds{QStringLiteral("Концы &строк:"), {}, 0};
+    for (const auto& [name, lineEnd] : kLineEndChoices) {
+        if (lineEnd == form.lineEnd) {
+            lineEnds.selected = static_cast<int>(lineEnds.items.size());
+        }
+        lineEnds.items << QString::fromUtf8(name);
+    }
+    return {encodings, lineEnds};
+}
+
+nbx::DocumentForm ChosenForm(const nbx::FileDialogAnswer& answer, nbx::DocumentForm form) {
+    if (answer.choices.size() == 2) {
+        const EncodingChoice& encoding = kEncodingChoices[std::clamp<std::size_t>(
+            static_cast<std::size_t>(answer.choices[0]), 0, std::size(kEncodingChoices) - 1)];
+        form.encoding = encoding.encoding;
+        form.byteOrderMark = encoding.byteOrderMark;
+        const nbx::LineEnd lineEnd =
+            kLineEndChoices[std::clamp<std::size_t>(static_cast<std::size_t>(answer.choices[1]), 0,
+                                                    std::size(kLineEndChoices) - 1)]
+                .second;
+        form.mixedLineEnds = form.mixedLineEnds && lineEnd == form.lineEnd;
+        form.lineEnd = lineEnd;
+    }
+    return form;
+}
+
 // The dialogs start on `filter` and leave in it the filter they were closed
-// on, as a file dialog keeps its filter from one showing to the next.
-std::optional<nbx::FileDialogAnswer> AskSaveName(QWidget* owner, int& filter) {
+// on, as a file dialog keeps its filter from one showing to the next. With
+// `form`, the dialog also offers the encoding and the line ends of the file.
+std::optional<nbx::FileDialogAnswer> AskSaveName(
+    QWidget* owner, int& filter, const std::optional<nbx::DocumentForm>& form = std::nullopt) {
     ++saveDialogsShowing;
-    auto answer = nbx::Dialogs().SaveFileName(owner, {SaveDialogFilters(), filter});
+    auto answer = nbx::Dialogs().SaveFileName(
+        owner, {SaveDialogFilters(), filter,
+                form ? FormChoices(*form) : std::vector<nbx::FileDialogChoice>{}});
     --saveDialogsShowing;
     if (answer) {
         filter = answer->filterIndex;
@@ -161,12 +222,9 @@ void TForm1::FNewExecute() {
         return;
     }
     if (nbx::ViewEncoding == nbx::kViewHtml) {
-        // The empty document is shown in the editor; the status line keeps
-        // the code page the text had before the page view.
-        SetHtmlView(false);
-        nbx::ViewEncoding = nbx::SavedViewEncoding;
+        SetHtmlView(false);  // the empty document is shown in the editor
     }
-    redit->Clear();
+    NewDocument();
     LoadFontParams();
     redit->SetModified(false);
     FileName = QLatin1String(nbx::kUntitled);
@@ -194,7 +252,7 @@ void TForm1::N8Click() {
         return;
     }
     // Read first: a file that vanished leaves the text on show.
-    const std::optional<std::string> bytes = ReadReporting(this, FileName);
+    std::optional<std::string> bytes = ReadReporting(this, FileName);
     if (!bytes) {
         return;
     }
@@ -203,30 +261,20 @@ void TForm1::N8Click() {
     }
     // Loading the text leaves the modified flag to the user's answer above.
     const bool modified = redit->Modified();
-    redit->SetText(*bytes);
+    LoadFileBytes(std::move(*bytes));
     redit->SetModified(modified);
-    nbx::ViewEncoding = nbx::kViewWin;
 }
 
 void TForm1::FSaveExecute() {
-    QString target = FileName;
-    int chosenFilter = 0;
-    if (target == QLatin1String(nbx::kUntitled)) {
+    if (FileName == QLatin1String(nbx::kUntitled)) {
         SaveDialog1FilterIndex = FilterIndex;
-        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex)) {
-            target = answer->path;
-            chosenFilter = answer->filterIndex;
+        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form())) {
+            SaveDocumentAs(*answer);
         }
+        UpdateCaption();
+        return;
     }
-    if (target != QLatin1String(nbx::kUntitled)) {
-        // The document takes the new name only once its text is there.
-        if (!WriteReporting(this, target, DocumentBytes(redit->Text()))) {
-            return;
-        }
-        if (FileName != target) {
-            FileName = target;
-            StoreFilterIndex(chosenFilter);
-        }
+    if (WriteReporting(this, FileName, DocumentBytes(redit->Text()))) {
         redit->SetModified(false);
     }
     UpdateCaption();
@@ -234,14 +282,42 @@ void TForm1::FSaveExecute() {
 
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
-    const auto answer = AskSaveName(this, SaveDialog1FilterIndex);
-    if (!answer || !WriteReporting(this, answer->path, DocumentBytes(redit->Text()))) {
-        return;
+    if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form())) {
+        SaveDocumentAs(*answer);
     }
-    FileName = answer->path;
+}
+
+bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
+    const nbx::DocumentForm form = ChosenForm(answer, redit->Form());
+    std::int64_t missing = 0;
+    const std::optional<std::string> text = redit->TextIn(nbx::CharsetOf(form.encoding), &missing);
+    if (!text) {
+        // Written as "?" they would be lost; the user chooses again.
+        nbx::ShowError(this, QStringLiteral("Текст содержит символы, которых нет в кодировке "
+                                            "%1 (первый из них - %2-й символ). Файл не записан; "
+                                            "выберите кодировку Юникода.")
+                                 .arg(QString::fromUtf8(nbx::EncodingName(form.encoding)))
+                                 .arg(missing + 1));
+        return false;
+    }
+    // The document takes the new name only once its text is there.
+    if (!WriteReporting(this, answer.path, nbx::FileBytes(*text, form))) {
+        return false;
+    }
+    FileName = answer.path;
+    // The document is in the new form from now on, its characters as they were.
+    if (form != redit->Form()) {
+        redit->SetForm(form);
+        if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
+            nbx::ViewEncoding = ViewOf(form.encoding);
+        } else {
+            nbx::SavedViewEncoding = ViewOf(form.encoding);
+        }
+    }
     UpdateCaption();
     redit->SetModified(false);
-    StoreFilterIndex(answer->filterIndex);
+    StoreFilterIndex(answer.filterIndex);
+    return true;
 }
 
 void TForm1::N27Click() {
@@ -261,14 +337,35 @@ void TForm1::N39Click() {
     if (!bytes) {
         return;
     }
-    // The text is taken up to its first NUL byte.
-    if (const std::size_t end = bytes->find('\0'); end != std::string::npos) {
-        bytes->resize(end);
+    // The file's characters, read in its own form, as the document holds them.
+    std::string text;
+    nbx::TextCharset charset = nbx::TextCharset::kAnsi;
+    if (std::optional<nbx::UnicodeFile> file =
+            nbx::ReadAsUnicode(*bytes, nbx::LineEnd::kCrLf, false)) {
+        text = std::move(file->text);
+        charset = nbx::TextCharset::kUtf8;
+    } else {
+        text = std::move(*bytes);
     }
-    if (bytes->empty()) {
+    // The text is taken up to its first NUL byte.
+    if (const std::size_t end = text.find('\0'); end != std::string::npos) {
+        text.resize(end);
+    }
+    if (text.empty()) {
         return;  // nothing to insert; the selection stays
     }
-    redit->SetSelText(WithCrLfLines(*bytes));
+    std::size_t missing = 0;
+    const std::optional<std::string> inserted =
+        nbx::TextInCharset(text, charset, redit->Charset(), &missing);
+    if (!inserted) {
+        nbx::ShowError(this, QStringLiteral("Файл \"%1\" содержит символы, которых нет в "
+                                            "кодировке документа (первый из них - в байте %2); "
+                                            "текст не вставлен.")
+                                 .arg(answer->path)
+                                 .arg(missing));
+        return;
+    }
+    redit->SetSelText(WithCrLfLines(*inserted));
 }
 
 void TForm1::AutosaveTimerTimer() {

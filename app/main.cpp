@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <new>
+#include <utility>
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -76,6 +77,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     // The window sees the keys of its controls first (Esc stops a conversion).
     qApp->installEventFilter(this);
     FileName = QLatin1String(nbx::kUntitled);
+    NewDocument();
     UpdateCaption();
     // Tool tips are on application-wide by default.
     FillFontBoxes();
@@ -87,12 +89,11 @@ void TForm1::FormCreate(const QStringList& arguments) {
 
 void TForm1::OpenFile(const QString& path) {
     redit->ClearHistory();
-    redit->Clear();
     if (nbx::ViewEncoding == nbx::kViewHtml) {
         // The opened text is shown, not the page of the one before.
         SetHtmlView(false);
     }
-    nbx::ViewEncoding = nbx::kViewWin;
+    NewDocument();
     FileName = path;
     DetectedCodePage = 0;
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
@@ -122,34 +123,45 @@ void TForm1::OpenFile(const QString& path) {
                                                    SampleStep, SampleLength)
                              : 0;
         }
-        // UTF-8, chosen or recognised, is decoded at once, without an undo
-        // step; a text Windows-1251 cannot hold stays as its bytes.
-        Utf8Mark = false;
-        if ((ChosenCodePage == nbx::kChosenUtf8 || DetectedCodePage == nbx::kUtf8) &&
-            DecodeUtf8(text)) {
-            nbx::ViewEncoding = nbx::kViewUtf8;
-        }
-        // A choice in the dialog converts at once, without an undo step and
-        // leaving the view encoding at WIN.
+        // A choice in the dialog converts at once, without an undo step; the
+        // document is then in the chosen code page, and saved in it. A file
+        // in a Unicode form is recognised as such unless a code page was chosen.
+        const auto loadConverted = [this](std::string converted, nbx::FileEncoding encoding) {
+            LoadFileBytes(std::move(converted), false);
+            nbx::DocumentForm form = redit->Form();
+            form.encoding = encoding;
+            redit->SetForm(form);
+            nbx::ViewEncoding = ViewOf(encoding);
+        };
         switch (ChosenCodePage) {
             case nbx::kChosenCp866:
-                text = nbx::lib::DosToWin(text, DrawDosTables);
+                loadConverted(nbx::lib::DosToWin(text, false), nbx::FileEncoding::kCp866);
                 break;
             case nbx::kChosenKoi8r:
-                text = nbx::lib::Koi8ToWin(text);
+                loadConverted(nbx::lib::Koi8ToWin(text), nbx::FileEncoding::kKoi8r);
+                break;
+            case nbx::kChosenWin1251:
+            case nbx::kChosenUnicode:
+                LoadFileBytes(std::move(text), false);
                 break;
             default:
+                LoadFileBytes(std::move(text));
                 break;
         }
-        redit->SetText(std::move(text));
-        if (ChosenCodePage == nbx::kNoChoice) {
+        if (ChosenCodePage == nbx::kNoChoice && redit->Charset() != nbx::TextCharset::kUtf8) {
+            // Opening never draws the box characters of a DOS text with
+            // look-alikes: the file must come back as it was.
+            const bool drawTables = std::exchange(DrawDosTables, false);
             if (DetectedCodePage == nbx::kCp866) {
                 EnDos->trigger();
             } else if (DetectedCodePage == nbx::kKoi8r) {
                 EnKoi->trigger();
             }
+            DrawDosTables = drawTables;
         } else if (ChosenCodePage == nbx::kChosenUnicode) {
             EnUnicode->trigger();
+        } else if (ChosenCodePage == nbx::kChosenUtf8) {
+            ShowAsUtf8();
         }
         const QString extension = QFileInfo(FileName).suffix();
         redit->HighlightAllowed =

@@ -5,6 +5,7 @@
 
 #include "app/actions.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document_form.h"
 #include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
 
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,7 @@ class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
 class SettingsReader;
+struct FileDialogAnswer;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {
@@ -103,6 +106,9 @@ class TForm1 : public QMainWindow {
     bool AutoSyntax = false;
     bool ShowFullPath = false;
     QString SyntaxMask;
+    // The encoding and line ends of a new document, and of a file without
+    // line ends.
+    nbx::DocumentForm NewFileForm{nbx::FileEncoding::kUtf8, false, nbx::LineEnd::kLf, false};
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;
 
@@ -139,6 +145,10 @@ class TForm1 : public QMainWindow {
 
   private:
     static std::span<const Command> FileCommands();
+    // Writes the document where the Save dialog's answer says, in the form
+    // chosen there, and takes that name and form; false, after saying why,
+    // when nothing was written.
+    bool SaveDocumentAs(const nbx::FileDialogAnswer& answer);
 
   public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------
@@ -220,11 +230,30 @@ class TForm1 : public QMainWindow {
     void SetHtmlView(bool show);
     // The HTML view's page is in the editor's place.
     bool PageShown() const;
-    // The bytes Save writes for `text`: UTF-8 again in the UTF-8 view, the
-    // 8-bit text itself otherwise (codepage/utf8_view.cpp).
+    // The document's form, codepage/document_view.cpp: a file's bytes into
+    // the editor in their own form (a Unicode file recognised unless
+    // `recogniseUnicode` is false, 8-bit bytes taken as they are, as WIN).
+    void LoadFileBytes(std::string bytes, bool recogniseUnicode = true);
+    // The bytes Save writes for `text` of the document: in its encoding and
+    // line ends.
     std::string DocumentBytes(std::string_view text) const;
+    // The text as 8-bit bytes, its line breaks CR LF: what "Win1251" shows.
+    std::string EightBitBytes() const;
+    static nbx::FileEncoding EightBitEncodingOf(std::uint8_t viewEncoding);
+    // The view encoding that shows a document of this encoding.
+    static std::uint8_t ViewOf(nbx::FileEncoding encoding);
+    // An empty document in the form of new documents.
+    void NewDocument();
     // "Авто" on a UTF-8 file: the text decoded, as an undoable step.
     void ShowAsUtf8();
+    // A change written for Windows-1251 text applied to the document's text,
+    // or to the selection.
+    std::string ThroughAnsi(std::string_view text,
+                            const std::function<std::string(std::string_view)>& change) const;
+    void ChangeSelectionThroughAnsi(const std::function<std::string(std::string_view)>& change);
+    // The items of "Концы строк": the document's line ends become the item's
+    // (its tag, a LineEnd), as an undoable step.
+    void LineEndLf1Click();
     static QString TempFolder();
 
     QAction* EnWin1 = nullptr;
@@ -241,15 +270,15 @@ class TForm1 : public QMainWindow {
     QAction* DosWin1 = nullptr;
     QAction* KoiDos1 = nullptr;
     QAction* DosKoi1 = nullptr;
+    QAction* LineEndLf1 = nullptr;
+    QAction* LineEndCrLf1 = nullptr;
+    QAction* LineEndCr1 = nullptr;
     QAction* RusEng1 = nullptr;
     QAction* EngRus1 = nullptr;
     // The editor and, in its place, the browser of the HTML view.
     QWidget* ClientArea = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
     QString HtmlTempName;
-    // The UTF-8 file opened last began with a byte-order mark, which Save
-    // writes back.
-    bool Utf8Mark = false;
     bool CancelPressed = false;
     // Library calls in progress; the commands that change the text wait.
     int ConversionsRunning = 0;
@@ -269,9 +298,6 @@ class TForm1 : public QMainWindow {
     // The page out of the editor's place, and the editor's commands back.
     void HidePage();
     void Transliterate(std::string (*transliterate)(std::string_view));
-    // Decodes UTF-8 file bytes in place; false, after saying why, when the
-    // text holds characters Windows-1251 lacks (the bytes stay as they are).
-    bool DecodeUtf8(std::string& bytes);
 
   public:
     // ---- Editing: editor/edit_commands.cpp ------------------------------

@@ -72,10 +72,11 @@ const nbx::MenuLayout kMenus[] = {
     {"N12",
      "&Текст",
      {"EnDelRet", "RusEng1", "EngRus1", "-", "EnAutoWin", "EnWin1", "EnDos", "EnKoi", "EnUnicode",
-      "Dsltktyysqntrcn1", "-", "EnRtf", "EnHtlm", "-", "EnUpper", "EnLower"}},
+      "Dsltktyysqntrcn1", "LineEnds1", "-", "EnRtf", "EnHtlm", "-", "EnUpper", "EnLower"}},
     {"Dsltktyysqntrcn1",
      "Выделенный текст",
      {"WinKoi1", "WinDos1", "KoiWin1", "DosWin1", "KoiDos1", "DosKoi1"}},
+    {"LineEnds1", "Концы строк", {"LineEndLf1", "LineEndCrLf1", "LineEndCr1"}},
     {"N13", "Сп&равка", {"N43", "-", "N45"}},
 };
 const nbx::MenuLayout kPopupSubmenus[] = {

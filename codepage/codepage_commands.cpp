@@ -5,18 +5,17 @@
 
 #include "app/actions.h"
 #include "codepage/detector.h"
+#include "codepage/document_bytes.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
-#include "platform/ansi_codepage.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
 #include "platform/untitled.h"
-#include "platform/utf16_text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -138,13 +137,17 @@ void TForm1::EnKoiExecute() {
     nbx::SavedViewEncoding = nbx::ViewEncoding;
     if (AskSelectionOnly()) {
         if (tag == nbx::kCp866) {
-            redit->SetSelText(nbx::lib::DosToWin(redit->SelText(), DrawDosTables));
+            ChangeSelectionThroughAnsi(
+                [this](std::string_view text) { return nbx::lib::DosToWin(text, DrawDosTables); });
         } else if (tag == nbx::kKoi8r) {
-            redit->SetSelText(nbx::lib::Koi8ToWin(redit->SelText()));
+            ChangeSelectionThroughAnsi(nbx::lib::Koi8ToWin);
         }
         return;
     }
-    const nbx::ViewSwitch plan = nbx::PlanViewSwitch(tag, nbx::ViewEncoding);
+    // A Unicode document goes back to its file's bytes, switched then as from WIN.
+    const bool unicode = redit->Charset() == nbx::TextCharset::kUtf8;
+    const nbx::ViewSwitch plan =
+        nbx::PlanViewSwitch(tag, unicode ? nbx::kViewWin : nbx::ViewEncoding);
     if (plan.hideGauge) {
         Gauge1->hide();
         SpeedButton1->hide();
@@ -152,12 +155,17 @@ void TForm1::EnKoiExecute() {
     if (plan.setFirst) {
         nbx::ViewEncoding = plan.newEncoding;
     }
-    if (!plan.conversions.empty()) {
-        std::string text = redit->Text();
+    nbx::DocumentForm form = redit->Form();
+    form.encoding = EightBitEncodingOf(plan.newEncoding);
+    form.byteOrderMark = false;
+    if (!plan.conversions.empty() || unicode) {
+        std::string text = unicode ? EightBitBytes() : redit->Text();
         for (const nbx::Conversion conversion : plan.conversions) {
-            text = nbx::ApplyConversion(conversion, text, DrawDosTables, Utf8Mark);
+            text = nbx::ApplyConversion(conversion, text, DrawDosTables);
         }
-        redit->ReplaceText(text);
+        redit->ReplaceText(text, form);
+    } else {
+        redit->SetForm(form);
     }
     if (!plan.setFirst) {
         nbx::ViewEncoding = plan.newEncoding;
@@ -188,6 +196,8 @@ void TForm1::EnAutoWinExecute() {
         EnKoi->trigger();
     } else if (detected == nbx::kUtf8) {
         ShowAsUtf8();
+    } else if (detected == nbx::kUnicode) {
+        EnUnicode->trigger();
     }
 }
 
@@ -199,32 +209,26 @@ void TForm1::DosKoi1Click() {
                                   nbx::kButtonOk);
         return;
     }
-    redit->BeginUndoStep();
-    const std::string selection = redit->SelText();
-    std::string converted;
-    switch (tag) {
-        case 1:
-            converted = nbx::lib::WinToKoi8(selection);
-            break;
-        case 2:
-            converted = nbx::lib::WinTo866(selection);
-            break;
-        case 3:
-            converted = nbx::lib::Koi8ToWin(selection);
-            break;
-        case 4:
-            converted = nbx::lib::DosToWin(selection, DrawDosTables);
-            break;
-        case 5:
-            converted = nbx::lib::WinTo866(nbx::lib::Koi8ToWin(selection));
-            break;
-        case 6:
-            converted = nbx::lib::WinToKoi8(nbx::lib::DosToWin(selection, DrawDosTables));
-            break;
-        default:
-            return;
+    if (tag < 1 || tag > 6) {
+        return;
     }
-    redit->SetSelText(converted);
+    redit->BeginUndoStep();
+    ChangeSelectionThroughAnsi([this, tag](std::string_view selection) {
+        switch (tag) {
+            case 1:
+                return nbx::lib::WinToKoi8(selection);
+            case 2:
+                return nbx::lib::WinTo866(selection);
+            case 3:
+                return nbx::lib::Koi8ToWin(selection);
+            case 4:
+                return nbx::lib::DosToWin(selection, DrawDosTables);
+            case 5:
+                return nbx::lib::WinTo866(nbx::lib::Koi8ToWin(selection));
+            default:
+                return nbx::lib::WinToKoi8(nbx::lib::DosToWin(selection, DrawDosTables));
+        }
+    });
 }
 
 void TForm1::Transliterate(std::string (*transliterate)(std::string_view)) {
@@ -234,9 +238,9 @@ void TForm1::Transliterate(std::string (*transliterate)(std::string_view)) {
     const bool selectionOnly = AskSelectionOnly();
     redit->BeginUndoStep();
     if (selectionOnly) {
-        redit->SetSelText(transliterate(redit->SelText()));
+        ChangeSelectionThroughAnsi(transliterate);
     } else {
-        redit->ReplaceText(transliterate(redit->Text()));
+        redit->ReplaceText(ThroughAnsi(redit->Text(), transliterate));
     }
 }
 
@@ -260,12 +264,10 @@ void TForm1::EnUnicodeExecute() {
     try {
         std::string content;
         if (FileName == QLatin1String(nbx::kUntitled)) {
-            std::string utf16;
-            for (const char byte : redit->Text()) {
-                const char16_t unit = nbx::ansi::ToUnicode(static_cast<unsigned char>(byte));
-                utf16 += static_cast<char>(unit & 0xFF);
-                utf16 += static_cast<char>(unit >> 8);
-            }
+            // The characters on show, as UTF-16LE.
+            const std::string utf16 =
+                nbx::FileBytes(*redit->TextIn(nbx::TextCharset::kUtf8),
+                               {nbx::FileEncoding::kUtf16Le, false, nbx::LineEnd::kCrLf, false});
             const std::filesystem::path temp =
                 nbx::CreateTempFile(nbx::ToPath(TempFolder()),
                                     QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
@@ -282,7 +284,12 @@ void TForm1::EnUnicodeExecute() {
         } else {
             content = nbx::ReadWholeFile(nbx::ToPath(FileName));
         }
-        redit->ReplaceText(nbx::Utf16LeToAnsi(content));
+        // The whole file: a NUL unit is a character like the others, and
+        // cutting the text there would lose the rest at the next Save.
+        const bool bigEndian = content.starts_with("\xFE\xFF");
+        nbx::UnicodeFile file = nbx::DecodeUtf16File(content, bigEndian, redit->Form().lineEnd);
+        file.form.lineEnd = redit->Form().lineEnd;
+        redit->ReplaceText(file.text, file.form);
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
@@ -321,6 +328,34 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
         {&TForm1::DosWin1, {"DosWin1", "", "Dos -> Win", "", -1, {}, 4}, &TForm1::DosKoi1Click},
         {&TForm1::KoiDos1, {"KoiDos1", "", "Koi -> Dos", "", -1, {}, 5}, &TForm1::DosKoi1Click},
         {&TForm1::DosKoi1, {"DosKoi1", "", "Dos -> Koi", "", -1, {}, 6}, &TForm1::DosKoi1Click},
+        // Items of the submenu "Концы строк" of the menu "Текст".
+        {&TForm1::LineEndLf1,
+         {"LineEndLf1",
+          "",
+          "LF (Linux, macOS)",
+          "Концы строк LF, как в Linux",
+          -1,
+          {},
+          static_cast<int>(nbx::LineEnd::kLf)},
+         &TForm1::LineEndLf1Click},
+        {&TForm1::LineEndCrLf1,
+         {"LineEndCrLf1",
+          "",
+          "CR LF (Windows, DOS)",
+          "Концы строк CR LF, как в Windows",
+          -1,
+          {},
+          static_cast<int>(nbx::LineEnd::kCrLf)},
+         &TForm1::LineEndLf1Click},
+        {&TForm1::LineEndCr1,
+         {"LineEndCr1",
+          "",
+          "CR (старые Mac)",
+          "Концы строк CR, как в старых Mac",
+          -1,
+          {},
+          static_cast<int>(nbx::LineEnd::kCr)},
+         &TForm1::LineEndLf1Click},
         {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
         {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
     };
@@ -331,9 +366,10 @@ std::span<const TForm1::Command> TForm1::CodePageCommands() {
 // that changes the text may start then, or it would interleave with it.
 void TForm1::EnableTextCommands(bool enable) {
     for (QAction* action :
-         {ECut,    EPaste,    EDelete, EUndo,   ERedo,    EnWin1,  EnAutoWin, EnDos,
-          EnKoi,   EnUnicode, EnRtf,   EnHtlm,  WinKoi1,  WinDos1, KoiWin1,   DosWin1,
-          KoiDos1, DosKoi1,   RusEng1, EngRus1, EnDelRet, EnUpper, EnLower,   IDTime}) {
+         {ECut,    EPaste,  EDelete,   EUndo,      ERedo,        EnWin1,    EnAutoWin,
+          EnDos,   EnKoi,   EnUnicode, EnRtf,      EnHtlm,       WinKoi1,   WinDos1,
+          KoiWin1, DosWin1, KoiDos1,   DosKoi1,    RusEng1,      EngRus1,   EnDelRet,
+          EnUpper, EnLower, IDTime,    LineEndLf1, LineEndCrLf1, LineEndCr1}) {
         action->setEnabled(enable);
     }
     redit->SetReadOnly(!enable);

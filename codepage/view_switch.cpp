@@ -3,22 +3,10 @@
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
-#include "platform/utf8_text.h"
 
 namespace nbx {
 
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
-    // From UTF-8 the text goes back to its bytes, read then as the command says.
-    if (v == kViewUtf8) {
-        switch (tag) {
-            case kCp866:
-                return {{Conversion::Utf8Bytes, Conversion::DosToWin}, kViewDos, true, false};
-            case kKoi8r:
-                return {{Conversion::Utf8Bytes, Conversion::Koi8ToWin}, kViewKoi, true, false};
-            default:
-                return {{Conversion::Utf8Bytes}, kViewWin, false, true};
-        }
-    }
     switch (tag) {
         case kCp866:  // "Dos866": any other view than WIN and DOS is left as if it were KOI
             if (v == kViewDos) {
@@ -47,11 +35,8 @@ ViewSwitch PlanViewSwitch(int tag, std::uint8_t v) {
     }
 }
 
-std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables,
-                            bool utf8Mark) {
+std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables) {
     switch (conversion) {
-        case Conversion::Utf8Bytes:
-            return Utf8FileBytes(text, utf8Mark);
         case Conversion::WinToKoi8:
             return lib::WinToKoi8(text);
         case Conversion::WinTo866:

@@ -10,8 +10,7 @@
 
 namespace nbx {
 
-// Utf8Bytes: the text back to the UTF-8 bytes it was decoded from.
-enum class Conversion { WinToKoi8, WinTo866, DosToWin, Koi8ToWin, Utf8Bytes };
+enum class Conversion { WinToKoi8, WinTo866, DosToWin, Koi8ToWin };
 
 struct ViewSwitch {
     std::vector<Conversion> conversions;  // of the whole text, in this order
@@ -24,12 +23,12 @@ struct ViewSwitch {
 };
 
 // `tag` is the command's tag, a CodePageId: kWin1251 "Win1251", kCp866
-// "Dos866", kKoi8r "KOI-8".
+// "Dos866", kKoi8r "KOI-8". A Unicode document is first turned back into
+// its file's bytes, which are then switched as from WIN.
 ViewSwitch PlanViewSwitch(int tag, std::uint8_t viewEncoding);
 
 // One conversion of the whole text through the conversion library;
-// `drawTables` for DosToWin, `utf8Mark` for Utf8Bytes.
-std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables,
-                            bool utf8Mark);
+// `drawTables` for DosToWin.
+std::string ApplyConversion(Conversion conversion, std::string_view text, bool drawTables);
 
 }  // namespace nbx

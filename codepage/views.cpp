@@ -45,9 +45,10 @@ void TForm1::HidePage() {
 // select all) reach the page.
 void TForm1::EnableEditorCommands(bool enable) {
     for (QAction* action :
-         {ECut,      ECopy,   EPaste,  ESelectAll, EDelete,  EUndo,   ERedo,   EFind,   EReplace,
-          EFindNext, IDTime,  EnUpper, EnLower,    EnDelRet, WinKoi1, WinDos1, KoiWin1, DosWin1,
-          KoiDos1,   DosKoi1, RusEng1, EngRus1,    N25,      N38,     N39}) {
+         {ECut,    ECopy,    EPaste,    ESelectAll, EDelete,    EUndo,        ERedo,
+          EFind,   EReplace, EFindNext, IDTime,     EnUpper,    EnLower,      EnDelRet,
+          WinKoi1, WinDos1,  KoiWin1,   DosWin1,    KoiDos1,    DosKoi1,      RusEng1,
+          EngRus1, N25,      N38,       N39,        LineEndLf1, LineEndCrLf1, LineEndCr1}) {
         action->setEnabled(enable);
     }
     if (enable) {

@@ -112,19 +112,30 @@ int VirtualKeyOf(const QKeyEvent& event) {
 
 }  // namespace
 
+// The extra bytes of a paragraph of UTF-8 text (see LineMap).
+struct ParagraphBytes : QTextBlockUserData {
+    explicit ParagraphBytes(int bytes) : extra(bytes) {}
+    int extra;
+};
+
 // The document's layout, which also keeps the map of its lines. Each
-// paragraph holds the number of its line separators as its user state,
-// counted again whenever its text changes.
+// paragraph holds the number of its line separators as its user state, and
+// in UTF-8 text its extra bytes as its user data, counted again whenever its
+// text changes.
 class LineLayout : public QPlainTextDocumentLayout {
   public:
-    explicit LineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+    LineLayout(QTextDocument* document, TextCharset charset)
+        : QPlainTextDocumentLayout(document), charset_(charset) {}
+
+    TextCharset Charset() const { return charset_; }
 
     const LineMap& Lines() const {
         if (stale_) {
             map_.Clear();
             for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-                map_.AddParagraph(block.position(), std::max(block.userState(), 0) + 1);
+                map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block));
             }
+            characters_ = document()->characterCount() - 1;
             stale_ = false;
         }
         return map_;
@@ -144,12 +155,53 @@ class LineLayout : public QPlainTextDocumentLayout {
              block.isValid() && block.position() <= end; block = block.next()) {
             const QString text = block.text();
             block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
+            if (charset_ == TextCharset::kUtf8) {
+                block.setUserData(
+                    new ParagraphBytes(ExtraBytes({reinterpret_cast<const char16_t*>(text.utf16()),
+                                                   static_cast<std::size_t>(text.size())},
+                                                  charset_)));
+            }
         }
-        stale_ = true;
+        if (!stale_) {
+            FollowEdit(from, removed, added);
+        }
         CountLines(document()->findBlock(from), end);
     }
 
   private:
+    static int LinesOf(const QTextBlock& block) { return std::max(block.userState(), 0) + 1; }
+    static int ExtraBytesOf(const QTextBlock& block) {
+        const auto* bytes = static_cast<const ParagraphBytes*>(block.userData());
+        return bytes ? bytes->extra : 0;
+    }
+
+    // The map follows an edit in the paragraphs it touched, so that a key
+    // costs the same in a text of any size.
+    void FollowEdit(int from, int removed, int added) {
+        const int characters = document()->characterCount() - 1;
+        // The counts may take in the paragraph end after the last character.
+        const int oldEnd = std::clamp(from + removed, from, characters_);
+        const int newEnd = std::clamp(from + added, from, characters);
+        const std::int32_t first = map_.ParagraphOfPosition(from);
+        const std::int32_t oldLast = map_.ParagraphOfPosition(oldEnd);
+        QTextBlock block = document()->findBlock(from);
+        const QTextBlock last = document()->findBlock(newEnd);
+        if (block.blockNumber() != first) {
+            stale_ = true;  // never seen; the map is made anew
+            return;
+        }
+        std::vector<LineMap::Paragraph> paragraphs;
+        for (; block.isValid(); block = block.next()) {
+            paragraphs.push_back({block.position(), LinesOf(block), ExtraBytesOf(block)});
+            if (block == last) {
+                break;
+            }
+        }
+        map_.Replace(first, oldLast + 1, paragraphs, characters - characters_);
+        characters_ = characters;
+        stale_ = map_.ParagraphCount() != document()->blockCount();
+    }
+
     void CountLines(QTextBlock block, int end) {
         bool changed = false;
         for (; block.isValid() && block.position() <= end; block = block.next()) {
@@ -164,7 +216,10 @@ class LineLayout : public QPlainTextDocumentLayout {
         }
     }
 
+    TextCharset charset_;
     mutable LineMap map_;
+    // The characters of the text when the map last agreed with it.
+    mutable int characters_ = 0;
     mutable bool stale_ = true;
 };
 
@@ -234,7 +289,7 @@ class EditView : public QPlainTextEdit {
             return;
         }
         owner_->KeyDownDone(virtualKey);
-        const QString typed = ToDocumentCharacters(text);
+        const QString typed = owner_->TakeIn(text);
         emit owner_->KeyPress(
             static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
         Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -260,7 +315,7 @@ class EditView : public QPlainTextEdit {
     }
 
     void inputMethodEvent(QInputMethodEvent* event) override {
-        const QString committed = ToDocumentCharacters(event->commitString());
+        const QString committed = owner_->TakeIn(event->commitString());
         if (committed == event->commitString()) {
             QPlainTextEdit::inputMethodEvent(event);
             return;
@@ -346,7 +401,7 @@ class EditView : public QPlainTextEdit {
 
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText()) {
-            textCursor().insertText(GroupLines(ToDocumentCharacters(source->text())));
+            textCursor().insertText(GroupLines(owner_->TakeIn(source->text())));
             ensureCursorVisible();
         }
     }
@@ -417,7 +472,6 @@ class EditView : public QPlainTextEdit {
 
 using nbx::AppendBytes;
 using nbx::GroupLines;
-using nbx::ToDocumentCharacters;
 using nbx::ToWidgetText;
 using nbx::detail::kChunk;
 
@@ -480,7 +534,7 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
         QTextCursor cursor(Document());
         cursor.setPosition(position);
         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes);
+        AppendBytes(cursor.selectedText(), bytes, Charset());
     }
     live_.ReplaceCharacters(start, gone, bytes);
     if (live_.Characters() != static_cast<std::size_t>(end)) {
@@ -493,6 +547,11 @@ void TVxRichEdit::FollowEdit(int position, int removed, int added) {
 // ---- Text --------------------------------------------------------------
 
 std::string TVxRichEdit::Text() const {
+    return *TextIn(Charset());
+}
+
+std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
+                                               std::int64_t* firstMissing) const {
     QTextDocument* document = Document();
     const int end = document->characterCount() - 1;
     std::string bytes;
@@ -501,12 +560,39 @@ std::string TVxRichEdit::Text() const {
     // as they are, and paragraph breaks and line separators as U+2029 and
     // U+2028, which no byte stands for.
     QTextCursor cursor(document);
-    for (int position = 0; position < end; position += kChunk) {
+    for (int position = 0; position < end;) {
+        int pieceEnd = std::min(end, position + kChunk);
+        if (pieceEnd < end && document->characterAt(pieceEnd - 1).isHighSurrogate()) {
+            ++pieceEnd;  // a surrogate pair stays one character
+        }
         cursor.setPosition(position);
-        cursor.setPosition(std::min(end, position + kChunk), QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes);
+        cursor.setPosition(pieceEnd, QTextCursor::KeepAnchor);
+        const QString piece = cursor.selectedText();
+        if (charset != Charset()) {
+            if (const qsizetype missing = nbx::FirstMissing(piece, charset); missing >= 0) {
+                if (firstMissing) {
+                    *firstMissing = position + missing;
+                }
+                return std::nullopt;
+            }
+        }
+        AppendBytes(piece, bytes, charset);
+        position = pieceEnd;
     }
     return bytes;
+}
+
+nbx::TextCharset TVxRichEdit::Charset() const {
+    return nbx::CharsetOf(form_.encoding);
+}
+
+QString TVxRichEdit::TakeIn(const QString& text) {
+    bool refused = false;
+    QString taken = nbx::ToDocumentCharacters(text, Charset(), &refused);
+    if (refused) {
+        emit CharactersRefused();
+    }
+    return taken;
 }
 
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
@@ -514,7 +600,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // (The widget itself deletes only the document it was created with.)
     const QPointer<QTextDocument> old = Document();
     auto* placeholder = new QTextDocument(view_);
-    placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder));
+    placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder, Charset()));
     view_->setDocument(placeholder);
     if (old && old->parent() == view_) {
         delete old;
@@ -535,11 +621,15 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
         if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n') {
             ++end;  // a CR LF stays one line break
         }
-        cursor.insertText(ToWidgetText(bytes.substr(start, end - start)));
+        while (Charset() == nbx::TextCharset::kUtf8 && end < bytes.size() &&
+               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+            ++end;  // and a UTF-8 character one character
+        }
+        cursor.insertText(ToWidgetText(bytes.substr(start, end - start), Charset()));
         start = end;
     }
     cursor.endEditBlock();
-    document->setDocumentLayout(new nbx::detail::LineLayout(document));
+    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
     Layout()->CountLinesNotLaidOut();
@@ -548,6 +638,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
 }
 
 void TVxRichEdit::LoadText(std::string bytes) {
+    live_.SetCharset(Charset());
     LoadDocument(bytes);
     // Where there are snapshots, the new text is held so as to share with
     // them, and the newest is packed against it now, with the command that
@@ -569,10 +660,43 @@ void TVxRichEdit::SetText(std::string&& bytes) {
     emit Change();
 }
 
+void TVxRichEdit::SetText(std::string&& bytes, const nbx::DocumentForm& form) {
+    form_ = form;
+    SetText(std::move(bytes));
+}
+
 void TVxRichEdit::ReplaceText(std::string_view bytes) {
     LoadText(std::string(bytes));
     SetModified(true);
     TextEdited();
+    emit Change();
+}
+
+void TVxRichEdit::ReplaceText(std::string_view bytes, const nbx::DocumentForm& form) {
+    form_ = form;
+    ReplaceText(bytes);
+}
+
+void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {
+    const bool sameCharset = nbx::CharsetOf(form.encoding) == Charset();
+    if (sameCharset) {
+        form_ = form;
+        return;
+    }
+    // The characters on show stay; only their bytes change (in Windows-1251
+    // a character it lacks becomes "?": callers check first).
+    form_ = form;
+    const QTextCursor cursor = view_->textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    const bool modified = Modified();
+    LoadText(Text());
+    QTextCursor restored(Document());
+    restored.setPosition(std::min(anchor, Document()->characterCount() - 1));
+    restored.setPosition(std::min(position, Document()->characterCount() - 1),
+                         QTextCursor::KeepAnchor);
+    view_->setTextCursor(restored);
+    SetModified(modified);
     emit Change();
 }
 
@@ -649,7 +773,8 @@ nbx::detail::LineLayout* TVxRichEdit::Layout() const {
 }
 
 std::int32_t TVxRichEdit::ByteLength() const {
-    return Document()->characterCount() - 1 + Layout()->Lines().TotalLines() - 1;
+    const nbx::LineMap& lines = Layout()->Lines();
+    return Document()->characterCount() - 1 + lines.TotalLines() - 1 + lines.TotalExtraBytes();
 }
 
 int TVxRichEdit::LineOfWidget(int widgetPosition) const {
@@ -675,7 +800,14 @@ int TVxRichEdit::LineStartOfWidget(std::int32_t line) const {
 }
 
 int TVxRichEdit::ToByte(int widgetPosition) const {
-    return widgetPosition + LineOfWidget(widgetPosition);
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return widgetPosition + LineOfWidget(widgetPosition);
+    }
+    const nbx::LineMap& lines = Layout()->Lines();
+    const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    const QString text = Document()->findBlockByNumber(paragraph).text();
+    return lines.FirstByte(paragraph) +
+           nbx::BytesBefore(Utf16(text), widgetPosition - lines.Position(paragraph), Charset());
 }
 
 int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
@@ -685,13 +817,13 @@ int TVxRichEdit::ToWidget(std::int32_t bytePosition) const {
     const nbx::LineMap& lines = Layout()->Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
     const QTextBlock block = Document()->findBlockByNumber(paragraph);
-    if (lines.LinesIn(paragraph) == 1) {
+    if (lines.LinesIn(paragraph) == 1 && Charset() != nbx::TextCharset::kUtf8) {
         return lines.Position(paragraph) +
                std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
     }
     const QString text = block.text();
     return lines.Position(paragraph) +
-           nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph));
+           nbx::OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph), Charset());
 }
 
 std::int32_t TVxRichEdit::SelStart() const {
@@ -722,13 +854,13 @@ void TVxRichEdit::SetSelLength(std::int32_t length) {
 
 std::string TVxRichEdit::SelText() const {
     std::string bytes;
-    AppendBytes(view_->textCursor().selectedText(), bytes);
+    AppendBytes(view_->textCursor().selectedText(), bytes, Charset());
     return bytes;
 }
 
 void TVxRichEdit::SetSelText(std::string_view bytes) {
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(ToWidgetText(bytes));
+    cursor.insertText(ToWidgetText(bytes, Charset()));
     view_->setTextCursor(cursor);
 }
 
@@ -765,7 +897,8 @@ std::string TVxRichEdit::Line(std::int32_t line) const {
     const std::int32_t paragraph = lines.ParagraphOfLine(line);
     const QString text = Document()->findBlockByNumber(paragraph).text();
     const std::int32_t start = nbx::LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
-    AppendBytes(QStringView(text).sliced(start, nbx::LineEnd(Utf16(text), start) - start), bytes);
+    AppendBytes(QStringView(text).sliced(start, nbx::LineEnd(Utf16(text), start) - start), bytes,
+                Charset());
     return bytes;
 }
 
@@ -773,7 +906,10 @@ std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    return LineStartOfWidget(line) + line;
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return LineStartOfWidget(line) + line;
+    }
+    return ToByte(LineStartOfWidget(line));
 }
 
 std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
@@ -783,7 +919,11 @@ std::int32_t TVxRichEdit::LineFromPosition(std::int32_t position) const {
 nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
     const int line = LineOfWidget(end);
-    return {end - LineStartOfWidget(line), line};
+    const int start = LineStartOfWidget(line);
+    if (Charset() != nbx::TextCharset::kUtf8) {
+        return {end - start, line};
+    }
+    return {ToByte(end) - ToByte(start), line};
 }
 
 void TVxRichEdit::SetCaretPos(nbx::CaretPoint caret) {
@@ -840,7 +980,7 @@ void TVxRichEdit::CutToClipboard() {
 void TVxRichEdit::PasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(GroupLines(ToDocumentCharacters(text)));
+    cursor.insertText(GroupLines(TakeIn(text)));
     view_->setTextCursor(cursor);
 }
 
@@ -857,12 +997,20 @@ nbx::TUndoItem TVxRichEdit::Snapshot() {
     item.SelStart = SelStart();
     item.SelLength = SelLength();
     item.Encoding = nbx::ViewEncoding;
+    item.Form = form_;
     return item;
 }
 
 void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     restoring_ = true;
-    if (const auto changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk))) {
+    const bool sameCharset = nbx::CharsetOf(record.Form.encoding) == Charset();
+    form_ = record.Form;
+    live_.SetCharset(Charset());
+    std::optional<std::vector<nbx::TextChange>> changes;
+    if (sameCharset) {
+        changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk));
+    }
+    if (changes) {
         // From the last, so that the places of the others stay as they are.
         // Both texts break lines only by CR LF, so no change begins or ends
         // inside a break.
@@ -873,7 +1021,7 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
             cursor.setPosition(
                 static_cast<int>(live_.CharacterOfByte(change->at + change->removed)),
                 QTextCursor::KeepAnchor);
-            cursor.insertText(ToWidgetText(change->added));
+            cursor.insertText(ToWidgetText(change->added, Charset()));
         }
         cursor.endEditBlock();
     } else {

@@ -1,9 +1,11 @@
-// The editor control. The document is 8-bit Windows-1251 text with CR LF line
-// breaks, one byte per character; the Qt widget underneath shows Unicode and
-// is known to this class only. Every position and length here counts bytes
-// of that text, so a line break counts 2.
+// The editor control. The document's text has CR LF line breaks and is, as
+// its form says, Windows-1251 bytes (one byte per character) or, for a
+// Unicode document, UTF-8; the Qt widget underneath shows Unicode and is
+// known to this class only. Every position and length here counts bytes of
+// that text, so a line break counts 2.
 #pragma once
 
+#include "editor/document_form.h"
 #include "editor/snapshot_text.h"
 #include "editor/undo_history.h"
 
@@ -15,6 +17,7 @@
 #include "syntax/rtf_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,10 @@ class TVxRichEdit : public QWidget {
 
     // The whole text, every line break written as CR LF.
     std::string Text() const;
+    // The same characters held in `charset`; nothing, with the number of
+    // the first, when it lacks one of them.
+    std::optional<std::string> TextIn(nbx::TextCharset charset,
+                                      std::int64_t* firstMissing = nullptr) const;
     // Replaces the whole text by `bytes` taken as plain 8-bit text; CR LF, a
     // lone CR and a lone LF each become one line break. Clears the modified
     // flag; the caret goes to the start. Given the string to keep, the
@@ -53,6 +60,8 @@ class TVxRichEdit : public QWidget {
     void SetText(std::string_view bytes);
     void SetText(std::string&& bytes);
     void SetText(const char* bytes) { SetText(std::string_view(bytes)); }
+    // The same with the document's form, which says how the bytes are read.
+    void SetText(std::string&& bytes, const nbx::DocumentForm& form);
     // Replaces the whole text by formatted text (the highlighter's RTF as our
     // reader gives it): colours, bold and italic stay with the characters
     // while the user edits.
@@ -60,7 +69,15 @@ class TVxRichEdit : public QWidget {
     // Replaces the whole text by `bytes` as an edit of the document's: as
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
+    void ReplaceText(std::string_view bytes, const nbx::DocumentForm& form);
     void Clear();
+
+    // The form the document's file has, which Save writes. Setting a form
+    // of the other charset keeps the characters on show and holds them in
+    // the new one; in Windows-1251 a character it lacks becomes "?".
+    const nbx::DocumentForm& Form() const { return form_; }
+    void SetForm(const nbx::DocumentForm& form);
+    nbx::TextCharset Charset() const;
 
     bool Modified() const;
     void SetModified(bool modified);
@@ -117,7 +134,7 @@ class TVxRichEdit : public QWidget {
 
     // The clipboard holds plain text. Copying gives the selection's
     // characters with "\n" line breaks; pasting replaces the selection by the
-    // clipboard's text, each character that Windows-1251 lacks becoming "?".
+    // clipboard's text, without the characters a Windows-1251 document lacks.
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
@@ -151,6 +168,9 @@ class TVxRichEdit : public QWidget {
     void MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     // The menu key or Shift+F10: the editor's menu is asked for at the caret.
     void ContextMenuKey(const QPoint& globalPos);
+    // Typed or pasted characters that the document's code page lacks were
+    // left out.
+    void CharactersRefused();
     // One per wheel step, before the control's own scrolling.
     void MouseWheelDown();
     void MouseWheelUp();
@@ -184,12 +204,16 @@ class TVxRichEdit : public QWidget {
     void Restore(const nbx::TUndoItem& record);
     void TextEdited();
     void KeyDownDone(int virtualKey);
+    // Text from outside as the document can hold it; says so when characters
+    // had to be left out.
+    QString TakeIn(const QString& text);
 
     nbx::detail::EditView* view_;
     nbx::UndoHistory history_;
     // The text on show, followed edit by edit, so that neither a step nor
     // Undo has to read the whole text.
     nbx::LiveText live_;
+    nbx::DocumentForm form_;
     // While the history puts back a snapshot, that is no edit of the user's.
     bool restoring_ = false;
     // While formats change, the text stays as it is.

@@ -1,6 +1,7 @@
 // The undo list of the editor: a chain of snapshot records, newest first.
 #pragma once
 
+#include "editor/document_form.h"
 #include "editor/snapshot_text.h"
 
 #include <cstddef>
@@ -15,6 +16,7 @@ struct TUndoItem {
     std::int32_t SelStart = 0;  // selection start, in bytes of Text
     std::int32_t SelLength = 0;
     std::uint8_t Encoding = 0;  // ViewEncoding when the snapshot was taken
+    DocumentForm Form;          // the form Save would have written it in
 };
 
 // Owns the records, numbered from 1 (the oldest) to Count() (the newest).

@@ -23,13 +23,64 @@ void LineMap::Clear() {
     firstLine_.clear();
     firstByte_.clear();
     totalLines_ = 0;
+    totalExtra_ = 0;
 }
 
-void LineMap::AddParagraph(std::int32_t position, std::int32_t lines) {
+void LineMap::AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes) {
     firstChar_.push_back(position);
     firstLine_.push_back(totalLines_);
-    firstByte_.push_back(position + totalLines_);
+    firstByte_.push_back(position + totalLines_ + totalExtra_);
     totalLines_ += lines;
+    totalExtra_ += extraBytes;
+}
+
+std::int32_t LineMap::ExtraBefore(std::int32_t paragraph) const {
+    if (paragraph >= ParagraphCount()) {
+        return totalExtra_;
+    }
+    const auto at = static_cast<std::size_t>(paragraph);
+    return firstByte_[at] - firstChar_[at] - firstLine_[at];
+}
+
+void LineMap::Replace(std::int32_t first, std::int32_t oldEnd,
+                      std::span<const Paragraph> paragraphs, std::int32_t characterShift) {
+    first = std::clamp(first, 0, ParagraphCount());
+    oldEnd = std::clamp(oldEnd, first, ParagraphCount());
+    const std::int32_t linesBefore = first < ParagraphCount() ? firstLine_[first] : totalLines_;
+    const std::int32_t extraBefore = ExtraBefore(first);
+    const std::int32_t oldLines =
+        (oldEnd < ParagraphCount() ? firstLine_[oldEnd] : totalLines_) - linesBefore;
+    const std::int32_t oldExtra = ExtraBefore(oldEnd) - extraBefore;
+
+    std::vector<std::int32_t> chars;
+    std::vector<std::int32_t> lines;
+    std::vector<std::int32_t> bytes;
+    std::int32_t newLines = 0;
+    std::int32_t newExtra = 0;
+    for (const Paragraph& paragraph : paragraphs) {
+        chars.push_back(paragraph.position);
+        lines.push_back(linesBefore + newLines);
+        bytes.push_back(paragraph.position + linesBefore + newLines + extraBefore + newExtra);
+        newLines += paragraph.lines;
+        newExtra += paragraph.extraBytes;
+    }
+    const auto replace = [&](std::vector<std::int32_t>& list, const std::vector<std::int32_t>& by) {
+        list.erase(list.begin() + first, list.begin() + oldEnd);
+        list.insert(list.begin() + first, by.begin(), by.end());
+    };
+    replace(firstChar_, chars);
+    replace(firstLine_, lines);
+    replace(firstByte_, bytes);
+    const std::int32_t lineShift = newLines - oldLines;
+    const std::int32_t byteShift = characterShift + lineShift + newExtra - oldExtra;
+    for (std::size_t k = static_cast<std::size_t>(first) + paragraphs.size(); k < firstChar_.size();
+         ++k) {
+        firstChar_[k] += characterShift;
+        firstLine_[k] += lineShift;
+        firstByte_[k] += byteShift;
+    }
+    totalLines_ += lineShift;
+    totalExtra_ += newExtra - oldExtra;
 }
 
 std::int32_t LineMap::ParagraphOfLine(std::int32_t line) const {
@@ -68,16 +119,47 @@ std::int32_t LineEnd(std::u16string_view text, std::int32_t offset) {
                                                                             : separator);
 }
 
-std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte) {
+std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte, TextCharset charset) {
     std::int32_t rest = std::max(byte, 0);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::int32_t width = text[i] == kLineSeparator ? 2 : 1;
+        std::int32_t width = BytesOfUnit(text[i], charset);
+        if ((text[i] & 0xFC00) == 0xD800 && i + 1 < text.size()) {
+            width += BytesOfUnit(text[i + 1], charset);
+            if (rest < width) {
+                return static_cast<std::int32_t>(i);
+            }
+            rest -= width;
+            ++i;
+            continue;
+        }
         if (rest < width) {
             return static_cast<std::int32_t>(i);
         }
         rest -= width;
     }
     return static_cast<std::int32_t>(text.size());
+}
+
+std::int32_t BytesBefore(std::u16string_view text, std::int32_t offset, TextCharset charset) {
+    const auto end = std::clamp<std::ptrdiff_t>(offset, 0, std::ssize(text));
+    std::int32_t bytes = 0;
+    for (std::ptrdiff_t i = 0; i < end; ++i) {
+        bytes += BytesOfUnit(text[static_cast<std::size_t>(i)], charset);
+    }
+    return bytes;
+}
+
+std::int32_t ExtraBytes(std::u16string_view text, TextCharset charset) {
+    if (charset != TextCharset::kUtf8) {
+        return 0;
+    }
+    std::int32_t extra = 0;
+    for (const char16_t unit : text) {
+        if (unit != kLineSeparator) {
+            extra += BytesOfUnit(unit, charset) - 1;
+        }
+    }
+    return extra;
 }
 
 }  // namespace nbx

@@ -2,14 +2,19 @@
 // paragraphs of one or more lines: inside a paragraph a line separator ends a
 // line, and a paragraph break ends the last line of each paragraph but the
 // last. Both are one character of the widget's text and two bytes (CR LF) of
-// the 8-bit text, so a byte position is the widget position plus the line
-// breaks before it.
+// the document's text. In Windows-1251 text every other character is one
+// byte, so a byte position is the widget position plus the line breaks
+// before it; in UTF-8 text a character takes one to three bytes (a surrogate
+// pair four), which each paragraph counts as its extra bytes.
 //
-// The map knows each paragraph's first character and how many lines it
-// holds; what lies inside one paragraph is read from its text.
+// The map knows each paragraph's first character, how many lines it holds
+// and its extra bytes; what lies inside one paragraph is read from its text.
 #pragma once
 
+#include "editor/document_form.h"
+
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,13 +24,28 @@ inline constexpr char16_t kLineSeparator = 0x2028;
 
 class LineMap {
   public:
+    struct Paragraph {
+        std::int32_t position;  // of its first character
+        std::int32_t lines;
+        std::int32_t extraBytes;
+    };
+
     // Starts again with no paragraphs; then each is added in order.
     void Clear();
-    void AddParagraph(std::int32_t position, std::int32_t lines);
+    // `extraBytes`: the bytes of its characters beyond one each, its line
+    // separators left out.
+    void AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes = 0);
+
+    // After an edit: paragraphs `first` up to `oldEnd` are now `paragraphs`,
+    // and the characters of those after moved by `characterShift`. Costs a
+    // pass over plain numbers, not over the widget's paragraphs.
+    void Replace(std::int32_t first, std::int32_t oldEnd, std::span<const Paragraph> paragraphs,
+                 std::int32_t characterShift);
 
     std::int32_t ParagraphCount() const { return static_cast<std::int32_t>(firstChar_.size()); }
     // Lines of the whole text, an empty last line included.
     std::int32_t TotalLines() const { return totalLines_; }
+    std::int32_t TotalExtraBytes() const { return totalExtra_; }
     std::int32_t Position(std::int32_t paragraph) const { return firstChar_[paragraph]; }
     std::int32_t FirstLine(std::int32_t paragraph) const { return firstLine_[paragraph]; }
     std::int32_t LinesIn(std::int32_t paragraph) const {
@@ -42,10 +62,14 @@ class LineMap {
     std::int32_t ParagraphOfByte(std::int32_t byte) const;
 
   private:
+    // The extra bytes of the paragraphs before `paragraph`.
+    std::int32_t ExtraBefore(std::int32_t paragraph) const;
+
     std::vector<std::int32_t> firstChar_;
     std::vector<std::int32_t> firstLine_;
     std::vector<std::int32_t> firstByte_;
     std::int32_t totalLines_ = 0;
+    std::int32_t totalExtra_ = 0;
 };
 
 // Reading inside the text of one paragraph.
@@ -59,8 +83,14 @@ std::int32_t LineOffset(std::u16string_view text, std::int32_t line);
 // text's end.
 std::int32_t LineEnd(std::u16string_view text, std::int32_t offset);
 // Offset of the character at byte `byte` counted from the paragraph's start;
-// a byte inside a line break (its LF) or past the end is taken as the end of
-// that line.
-std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte);
+// a byte inside a line break (its LF) or a character, or past the end, is
+// taken as the end of that line or the start of that character.
+std::int32_t OffsetOfByte(std::u16string_view text, std::int32_t byte,
+                          TextCharset charset = TextCharset::kAnsi);
+// Bytes of the first `offset` characters of the paragraph.
+std::int32_t BytesBefore(std::u16string_view text, std::int32_t offset, TextCharset charset);
+// The bytes of the paragraph's characters beyond one each, its line
+// separators left out; 0 for Windows-1251 text.
+std::int32_t ExtraBytes(std::u16string_view text, TextCharset charset);
 
 }  // namespace nbx

@@ -42,7 +42,9 @@ struct TextChunk {
     // In the text on show: the piece of the text frozen last that this chunk
     // was copied from, so that the two can be packed against each other.
     std::weak_ptr<TextPiece> madeFrom;
-    std::size_t breaks = 0;  // CR LF pairs in it
+    // Its bytes beyond one per character of the widget: its CR LF pairs, and
+    // in UTF-8 text the bytes of each character beyond its UTF-16 units.
+    std::size_t breaks = 0;
 };
 
 struct TextChunks {
@@ -154,9 +156,27 @@ std::shared_ptr<TextPiece> WholePiece(std::shared_ptr<std::string> store, std::s
     return piece;
 }
 
-TextChunk ChunkOf(std::shared_ptr<TextPiece> piece) {
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The bytes of `text` beyond one per character of the widget.
+std::size_t CountDeficit(std::string_view text, TextCharset charset) {
+    std::size_t deficit = CountBreaks(text);
+    if (charset == TextCharset::kUtf8) {
+        for (const char byte : text) {
+            const auto b = static_cast<unsigned char>(byte);
+            // A continuation byte adds no unit; a four-byte lead adds two.
+            deficit += (b & 0xC0) == 0x80 ? 1 : 0;
+            deficit -= b >= 0xF0 ? 1 : 0;
+        }
+    }
+    return deficit;
+}
+
+TextChunk ChunkOf(std::shared_ptr<TextPiece> piece, TextCharset charset = TextCharset::kAnsi) {
     TextChunk chunk;
-    chunk.breaks = CountBreaks(piece->View());
+    chunk.breaks = CountDeficit(piece->View(), charset);
     chunk.piece = std::move(piece);
     return chunk;
 }
@@ -436,8 +456,29 @@ void MakeBreaksCrLf(std::string& bytes) {
 }
 
 // The byte `characters` characters on in `text`, a CR LF counting as one.
-std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters) {
+std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, TextCharset charset) {
     std::size_t at = 0;
+    if (charset == TextCharset::kUtf8) {
+        while (characters > 0 && at < text.size()) {
+            const auto b = static_cast<unsigned char>(text[at]);
+            if (b == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+                at += 2;
+                --characters;
+                continue;
+            }
+            const std::size_t units = (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+            if (units > characters) {
+                break;  // inside a surrogate pair: the character's start
+            }
+            characters -= units;
+            ++at;
+        }
+        // The rest of a character whose units are all counted.
+        while (at < text.size() && IsContinuation(text[at])) {
+            ++at;
+        }
+        return at;
+    }
     while (characters > 0 && at < text.size()) {
         const std::size_t cr = text.find('\r', at);
         const std::size_t plain = (cr == std::string_view::npos ? text.size() : cr) - at;
@@ -454,12 +495,17 @@ std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters) {
 
 // Positions where chunks begin when `size` bytes of `text` from `from` on
 // are cut into chunks of about kChunkBytes, never inside a CR LF.
-std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, std::size_t size) {
+std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, std::size_t size,
+                                      TextCharset charset) {
     std::vector<std::size_t> cuts{from};
     // A short end goes with the chunk before it.
     for (std::size_t at = from + kChunkBytes; at + kChunkBytes / 2 < from + size;
          at += kChunkBytes) {
-        const std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
+        std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
+        // A UTF-8 character stays whole, so every chunk is text of its own.
+        while (charset == TextCharset::kUtf8 && cut < from + size && IsContinuation(text[cut])) {
+            ++cut;
+        }
         if (cut < from + size) {
             cuts.push_back(cut);
             at = cut;
@@ -599,6 +645,9 @@ void LiveText::Load(std::string bytes, bool followPrevious) {
             if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
                 ++at;
             }
+            while (charset_ == TextCharset::kUtf8 && at < text.size() && IsContinuation(text[at])) {
+                ++at;
+            }
             if (at > starts.back().first && at < text.size()) {
                 starts.emplace_back(at, chunks_[k].piece);
             }
@@ -613,11 +662,11 @@ void LiveText::Load(std::string bytes, bool followPrevious) {
         const std::size_t from = starts[k].first;
         const std::size_t end = k + 1 < starts.size() ? starts[k + 1].first : text.size();
         const std::vector<std::size_t> cuts = end - from > kMaxChunkBytes || !starts[k].second
-                                                  ? CutPositions(text, from, end - from)
+                                                  ? CutPositions(text, from, end - from, charset_)
                                                   : std::vector<std::size_t>{from};
         for (std::size_t c = 0; c < cuts.size(); ++c) {
             const std::size_t cutEnd = c + 1 < cuts.size() ? cuts[c + 1] : end;
-            TextChunk chunk = ChunkOf(WholePiece(store, cuts[c], cutEnd - cuts[c]));
+            TextChunk chunk = ChunkOf(WholePiece(store, cuts[c], cutEnd - cuts[c]), charset_);
             if (c == 0) {
                 chunk.madeFrom = starts[k].second;
             }
@@ -697,7 +746,7 @@ std::size_t LiveText::ByteOfCharacter(std::size_t character) const {
     for (const TextChunk& chunk : chunks_) {
         const std::size_t characters = chunk.piece->size - chunk.breaks;
         if (character < characters) {
-            return bytes + ByteOfCharacterIn(ViewOf(*chunk.piece, scratch), character);
+            return bytes + ByteOfCharacterIn(ViewOf(*chunk.piece, scratch), character, charset_);
         }
         character -= characters;
         bytes += chunk.piece->size;
@@ -711,7 +760,7 @@ std::size_t LiveText::CharacterOfByte(std::size_t byte) const {
     for (const TextChunk& chunk : chunks_) {
         if (byte < chunk.piece->size) {
             const std::string_view text = ViewOf(*chunk.piece, scratch).substr(0, byte);
-            return characters + byte - CountBreaks(text);
+            return characters + byte - CountDeficit(text, charset_);
         }
         byte -= chunk.piece->size;
         characters += chunk.piece->size - chunk.breaks;
@@ -743,7 +792,7 @@ void LiveText::ReplaceChunks(std::size_t first, std::size_t end, std::string byt
     }
     std::vector<TextChunk> made;
     const std::vector<std::size_t> cuts = bytes.size() > kMaxChunkBytes
-                                              ? CutPositions(bytes, 0, bytes.size())
+                                              ? CutPositions(bytes, 0, bytes.size(), charset_)
                                               : std::vector<std::size_t>{0};
     for (std::size_t c = 0; c < cuts.size(); ++c) {
         const std::size_t cutEnd = c + 1 < cuts.size() ? cuts[c + 1] : bytes.size();
@@ -753,7 +802,7 @@ void LiveText::ReplaceChunks(std::size_t first, std::size_t end, std::string byt
                          : std::make_shared<std::string>(
                                std::string_view(bytes).substr(cuts[c], cutEnd - cuts[c]));
         const std::size_t size = store->size();
-        TextChunk chunk = ChunkOf(WholePiece(std::move(store), 0, size));
+        TextChunk chunk = ChunkOf(WholePiece(std::move(store), 0, size), charset_);
         if (c == 0) {
             chunk.madeFrom = from;
         }
@@ -797,7 +846,7 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
         size_ += bytes.size() - piece.size;
         piece.size = bytes.size();
         breaks_ -= chunk.breaks;
-        chunk.breaks = CountBreaks(bytes);
+        chunk.breaks = CountDeficit(bytes, charset_);
         breaks_ += chunk.breaks;
         if (bytes.empty()) {
             chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(first));
@@ -868,8 +917,18 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
             }
             AppendRange(*b[j].piece, 0, b[j].piece->size, y);
         }
-        const std::size_t prefix = CommonPrefix(x, y);
-        const std::size_t suffix = CommonSuffix(x, y, std::min(x.size(), y.size()) - prefix);
+        std::size_t prefix = CommonPrefix(x, y);
+        std::size_t suffix = CommonSuffix(x, y, std::min(x.size(), y.size()) - prefix);
+        if (charset_ == TextCharset::kUtf8) {
+            // A change of a character's last bytes takes in the whole character,
+            // so that the widget is changed in whole characters.
+            while (prefix > 0 && prefix < x.size() && IsContinuation(x[prefix])) {
+                --prefix;
+            }
+            while (suffix > 0 && IsContinuation(x[x.size() - suffix])) {
+                --suffix;
+            }
+        }
         TextChange change{at + prefix, x.size() - prefix - suffix,
                           y.substr(prefix, y.size() - prefix - suffix)};
         changed += change.removed + change.added.size();

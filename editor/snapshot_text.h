@@ -6,6 +6,8 @@
 // without reading the rest.
 #pragma once
 
+#include "editor/document_form.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -70,6 +72,10 @@ class LiveText {
     LiveText();
     ~LiveText();
 
+    // How the bytes stand for the widget's characters; set before Load.
+    void SetCharset(TextCharset charset) { charset_ = charset; }
+    TextCharset Charset() const { return charset_; }
+
     // Takes `bytes` as the whole text, each lone CR or LF made CR LF. With
     // `followPrevious`, chunks begin where those of the text held until now
     // begin wherever the two agree, so that snapshots of the one pack well
@@ -108,6 +114,7 @@ class LiveText {
     std::vector<detail::TextChunk> chunks_;
     std::size_t size_ = 0;
     std::size_t breaks_ = 0;
+    TextCharset charset_ = TextCharset::kAnsi;
 };
 
 }  // namespace nbx

@@ -2,10 +2,10 @@
 // owner-drawn panels.
 #include "app/main.h"
 
+#include "codepage/shown_characters.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/status_line.h"
-#include "platform/ansi_codepage.h"
 #include "platform/key_states.h"
 
 #include <QFontMetrics>
@@ -18,11 +18,16 @@
 
 namespace {
 
-QString FromBytes(std::string_view bytes) {
+// The panel's text in its document's charset.
+QString FromBytes(std::string_view bytes, nbx::TextCharset charset) {
+    if (charset == nbx::TextCharset::kUtf8) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    const nbx::ShownCharacters& shown = nbx::ShownCharacters::Of(charset);
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char byte : bytes) {
-        text += QChar(nbx::ansi::ToUnicode(static_cast<unsigned char>(byte)));
+        text += QChar(shown.CharacterOf(static_cast<unsigned char>(byte)));
     }
     return text;
 }
@@ -30,6 +35,7 @@ QString FromBytes(std::string_view bytes) {
 constexpr int kCaretPanel = 1;
 constexpr int kModifiedPanel = 3;
 constexpr int kEncodingPanel = 7;
+constexpr int kLineEndPanel = 8;
 
 }  // namespace
 
@@ -50,8 +56,8 @@ void TForm1::CreateStatusLine() {
              TVxStatusBar::Panel{35, Style::OwnerDraw, Bevel::Lowered, dashes},
              TVxStatusBar::Panel{40, Style::OwnerDraw, Bevel::Lowered, dashes},
              TVxStatusBar::Panel{50, Style::OwnerDraw, Bevel::Lowered, dashes},
-             TVxStatusBar::Panel{50, Style::Text, Bevel::Lowered, QStringLiteral("enc")},
-             TVxStatusBar::Panel{50, Style::Text, Bevel::Lowered, QString()},
+             TVxStatusBar::Panel{60, Style::Text, Bevel::Lowered, QStringLiteral("enc")},
+             TVxStatusBar::Panel{90, Style::Text, Bevel::Lowered, QString()},
          }) {
         NewStatusBar1->AddPanel(panel);
     }
@@ -98,6 +104,12 @@ void TForm1::CreateStatusLine() {
     connect(redit, &TVxRichEdit::KeyDown, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyUp, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyPress, this, &TForm1::reditKeyPress);
+    connect(redit, &TVxRichEdit::CharactersRefused, this, [this] {
+        NewStatusBar1->SetPanelText(
+            0, QStringLiteral("Символов нет в кодировке %1: не вставлены (\"Сохранить как...\" "
+                              "в UTF-8 сохранит любые)")
+                   .arg(QString::fromLatin1(nbx::EncodingName(redit->Form().encoding))));
+    });
 }
 
 void TForm1::PollKeyStates() {
@@ -109,11 +121,11 @@ void TForm1::PollKeyStates() {
 void TForm1::UpdateStatusLine() {
     const nbx::CaretPoint caret = redit->CaretPos();
     const std::optional<std::string> caretText =
-        nbx::CaretPanelText(caret.Column, caret.Line, redit->Line(caret.Line));
+        nbx::CaretPanelText(caret.Column, caret.Line, redit->Line(caret.Line), redit->Charset());
     if (!caretText) {
         return;  // the caret lies past the end of its line
     }
-    NewStatusBar1->SetPanelText(kCaretPanel, FromBytes(*caretText));
+    NewStatusBar1->SetPanelText(kCaretPanel, FromBytes(*caretText, redit->Charset()));
     PollKeyStates();
     if (KeyState != PrevKeyState) {
         NewStatusBar1->update();
@@ -125,8 +137,14 @@ void TForm1::UpdateStatusLine() {
     }
     NewStatusBar1->SetPanelText(kModifiedPanel,
                                 QString::fromLatin1(nbx::ModifiedPanelText(redit->Modified())));
-    NewStatusBar1->SetPanelText(kEncodingPanel,
-                                QString::fromLatin1(nbx::EncodingPanelText(nbx::ViewEncoding)));
+    // The encoding Save writes in, but in the page views, which say which
+    // view they are.
+    const bool pageView = nbx::ViewEncoding == nbx::kViewRtf || nbx::ViewEncoding == nbx::kViewHtml;
+    NewStatusBar1->SetPanelText(
+        kEncodingPanel, QString::fromLatin1(pageView ? nbx::EncodingPanelText(nbx::ViewEncoding)
+                                                     : nbx::EncodingName(redit->Form().encoding)));
+    NewStatusBar1->SetPanelText(kLineEndPanel,
+                                QString::fromUtf8(nbx::LineEndPanelText(redit->Form())));
 }
 
 void TForm1::NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect) {

@@ -1,12 +1,14 @@
 #include "editor/status_line.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <iterator>
 
 namespace nbx {
 
 std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
-                                          std::string_view lineText) {
+                                          std::string_view lineText, TextCharset charset) {
     char text[64];
     // Numbers are widened so that no caret position can overflow the format.
     const long long shownLine = static_cast<long long>(line) + 1;
@@ -20,6 +22,20 @@ std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line
     }
     const auto index = static_cast<std::size_t>(column);
     const auto code = index < lineText.size() ? static_cast<unsigned char>(lineText[index]) : 0u;
+    if (charset == TextCharset::kUtf8 && code >= 0x80) {
+        // A character of UTF-8 text: shown whole, with its code point.
+        const std::size_t length = std::clamp<std::size_t>(
+            static_cast<std::size_t>(std::countl_one(static_cast<unsigned char>(code))), 1,
+            lineText.size() - index);
+        char32_t point = code & (0x7F >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            point = point << 6 | (static_cast<unsigned char>(lineText[index + i]) & 0x3F);
+        }
+        std::snprintf(text, sizeof text, "%lld: %lld  ''%.*s'' U+%04X", shownLine, shownColumn,
+                      static_cast<int>(length), lineText.data() + index,
+                      static_cast<unsigned>(point));
+        return std::string(text);
+    }
     const char shown = (code == 0 || code == 10 || code == 13) ? ' ' : static_cast<char>(code);
     std::snprintf(text, sizeof text, "%lld: %lld  ''%c'' $%02X", shownLine, shownColumn, shown,
                   code);
@@ -33,6 +49,14 @@ const char* ModifiedPanelText(bool modified) {
 const char* EncodingPanelText(std::uint8_t viewEncoding) {
     static const char* const kNames[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML", "UTF8"};
     return viewEncoding < std::size(kNames) ? kNames[viewEncoding] : "";
+}
+
+std::string LineEndPanelText(const DocumentForm& form) {
+    std::string text = LineEndName(form.lineEnd);
+    if (form.mixedLineEnds) {
+        text += " (смеш.)";
+    }
+    return text;
 }
 
 const char* LockKeyPanelText(int panel) {

@@ -1,6 +1,8 @@
 // The texts of the status line, apart from the window that shows them.
 #pragma once
 
+#include "editor/document_form.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,9 +14,12 @@ namespace nbx {
 // line whose text (without its break) is `lineText`, 8-bit: "12: 5  ''a'' $61".
 // The character shown is the one right of the caret, code 0 at the end of
 // the line; codes 0, 10 and 13 show as a blank. Nothing when the column lies
-// past the end of a non-empty line: the panel then keeps its text.
+// past the end of a non-empty line: the panel then keeps its text. The text
+// is in the line's charset; a UTF-8 character beyond ASCII shows with its
+// code point ("U+2713") instead of its byte.
 std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
-                                          std::string_view lineText);
+                                          std::string_view lineText,
+                                          TextCharset charset = TextCharset::kAnsi);
 
 // The modified mark: "*" or nothing.
 const char* ModifiedPanelText(bool modified);
@@ -22,6 +27,8 @@ const char* ModifiedPanelText(bool modified);
 // The view encoding's name: "WIN", "KOI", "DOS", "UNI", "RTF", "HTML"; empty
 // for a value outside 0 to 5.
 const char* EncodingPanelText(std::uint8_t viewEncoding);
+// The line ends Save writes, marked when the file had mixed ones.
+std::string LineEndPanelText(const DocumentForm& form);
 
 // The names drawn in the lock-key panels 4, 5 and 6; null for other panels.
 const char* LockKeyPanelText(int panel);

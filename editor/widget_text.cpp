@@ -1,31 +1,12 @@
 #include "editor/widget_text.h"
 
-#include "platform/ansi_codepage.h"
+#include "codepage/shown_characters.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 
 namespace nbx {
 namespace {
-
-// Windows-1251 both ways, as tables here: the loops below run once per
-// character of files of any size.
-struct CodePageTables {
-    char16_t toUnicode[256];
-    unsigned char fromUnicode[0x10000];
-    CodePageTables() {
-        for (int byte = 0; byte < 256; ++byte) {
-            toUnicode[byte] = ansi::ToUnicode(static_cast<unsigned char>(byte));
-        }
-        for (int unit = 0; unit < 0x10000; ++unit) {
-            fromUnicode[unit] = ansi::FromUnicode(static_cast<char16_t>(unit));
-        }
-    }
-};
-
-const CodePageTables& Tables() {
-    static const CodePageTables tables;
-    return tables;
-}
 
 QChar LineBreakAfter(qsizetype paragraphLength) {
     return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
@@ -34,12 +15,14 @@ QChar LineBreakAfter(qsizetype paragraphLength) {
 
 }  // namespace
 
-QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
-    const char16_t* toUnicode = Tables().toUnicode;
+QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCharset charset) {
+    const ShownCharacters& shown = ShownCharacters::Of(charset);
+    // UTF-8 never takes more units than bytes.
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* const begin = text.data();
     QChar* out = begin;
     qsizetype paragraphStart = -paragraphLength;
+    const bool utf8 = charset == TextCharset::kUtf8;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == '\r' || byte == '\n') {
@@ -50,8 +33,20 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
             if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
                 ++i;
             }
+        } else if (!utf8) {
+            *out++ = QChar(shown.CharacterOf(byte));
+        } else if (byte < 0x80) {
+            *out++ = QChar(byte);
+        } else if (const std::optional<Utf8Char> ch = DecodeUtf8At(bytes, i)) {
+            if (ch->code >= 0x10000) {
+                *out++ = QChar(QChar::highSurrogate(ch->code));
+                *out++ = QChar(QChar::lowSurrogate(ch->code));
+            } else {
+                *out++ = QChar(static_cast<char16_t>(ch->code));
+            }
+            i += ch->length - 1;
         } else {
-            *out++ = QChar(toUnicode[byte]);
+            *out++ = QChar(QChar::ReplacementCharacter);
         }
     }
     text.truncate(out - begin);
@@ -59,9 +54,9 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength) {
     return text;
 }
 
-QString ToWidgetText(std::string_view bytes) {
+QString ToWidgetText(std::string_view bytes, TextCharset charset) {
     qsizetype paragraphLength = 0;
-    return ToWidgetText(bytes, paragraphLength);
+    return ToWidgetText(bytes, paragraphLength, charset);
 }
 
 QString GroupLines(QString text) {
@@ -76,24 +71,72 @@ QString GroupLines(QString text) {
     return text;
 }
 
-void AppendBytes(QStringView text, std::string& bytes) {
-    const unsigned char* fromUnicode = Tables().fromUnicode;
+void AppendBytes(QStringView text, std::string& bytes, TextCharset charset) {
     const std::size_t start = bytes.size();
-    const auto breaks =
-        std::count_if(text.begin(), text.end(), [](QChar ch) { return IsLineBreak(ch); });
-    bytes.resize(start + static_cast<std::size_t>(text.size() + breaks));
-    char* out = bytes.data() + start;
+    std::size_t size = 0;
     for (const QChar ch : text) {
-        if (IsLineBreak(ch)) {
+        size += static_cast<std::size_t>(BytesOfUnit(ch.unicode(), charset));
+    }
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
+    if (charset != TextCharset::kUtf8) {
+        const ShownCharacters& shown = ShownCharacters::Of(charset);
+        for (const QChar ch : text) {
+            if (IsLineBreak(ch)) {
+                *out++ = '\r';
+                *out++ = '\n';
+            } else {
+                const int byte = shown.ByteOf(ch.unicode());
+                *out++ = static_cast<char>(byte < 0 ? '?' : byte);
+            }
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (IsLineBreak(text[i])) {
             *out++ = '\r';
             *out++ = '\n';
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | unit >> 6);
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+            *out++ = static_cast<char>(0xF0 | code >> 18);
+            *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // A lone half of a pair has no UTF-8 form; its two bytes' worth
+            // stay counted as "??" so that positions agree.
+            *out++ = '?';
+            *out++ = '?';
         } else {
-            *out++ = static_cast<char>(fromUnicode[ch.unicode()]);
+            *out++ = static_cast<char>(0xE0 | unit >> 12);
+            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
         }
     }
 }
 
-QString ToDocumentCharacters(const QString& text) {
+qsizetype FirstMissing(QStringView text, TextCharset charset) {
+    if (charset == TextCharset::kUtf8) {
+        return -1;
+    }
+    const ShownCharacters& shown = ShownCharacters::Of(charset);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsLineBreak(text[i]) && shown.ByteOf(text[i].unicode()) < 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString ToDocumentCharacters(const QString& text, TextCharset charset, bool* refused) {
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -106,12 +149,18 @@ QString ToDocumentCharacters(const QString& text) {
         } else if (unit == '\n' || unit == QChar::LineSeparator ||
                    unit == QChar::ParagraphSeparator) {
             result += QLatin1Char('\n');
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-                   text[i + 1].isLowSurrogate()) {
-            result += QLatin1Char('?');
-            ++i;
+        } else if (charset == TextCharset::kUtf8) {
+            result += text[i];
+        } else if (QChar::isHighSurrogate(unit) || ShownCharacters::Of(charset).ByteOf(unit) < 0) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                text[i + 1].isLowSurrogate()) {
+                ++i;
+            }
+            if (refused) {
+                *refused = true;
+            }
         } else {
-            result += QChar(ansi::ToUnicode(ansi::FromUnicode(unit)));
+            result += text[i];
         }
     }
     return result;

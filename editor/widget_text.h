@@ -1,10 +1,12 @@
-// The document's 8-bit text as the editor widget's Unicode text, and back.
-// The document is Windows-1251 bytes with CR LF line breaks; the widget holds
-// one character per byte and one character per line break. Going in, a line
-// break is a line separator (U+2028) inside a paragraph or, once the
-// paragraph is long enough, a paragraph break ('\n', which the widget reads
-// back as U+2029).
+// The document's text as the editor widget's Unicode text, and back. The
+// document's text has CR LF line breaks and is either Windows-1251 bytes, one
+// widget character per byte, or UTF-8 (the Unicode documents). The widget
+// holds one character per line break. Going in, a line break is a line
+// separator (U+2028) inside a paragraph or, once the paragraph is long
+// enough, a paragraph break ('\n', which the widget reads back as U+2029).
 #pragma once
+
+#include "editor/document_form.h"
 
 #include <QChar>
 #include <QString>
@@ -27,24 +29,34 @@ inline bool IsLineBreak(QChar ch) {
     return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
 }
 
-// The document's text as the widget takes it: each byte its Windows-1251
-// character; CR LF, a lone CR and a lone LF each one line break.
+// The document's text as the widget takes it: in kAnsi each byte its
+// Windows-1251 character, in kUtf8 each UTF-8 character (a byte that is no
+// UTF-8 U+FFFD); CR LF, a lone CR and a lone LF each one line break.
 // `paragraphLength` carries the length of the open paragraph from one piece
 // of a text to the next.
-QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength);
-QString ToWidgetText(std::string_view bytes);
+QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength,
+                     TextCharset charset = TextCharset::kAnsi);
+QString ToWidgetText(std::string_view bytes, TextCharset charset = TextCharset::kAnsi);
 
 // Turns the '\n' line breaks of text going into the widget into line
 // separators and paragraph breaks, as ToWidgetText does.
 QString GroupLines(QString text);
 
 // Appends the bytes of widget text, in which U+2029 and U+2028 end lines:
-// each line break becomes CR LF, and each character Windows-1251 lacks "?".
-void AppendBytes(QStringView text, std::string& bytes);
+// each line break becomes CR LF; in kAnsi each character Windows-1251 lacks
+// "?" (text the widget took in through ToDocumentCharacters has none). An
+// 8-bit charset's characters are those of its ShownCharacters.
+void AppendBytes(QStringView text, std::string& bytes, TextCharset charset = TextCharset::kAnsi);
+
+// The first character of widget text that a document of `charset` cannot
+// hold; -1 when it can hold them all.
+qsizetype FirstMissing(QStringView text, TextCharset charset);
 
 // Text from outside (clipboard, input method, typing) as the document can
-// hold it: every character Windows-1251 lacks becomes "?", a surrogate pair
-// counting as one character, and every kind of line break becomes '\n'.
-QString ToDocumentCharacters(const QString& text);
+// hold it: every kind of line break becomes '\n'; in kAnsi every character
+// Windows-1251 lacks is left out (a surrogate pair counting as one) and
+// `refused`, when given, is set.
+QString ToDocumentCharacters(const QString& text, TextCharset charset = TextCharset::kAnsi,
+                             bool* refused = nullptr);
 
 }  // namespace nbx

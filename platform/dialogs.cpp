@@ -1,8 +1,11 @@
 #include "platform/dialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace nbx {
@@ -58,11 +61,34 @@ std::optional<FileDialogAnswer> AskFileName(QFileDialog& dialog, const FileDialo
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     }
+    // The request's lists go below the dialog's own rows, each with its label.
+    std::vector<QComboBox*> lists;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        for (const FileDialogChoice& choice : request.choices) {
+            auto* label = new QLabel(choice.label, &dialog);
+            auto* list = new QComboBox(&dialog);
+            list->addItems(choice.items);
+            list->setCurrentIndex(choice.selected);
+            list->setAccessibleName(
+                QString(choice.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+            label->setBuddy(list);
+            const int row = grid->rowCount();
+            grid->addWidget(label, row, 0);
+            grid->addWidget(list, row, 1, 1, grid->columnCount() - 1);
+            lists.push_back(list);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return FileDialogAnswer{dialog.selectedFiles().first(),
-                            ChosenFilter(request, filters, dialog.selectedNameFilter())};
+    FileDialogAnswer answer{dialog.selectedFiles().first(),
+                            ChosenFilter(request, filters, dialog.selectedNameFilter()),
+                            {}};
+    for (std::size_t i = 0; i < request.choices.size(); ++i) {
+        answer.choices.push_back(i < lists.size() ? lists[i]->currentIndex()
+                                                  : request.choices[i].selected);
+    }
+    return answer;
 }
 
 class QtDialogService final : public DialogService {
@@ -94,7 +120,10 @@ class QtDialogService final : public DialogService {
                                                  const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+        // Lists of the program's own need the dialog drawn by Qt.
+        dialog.setOptions(
+            QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails |
+            (request.choices.empty() ? QFileDialog::Options() : QFileDialog::DontUseNativeDialog));
         return AskFileName(dialog, request);
     }
 

@@ -34,14 +34,25 @@ struct FileFilter {
     QString patterns;  // semicolon-separated, e.g. "*.txt;*.nfo"
 };
 
+// A list the Save dialog shows beside the file name, such as the encoding
+// of the new file.
+struct FileDialogChoice {
+    QString label;
+    QStringList items;
+    int selected = 0;
+};
+
 struct FileDialogRequest {
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // 1-based, as stored in the settings
+    std::vector<FileDialogChoice> choices;
 };
 
 struct FileDialogAnswer {
     QString path;
     int filterIndex = 1;
+    // The item chosen in each of the request's choices.
+    std::vector<int> choices;
 };
 
 class DialogService {

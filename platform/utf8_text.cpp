@@ -704,12 +704,6 @@ std::string Utf8ToAnsiReplacing(std::string_view bytes) {
     return text;
 }
 
-std::string Utf8FileBytes(std::string_view text, bool mark) {
-    std::string bytes(mark ? kUtf8Mark : "");
-    Utf8CodePage::Ansi().AppendUtf8(text, bytes);
-    return bytes;
-}
-
 void AppendUtf8(char16_t code, std::string& bytes) {
     if (code < 0x80) {
         bytes += static_cast<char>(code);
@@ -724,7 +718,9 @@ void AppendUtf8(char16_t code, std::string& bytes) {
 }
 
 std::string AnsiToUtf8(std::string_view text) {
-    return Utf8FileBytes(text, false);
+    std::string bytes;
+    Utf8CodePage::Ansi().AppendUtf8(text, bytes);
+    return bytes;
 }
 
 }  // namespace nbx

@@ -138,7 +138,5 @@ void AppendUtf8(char16_t code, std::string& bytes);
 
 // The 8-bit text as UTF-8; every byte has its character.
 std::string AnsiToUtf8(std::string_view text);
-// The same as the bytes of a UTF-8 file, the byte-order mark first when `mark`.
-std::string Utf8FileBytes(std::string_view text, bool mark);
 
 }  // namespace nbx

@@ -54,6 +54,23 @@ void TForm1::LoadParams(FontLoading font) {
     SampleStep /= SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
     ShowCPDlg = values.Flag("ShowCPDlg");
+    // The form of new documents: absent from settings written before there
+    // was one, which is no fault; a value out of range is.
+    if (const auto encoding = key->ReadInteger("NewFileEncoding")) {
+        if (*encoding >= 0 && *encoding <= static_cast<int>(nbx::FileEncoding::kUtf16Be)) {
+            NewFileForm.encoding = static_cast<nbx::FileEncoding>(*encoding);
+            NewFileForm.byteOrderMark = NewFileForm.encoding >= nbx::FileEncoding::kUtf16Le;
+        } else {
+            values.MarkReplaced("NewFileEncoding");
+        }
+    }
+    if (const auto lineEnd = key->ReadInteger("NewFileLineEnd")) {
+        if (*lineEnd >= 0 && *lineEnd <= static_cast<int>(nbx::LineEnd::kCr)) {
+            NewFileForm.lineEnd = static_cast<nbx::LineEnd>(*lineEnd);
+        } else {
+            values.MarkReplaced("NewFileLineEnd");
+        }
+    }
     redit->SetWordWrap(values.Flag("WordWrap"));
     N35->setChecked(redit->WordWrap());
     ShowBarsFromSettings(values.Flag("StdBar"), values.Flag("FormatBar"), values.Flag("StatBar"),

@@ -1,6 +1,7 @@
 #include "tools/isymb.h"
 
 #include "app/main.h"
+#include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "ui_isymb.h"
@@ -109,7 +110,11 @@ void TInsSmb::StringGrid1MouseDown() {
 void TInsSmb::Button1Click() {
     const QTableWidgetItem* item = ui->StringGrid1->currentItem();
     const QString text = item != nullptr ? item->text().left(1) : QString();
-    owner_->redit->SetSelText(nbx::QStringToAnsi(text));
+    // A character the document's code page lacks is not inserted.
+    if (const std::optional<std::string> bytes = nbx::TextInCharset(
+            text.toStdString(), nbx::TextCharset::kUtf8, owner_->redit->Charset())) {
+        owner_->redit->SetSelText(*bytes);
+    }
 }
 
 void TInsSmb::Button2Click() {

@@ -1,5 +1,5 @@
 // Find, replace and find next in the main window; the search itself is the
-// logic of text_search on the editor's 8-bit text.
+// logic of text_search on the editor's text.
 #include "app/main.h"
 
 #include "app/actions.h"
@@ -12,12 +12,16 @@
 
 namespace {
 
-nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog) {
+// The dialog's texts in the document's charset.
+nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog, nbx::TextCharset charset) {
+    const bool utf8 = charset == nbx::TextCharset::kUtf8;
     nbx::SearchDialogState state;
-    state.findText = nbx::QStringToAnsi(dialog.findText());
-    state.replaceText = nbx::QStringToAnsi(dialog.replaceText());
+    state.findText = utf8 ? dialog.findText().toStdString() : nbx::QStringToAnsi(dialog.findText());
+    state.replaceText =
+        utf8 ? dialog.replaceText().toStdString() : nbx::QStringToAnsi(dialog.replaceText());
     state.options.matchCase = dialog.matchCase();
     state.options.wholeWord = dialog.wholeWord();
+    state.options.utf8 = utf8;
     state.replaceAll = dialog.replaceAll();
     return state;
 }
@@ -75,13 +79,13 @@ void TForm1::EReplace88Click() {
 
 void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
     nbx::EditorSearchTarget target(*redit);
-    SearchSession.Find(target, StateOf(*dialog), dialog == ReplaceDialog1);
+    SearchSession.Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
 }
 
 void TForm1::ReplaceDialog1Replace() {
     nbx::EditorSearchTarget target(*redit);
-    nbx::SearchDialogState state = StateOf(*ReplaceDialog1);
+    nbx::SearchDialogState state = StateOf(*ReplaceDialog1, redit->Charset());
     SearchSession.Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
@@ -89,7 +93,7 @@ void TForm1::ReplaceDialog1Replace() {
 
 void TForm1::EFindNext99Click() {
     nbx::EditorSearchTarget target(*redit);
-    nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1);
-    SearchSession.FindNext(target, StateOf(*FindDialog1), replaceState);
+    nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1, redit->Charset());
+    SearchSession.FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
     ReplaceDialog1->setReplaceAll(replaceState.replaceAll);
 }

@@ -1,6 +1,7 @@
 #include "tools/stat_wnd.h"
 
 #include "app/main.h"
+#include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
@@ -30,7 +31,11 @@ void TStatFrm::showEvent(QShowEvent* event) {
 }
 
 void TStatFrm::FormShow() {
-    const std::string text = owner_->redit->Text();
+    // Counted in characters: a Unicode document's through their Windows-1251 stand-ins.
+    std::string text = owner_->redit->Text();
+    if (owner_->redit->Charset() == nbx::TextCharset::kUtf8) {
+        text = nbx::AsAnsiText(text).text;
+    }
     nbx::StatisticsRows rows;
     try {
         rows = nbx::ComputeStatistics(nbx::SplitLines(text),

@@ -57,12 +57,17 @@ void TForm1::EnDelRetExecute() {
     // The pending events may start other commands: the text stays put.
     ++ConversionsRunning;
     EnableTextCommands(false);
-    const nbx::DelRetResult result = nbx::RemoveLineBreaks(nbx::SplitLines(text), hooks);
+    bool cancelled = false;
+    const std::string changed = ThroughAnsi(text, [&](std::string_view ansi) {
+        nbx::DelRetResult result = nbx::RemoveLineBreaks(nbx::SplitLines(ansi), hooks);
+        cancelled = cancelled || result.cancelled;
+        return std::move(result.text);
+    });
     --ConversionsRunning;
     EnableTextCommands(true);
-    if (!result.cancelled) {
+    if (!cancelled) {
         redit->BeginUndoStep();
-        redit->ReplaceText(result.text);
+        redit->ReplaceText(changed);
     }
     SpeedButton1->hide();
     Gauge1->hide();
@@ -71,9 +76,9 @@ void TForm1::EnDelRetExecute() {
 void TForm1::ChangeCase(std::string (*change)(std::string_view)) {
     redit->BeginUndoStep();
     if (redit->SelLength() > 0) {
-        redit->SetSelText(change(redit->SelText()));
+        ChangeSelectionThroughAnsi(change);
     } else {
-        redit->ReplaceText(change(redit->Text()));
+        redit->ReplaceText(ThroughAnsi(redit->Text(), change));
     }
 }
 

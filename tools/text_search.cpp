@@ -13,14 +13,46 @@ constexpr std::size_t kNone = std::string_view::npos;
 // Finds where the bytes of the find text occur in one text, in rising order.
 // The next place of each possible first byte is kept between calls, so that
 // a Replace All over the whole text scans it about once.
+// UTF-8 in small letters where a letter's small form has as many bytes:
+// ASCII and the Cyrillic letters of U+0400..U+042F and Ґ.
+std::string LowerCaseUtf8(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto& byte = reinterpret_cast<unsigned char&>(out[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+        } else if (i + 1 < out.size() && (byte == 0xD0 || byte == 0xD2)) {
+            auto& next = reinterpret_cast<unsigned char&>(out[i + 1]);
+            if (byte == 0xD0 && next >= 0x80 && next <= 0x8F) {  // Ѐ..Џ
+                byte = 0xD1;
+                next = static_cast<unsigned char>(next + 0x10);
+            } else if (byte == 0xD0 && next >= 0x90 && next <= 0x9F) {  // А..П
+                next = static_cast<unsigned char>(next + 0x20);
+            } else if (byte == 0xD0 && next >= 0xA0 && next <= 0xAF) {  // Р..Я
+                byte = 0xD1;
+                next = static_cast<unsigned char>(next - 0x20);
+            } else if (byte == 0xD2 && next == 0x90) {  // Ґ
+                next = 0x91;
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
 class Scanner {
   public:
-    Scanner(std::string_view text, std::string_view what, bool matchCase)
-        : text_(text),
-          what_(matchCase ? std::string(what) : ansi::LowerCase(what)),
-          matchCase_(matchCase) {
+    // UTF-8 without case is searched in a copy in small letters, whose bytes
+    // lie where those of the text do.
+    Scanner(std::string_view text, std::string_view what, bool matchCase, bool utf8 = false)
+        : folded_(utf8 && !matchCase ? LowerCaseUtf8(text) : std::string()),
+          text_(utf8 && !matchCase ? std::string_view(folded_) : text),
+          what_(matchCase ? std::string(what)
+                : utf8    ? LowerCaseUtf8(what)
+                          : ansi::LowerCase(what)),
+          matchCase_(matchCase || utf8) {
         first_[0].byte = static_cast<unsigned char>(what_[0]);
-        first_[1].byte = matchCase ? first_[0].byte : ansi::ToUpper(first_[0].byte);
+        first_[1].byte = matchCase_ ? first_[0].byte : ansi::ToUpper(first_[0].byte);
     }
 
     // The first p >= from with p + size <= limit where the find text occurs.
@@ -76,23 +108,30 @@ class Scanner {
         return true;
     }
 
+    std::string folded_;
     std::string_view text_;
     std::string what_;  // in small letters unless the case matters
     bool matchCase_;
     FirstByte first_[2];
 };
 
-bool WordCharacterAt(std::string_view text, std::size_t at) {
-    return IsWordCharacter(static_cast<unsigned char>(text[at]));
+bool WordByte(unsigned char byte, bool utf8) {
+    return (utf8 && byte >= 0x80) || IsWordCharacter(byte);
+}
+
+bool WordCharacterAt(std::string_view text, std::size_t at, bool utf8) {
+    return WordByte(static_cast<unsigned char>(text[at]), utf8);
 }
 
 // A word boundary lies between two bytes unless both belong to words.
-bool EndsOnBoundary(std::string_view text, std::size_t end) {
-    return end == text.size() || !WordCharacterAt(text, end - 1) || !WordCharacterAt(text, end);
+bool EndsOnBoundary(std::string_view text, std::size_t end, bool utf8) {
+    return end == text.size() || !WordCharacterAt(text, end - 1, utf8) ||
+           !WordCharacterAt(text, end, utf8);
 }
 
-bool StartsOnBoundary(std::string_view text, std::size_t start) {
-    return start == 0 || !WordCharacterAt(text, start - 1) || !WordCharacterAt(text, start);
+bool StartsOnBoundary(std::string_view text, std::size_t start, bool utf8) {
+    return start == 0 || !WordCharacterAt(text, start - 1, utf8) ||
+           !WordCharacterAt(text, start, utf8);
 }
 
 Selection AfterReplacing(std::size_t start, std::size_t inserted, std::size_t newSize) {
@@ -112,10 +151,10 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
         return std::nullopt;
     }
     const std::size_t limit = text.size() - from < count ? text.size() : from + count;
-    Scanner scanner(text, what, options.matchCase);
+    Scanner scanner(text, what, options.matchCase, options.utf8);
     for (std::size_t p = scanner.Next(from, limit); p != kNone; p = scanner.Next(p + 1, limit)) {
-        if (!options.wholeWord ||
-            (StartsOnBoundary(text, p) && EndsOnBoundary(text, p + what.size()))) {
+        if (!options.wholeWord || (StartsOnBoundary(text, p, options.utf8) &&
+                                   EndsOnBoundary(text, p + what.size(), options.utf8))) {
             return p;
         }
     }
@@ -160,7 +199,7 @@ ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
     out.reserve(with.size() > what.size() ? text.size() + text.size() / 4 : text.size());
     out.append(text, 0, selectionStart);
 
-    Scanner scanner(text, what, options.matchCase);
+    Scanner scanner(text, what, options.matchCase, options.utf8);
     std::size_t pos = selectionStart;  // in `text`; out holds the new text before it
     std::size_t lastStart = 0;
     std::size_t from = pos;
@@ -169,10 +208,11 @@ ReplaceAllResult ReplaceAll(std::string_view text, std::size_t selectionStart,
             // Step by step, the byte before an occurrence right at the caret
             // is the last inserted one, not the one it replaced.
             const bool startOk =
-                p > pos ? StartsOnBoundary(text, p)
-                        : out.empty() || !IsWordCharacter(static_cast<unsigned char>(out.back())) ||
-                              !WordCharacterAt(text, p);
-            if (!startOk || !EndsOnBoundary(text, p + what.size())) {
+                p > pos ? StartsOnBoundary(text, p, options.utf8)
+                        : out.empty() ||
+                              !WordByte(static_cast<unsigned char>(out.back()), options.utf8) ||
+                              !WordCharacterAt(text, p, options.utf8);
+            if (!startOk || !EndsOnBoundary(text, p + what.size(), options.utf8)) {
                 from = p + 1;
                 continue;
             }

@@ -1,5 +1,5 @@
-// Find and replace on the editor's 8-bit text. Positions and lengths count
-// bytes of the CR LF text, as the editor's selection does.
+// Find and replace on the editor's text, Windows-1251 or UTF-8. Positions and
+// lengths count bytes of the CR LF text, as the editor's selection does.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,11 @@ struct SearchOptions {
     // On: an occurrence counts only when it neither starts nor ends inside a
     // word, a word being a run of letters, digits and "_".
     bool wholeWord = false;
+    // The text and the texts searched for are UTF-8 (a Unicode document)
+    // rather than Windows-1251: the Russian letters compare without case
+    // there too, and every byte of a character beyond ASCII is taken as part
+    // of a word.
+    bool utf8 = false;
 };
 
 struct Selection {
@@ -81,7 +86,8 @@ enum class SearchKind : unsigned char {
     kFindWithReplaceDialog = 3,  // find with the replace dialog's text and options
 };
 
-// What a find or replace dialog holds. The texts are Windows-1251.
+// What a find or replace dialog holds. The texts are in the document's
+// charset (options.utf8).
 struct SearchDialogState {
     std::string findText;
     std::string replaceText;

@@ -268,12 +268,13 @@ std::vector<FileCase> FileCases() {
          .afterText = "edited",
          .afterName = "a.txt",
          .boxes = 1},
-        {.name = "NewAfterKoiKeepsTheStatus",
+        // The new document shows the encoding it will be saved in.
+        {.name = "NewAfterKoiShowsItsOwnEncoding",
          .before = {{"koi.txt", koi}},
          .open = "koi.txt",
          .command = &TForm1::FNewExecute,
          .afterText = "",
-         .afterEncoding = "KOI",
+         .afterEncoding = "WIN",
          .afterFiles = {{"koi.txt", koi}}},
         {.name = "NewCancelled",
          .before = {{"a.txt", "one"}},
@@ -792,7 +793,7 @@ TEST_P(PageViewTest, CommandBringsTheEditorBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageViewTest,
-    ::testing::Values(PageViewCase{"New", &TForm1::FNewExecute, false, kViewDos},
+    ::testing::Values(PageViewCase{"New", &TForm1::FNewExecute, false, kViewWin},
                       PageViewCase{"Open", &TForm1::FOpenExecute, true, kViewWin},
                       PageViewCase{"Reload", &TForm1::N8Click, false, kViewWin}),
     [](const ::testing::TestParamInfo<PageViewCase>& info) { return info.param.name; });

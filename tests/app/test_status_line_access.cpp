@@ -40,7 +40,7 @@ TEST_F(StatusLineAccessTest, EachPanelIsALabelInOrder) {
     form->redit->SetText("ab\r\ncd");
     form->redit->SetCaretPos({1, 1});
     form->redit->SetModified(true);
-    ViewEncoding = kViewKoi;
+    form->redit->SetForm({FileEncoding::kKoi8r, false, LineEnd::kCrLf, false});
     form->UpdateStatusLine();
     const QStringList labels = Labels();
     ASSERT_EQ(labels.size(), form->NewStatusBar1->PanelCount());

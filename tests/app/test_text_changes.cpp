@@ -77,7 +77,14 @@ std::vector<ChangeCase> ChangeCases() {
              form.redit->SetModified(false);
          },
          Trigger(&TForm1::EnAutoWin)},
-        {"Unicode", utf16, {}, Trigger(&TForm1::EnUnicode)},
+        // A UTF-16 file opens decoded; shown as its bytes first, the command
+        // has something to decode.
+        {"Unicode", utf16,
+         [](TForm1& form) {
+             form.EnWin1->trigger();
+             form.redit->SetModified(false);
+         },
+         Trigger(&TForm1::EnUnicode)},
         {"SelectionWinToKoi", {}, selectWord, Trigger(&TForm1::WinKoi1)},
         {"SelectionWinToDos", {}, selectWord, Trigger(&TForm1::WinDos1)},
         {"SelectionKoiToDos", {}, selectWord, Trigger(&TForm1::KoiDos1)},

@@ -74,7 +74,9 @@ TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
     });
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, kChosenUtf8);
-    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
+    EXPECT_EQ(form->redit->Text(), Paragraphs("UTF-8", 2));
+    EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kUtf8);
+    EXPECT_TRUE(form->redit->Form().byteOrderMark);
     EXPECT_EQ(ViewEncoding, kViewUtf8);
     EXPECT_FALSE(form->redit->Modified());
 }
@@ -90,7 +92,9 @@ TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 2);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    // The document is in the chosen code page, and says so.
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kKoi8r);
     EXPECT_FALSE(form->redit->Modified());
 }
 
@@ -114,7 +118,7 @@ TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 1);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(ViewEncoding, kViewDos);
 }
 
 // A screen reader presses a radio button through its action: the choice and

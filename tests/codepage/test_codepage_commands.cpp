@@ -208,21 +208,30 @@ TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
 }
 
+// A UTF-16 file opens decoded and is saved as UTF-16 with its mark; shown as
+// its bytes, "Unicode" decodes it again, NUL units and all.
 TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
-    const std::string utf16 =
-        "\xFF\xFE" + Iconv("UTF-8", "UTF-16LE", "Привет") + "\x00\x00xx" + "z";
-    const QString path = WriteFile("u.txt", std::string(utf16.data(), utf16.size()));
+    const std::string utf16 = "\xFF\xFE" + Iconv("UTF-8", "UTF-16LE", "Привет") +
+                              std::string("\x00\x00", 2) + Iconv("UTF-8", "UTF-16LE", "z");
+    const QString path = WriteFile("u.txt", utf16);
     form->OpenFile(path);
-    form->EnUnicode->trigger();
-    // The byte-order mark is no text: nothing of it is shown or saved.
-    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Привет"));
+    const std::string decoded = "Привет" + std::string(1, '\0') + "z";
+    EXPECT_EQ(form->redit->Text(), decoded);
     EXPECT_EQ(ViewEncoding, kViewUni);
     form->FSaveExecute();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll().toStdString(), Iconv("UTF-8", "CP1251", "Привет"));
+    EXPECT_EQ(saved.readAll().toStdString(), utf16);
+    form->EnWin1->trigger();
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->redit->Text(), utf16);
+    form->EnUnicode->trigger();
+    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(form->redit->Text(), decoded);
+    form->UpdateActions();
     form->EUndo->trigger();
     EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->redit->Text(), utf16);
 }
 
 // The temporary copies of the text are gone when they are no longer needed:
@@ -231,7 +240,7 @@ TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
     const std::string text = Paragraphs("CP1251", 1);
     form->redit->SetText(text);
     form->EnUnicode->trigger();
-    EXPECT_EQ(form->redit->Text(), text);
+    EXPECT_EQ(form->redit->Text(), Paragraphs("UTF-8", 1));
     EXPECT_EQ(ViewEncoding, kViewUni);
     EXPECT_TRUE(TempFiles(QStringLiteral("noname????????.~tm")).isEmpty());
 

@@ -59,7 +59,7 @@ TEST_F(StatusLineTest, BarHasItsNinePanelsAndHiddenControls) {
     EXPECT_EQ(bar->height(), 19);
     EXPECT_EQ(bar->property("tag").toInt(), 1);
     using Style = TVxStatusBar::PanelStyle;
-    const int widths[] = {250, 90, 50, 20, 35, 40, 50, 50, 50};
+    const int widths[] = {250, 90, 50, 20, 35, 40, 50, 60, 90};
     const Style styles[] = {Style::Text,      Style::Text,      Style::Text,
                             Style::OwnerDraw, Style::OwnerDraw, Style::OwnerDraw,
                             Style::OwnerDraw, Style::Text,      Style::Text};
@@ -134,12 +134,34 @@ TEST_F(StatusLineTest, ModifiedMarkAppearsOnChangeAndGoesWithTheFlag) {
     EXPECT_EQ(Panel(3), QString());
 }
 
-TEST_F(StatusLineTest, EncodingPanelNamesTheViewEncoding) {
-    const char* const names[] = {"WIN", "KOI", "DOS", "UNI", "RTF", "HTML", "UTF8"};
-    for (std::uint8_t value = 0; value < 7; ++value) {
-        ViewEncoding = value;
+// The encoding panel names what Save writes, and the page views their view;
+// the next panel names the line ends.
+TEST_F(StatusLineTest, EncodingPanelsNameTheFormSaveWrites) {
+    const struct {
+        nbx::FileEncoding encoding;
+        nbx::LineEnd lineEnd;
+        bool mixed;
+        const char* encodingText;
+        const char* lineEndText;
+    } cases[] = {
+        {nbx::FileEncoding::kWin1251, nbx::LineEnd::kCrLf, false, "WIN", "CR LF"},
+        {nbx::FileEncoding::kKoi8r, nbx::LineEnd::kLf, false, "KOI", "LF"},
+        {nbx::FileEncoding::kCp866, nbx::LineEnd::kCr, false, "DOS", "CR"},
+        {nbx::FileEncoding::kUtf8, nbx::LineEnd::kLf, true, "UTF-8", "LF (смеш.)"},
+        {nbx::FileEncoding::kUtf16Le, nbx::LineEnd::kCrLf, false, "UTF-16LE", "CR LF"},
+        {nbx::FileEncoding::kUtf16Be, nbx::LineEnd::kLf, false, "UTF-16BE", "LF"},
+    };
+    for (const auto& c : cases) {
+        form_->redit->SetText(std::string(), {c.encoding, false, c.lineEnd, c.mixed});
+        ViewEncoding = kViewWin;
         form_->UpdateStatusLine();
-        EXPECT_EQ(Panel(7), QString::fromLatin1(names[value])) << int(value);
+        EXPECT_EQ(Panel(7), QString::fromLatin1(c.encodingText));
+        EXPECT_EQ(Panel(8), QString::fromUtf8(c.lineEndText));
+    }
+    for (const std::uint8_t view : {kViewRtf, kViewHtml}) {
+        ViewEncoding = view;
+        form_->UpdateStatusLine();
+        EXPECT_EQ(Panel(7), QString::fromLatin1(view == kViewRtf ? "RTF" : "HTML"));
     }
 }
 

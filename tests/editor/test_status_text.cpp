@@ -27,6 +27,15 @@ TEST(StatusTextTest, CaretPanelShowsPositionCharacterAndCode) {
     }
 }
 
+// In UTF-8 text the character under the caret shows whole, with its code point.
+TEST(StatusTextTest, CaretPanelOfUtf8TextShowsTheCodePoint) {
+    const std::string line = "a✓ж😀";
+    EXPECT_EQ(CaretPanelText(0, 0, line, TextCharset::kUtf8), "1: 1  ''a'' $61");
+    EXPECT_EQ(CaretPanelText(1, 0, line, TextCharset::kUtf8), "1: 2  ''✓'' U+2713");
+    EXPECT_EQ(CaretPanelText(4, 0, line, TextCharset::kUtf8), "1: 5  ''ж'' U+0436");
+    EXPECT_EQ(CaretPanelText(6, 0, line, TextCharset::kUtf8), "1: 7  ''😀'' U+1F600");
+}
+
 TEST(StatusTextTest, CaretPastTheEndOfItsLineLeavesThePanelAlone) {
     EXPECT_EQ(CaretPanelText(6, 0, "Hello"), std::nullopt);
     // An empty line shows its numbers whatever the column.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include <QApplication>
@@ -240,27 +241,29 @@ TEST(VxRichEditTest, ClipboardTakesPlainTextThroughTheCodePage) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\nя"));
 
     // Formatted text beside the plain text is ignored; characters the code
-    // page lacks become "?", one per character; every kind of break is one.
+    // page lacks are left out, and said so; every kind of break is one.
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<b>bold</b>"));
     data->setText(QStringLiteral("€漢\r\nя😀\rz\u2028"));
     QGuiApplication::clipboard()->setMimeData(data);
     ASSERT_TRUE(TVxRichEdit::ClipboardHasText());
+    QSignalSpy refused(&edit, &TVxRichEdit::CharactersRefused);
     edit.SetSelStart(0);
     edit.SetSelLength(2);
     edit.PasteFromClipboard();
     EXPECT_EQ(edit.Text(),
-              "\x88?\r\n\xFF?\r\nz\r\n\r\n\xFF"
+              "\x88\r\n\xFF\r\nz\r\n\r\n\xFF"
               "cd");
+    EXPECT_EQ(refused.count(), 1);
     EXPECT_EQ(edit.SelLength(), 0);
-    EXPECT_EQ(edit.SelStart(), 11);
+    EXPECT_EQ(edit.SelStart(), 9);
 
     edit.SetSelStart(0);
-    edit.SetSelLength(4);
+    edit.SetSelLength(3);
     edit.CutToClipboard();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("€?\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("€\n"));
     EXPECT_EQ(edit.Text(),
-              "\xFF?\r\nz\r\n\r\n\xFF"
+              "\xFF\r\nz\r\n\r\n\xFF"
               "cd");
 
     QGuiApplication::clipboard()->clear();
@@ -275,7 +278,7 @@ TEST(VxRichEditTest, TypedCharactersStayWithinTheCodePage) {
     // Shift+Enter breaks the line like Enter: no line break inside a line.
     QTest::keyClick(ViewOf(edit), Qt::Key_Return, Qt::ShiftModifier);
     Type(edit, QStringLiteral("b"));
-    EXPECT_EQ(edit.Text(), "a\xFF?\t\r\nb");
+    EXPECT_EQ(edit.Text(), "a\xFF\t\r\nb");
     EXPECT_EQ(edit.LineCount(), 2);
     EXPECT_TRUE(edit.Modified());
 }
@@ -428,6 +431,103 @@ TEST(VxRichEditTest, PositionsAgreeInTextsOfManyParagraphsAfterEdits) {
     edit.SetSelText({});
     text.erase(from, to - from);
     ExpectPositionsAgree(edit, text);
+}
+
+// The line map follows each edit in the paragraphs it touched: after many
+// edits of every kind, in both charsets, lines and positions still agree
+// with the text.
+TEST(VxRichEditTest, LinesAgreeAfterManyEditsOfManyParagraphs) {
+    for (const nbx::TextCharset charset : {nbx::TextCharset::kAnsi, nbx::TextCharset::kUtf8}) {
+        SCOPED_TRACE(charset == nbx::TextCharset::kUtf8 ? "UTF-8" : "Windows-1251");
+        const bool utf8 = charset == nbx::TextCharset::kUtf8;
+        const std::string letter = utf8 ? "ж" : "\xE6";
+        TVxRichEdit edit;
+        edit.show();
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            text += std::string(static_cast<std::size_t>(i % 7 == 0 ? 700 : i % 40), 'a') + letter +
+                    "\r\n";
+        }
+        edit.SetText(std::string(text),
+                     {utf8 ? nbx::FileEncoding::kUtf8 : nbx::FileEncoding::kWin1251, false,
+                      nbx::LineEnd::kCrLf, false});
+        std::mt19937 random(7);
+        // A place in the text at a character's start and outside a line break.
+        const auto place = [&] {
+            std::size_t at = random() % (text.size() + 1);
+            while (at > 0 && at < text.size() &&
+                   ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ||
+                    (text[at] == '\n' && text[at - 1] == '\r'))) {
+                --at;
+            }
+            return at;
+        };
+        for (int step = 0; step < 120; ++step) {
+            const std::size_t at = place();
+            switch (random() % 4) {
+                case 0: {  // a piece with breaks, now and then a paragraph long
+                    const std::string piece =
+                        "x" + letter + "\r\n" +
+                        std::string(random() % 5 == 0 ? 4200 : random() % 30, 'y') + "\r\nz";
+                    edit.SetSelStart(static_cast<std::int32_t>(at));
+                    edit.SetSelText(piece);
+                    text.insert(at, piece);
+                    break;
+                }
+                case 1: {  // a deletion, across lines and paragraphs
+                    std::size_t end = std::min(text.size(), at + random() % 6000);
+                    while (end < text.size() &&
+                           ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 ||
+                            (text[end] == '\n' && end > 0 && text[end - 1] == '\r'))) {
+                        ++end;
+                    }
+                    edit.SetSelStart(static_cast<std::int32_t>(at));
+                    edit.SetSelLength(static_cast<std::int32_t>(end - at));
+                    edit.SetSelText({});
+                    text.erase(at, end - at);
+                    break;
+                }
+                case 2:  // Enter ends a paragraph
+                    edit.SetSelStart(static_cast<std::int32_t>(at));
+                    QTest::keyClick(ViewOf(edit), Qt::Key_Return);
+                    text.insert(at, "\r\n");
+                    break;
+                default:  // Backspace, which may join two paragraphs
+                    if (at == 0) {
+                        break;
+                    }
+                    edit.SetSelStart(static_cast<std::int32_t>(at));
+                    QTest::keyClick(ViewOf(edit), Qt::Key_Backspace);
+                    std::size_t before = at - 1;
+                    while (before > 0 &&
+                           ((static_cast<unsigned char>(text[before]) & 0xC0) == 0x80 ||
+                            (text[before] == '\n' && text[before - 1] == '\r'))) {
+                        --before;
+                    }
+                    text.erase(before, at - before);
+                    break;
+            }
+            ASSERT_EQ(edit.Text(), text) << "step " << step;
+            ASSERT_EQ(edit.TextLength(), static_cast<std::int32_t>(text.size())) << "step " << step;
+            std::int32_t line = 0;
+            for (std::size_t start = 0;; ++line) {
+                ASSERT_EQ(edit.LineIndex(line), static_cast<std::int32_t>(start))
+                    << "step " << step << " line " << line;
+                ASSERT_EQ(edit.LineFromPosition(static_cast<std::int32_t>(start)), line);
+                const std::size_t next = text.find("\r\n", start);
+                if (next == std::string::npos) {
+                    break;
+                }
+                start = next + 2;
+            }
+            ASSERT_EQ(edit.LineIndex(line + 1), -1);
+            for (int probe = 0; probe < 20; ++probe) {
+                const std::size_t where = place();
+                edit.SetSelStart(static_cast<std::int32_t>(where));
+                ASSERT_EQ(edit.SelStart(), static_cast<std::int32_t>(where)) << "step " << step;
+            }
+        }
+    }
 }
 
 TEST(VxRichEditTest, KeysMoveAndEditAcrossLineBreaks) {

@@ -113,25 +113,53 @@ TEST(WidgetTextTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
 }
 
 TEST(WidgetTextTest, TextFromOutsideKeepsOnlyWhatTheDocumentCanHold) {
+    // What a Windows-1251 document keeps, and whether it had to refuse
+    // characters; a UTF-8 document keeps every character.
     struct Case {
         const char* name;
         std::u16string given;
-        std::u16string kept;
+        std::u16string keptInAnsi;
+        bool refused;
+        std::u16string keptInUtf8;
     };
     const Case cases[] = {
         {"Cyrillic, the euro sign and NUL stay", std::u16string(u"Ёж €\0", 5),
-         std::u16string(u"Ёж €\0", 5)},
-        {"letters the code page lacks", u"é中", u"??"},
-        {"a surrogate pair is one character", u"a\U0001F600b", u"a?b"},
-        {"lone surrogates", {0xD800, u'x', 0xDC00}, u"?x?"},
-        {"CR LF, lone CR, lone LF", u"a\r\nb\rc\nd\r", u"a\nb\nc\nd\n"},
-        {"CR CR LF is two breaks", u"\r\r\n", u"\n\n"},
-        {"the widget's separators", u"a\u2028b\u2029c", u"a\nb\nc"},
+         std::u16string(u"Ёж €\0", 5), false, std::u16string(u"Ёж €\0", 5)},
+        {"letters the code page lacks", u"é中", u"", true, u"é中"},
+        {"a surrogate pair is one character", u"a\U0001F600b", u"ab", true, u"a\U0001F600b"},
+        {"lone surrogates", {0xD800, u'x', 0xDC00}, u"x", true, {0xD800, u'x', 0xDC00}},
+        {"CR LF, lone CR, lone LF", u"a\r\nb\rc\nd\r", u"a\nb\nc\nd\n", false, u"a\nb\nc\nd\n"},
+        {"CR CR LF is two breaks", u"\r\r\n", u"\n\n", false, u"\n\n"},
+        {"the widget's separators", u"a\u2028b\u2029c", u"a\nb\nc", false, u"a\nb\nc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Units(nbx::ToDocumentCharacters(QString::fromStdU16String(c.given))), c.kept);
+        const QString given = QString::fromStdU16String(c.given);
+        bool refused = false;
+        EXPECT_EQ(Units(nbx::ToDocumentCharacters(given, nbx::TextCharset::kAnsi, &refused)),
+                  c.keptInAnsi);
+        EXPECT_EQ(refused, c.refused);
+        refused = false;
+        EXPECT_EQ(Units(nbx::ToDocumentCharacters(given, nbx::TextCharset::kUtf8, &refused)),
+                  c.keptInUtf8);
+        EXPECT_FALSE(refused);
     }
+}
+
+// UTF-8 both ways: every character, the pairs of surrogates as one, and the
+// bytes the positions count.
+TEST(WidgetTextTest, Utf8TextGoesInAndComesBackWhole) {
+    const std::string bytes = "a\xD0\xB6\xE2\x9C\x93\xE4\xB8\xAD\xF0\x9F\x98\x80\r\nz";
+    const QString text = nbx::ToWidgetText(bytes, nbx::TextCharset::kUtf8);
+    EXPECT_EQ(Units(text), u"aж✓中\U0001F600\u2028z");
+    std::string back;
+    nbx::AppendBytes(text, back, nbx::TextCharset::kUtf8);
+    EXPECT_EQ(back, bytes);
+    int counted = 0;
+    for (const QChar ch : text) {
+        counted += nbx::BytesOfUnit(ch.unicode(), nbx::TextCharset::kUtf8);
+    }
+    EXPECT_EQ(counted, static_cast<int>(bytes.size()));
 }
 
 TEST(WidgetTextTest, ALineBreakEndsTheParagraphOnceItIsLong) {

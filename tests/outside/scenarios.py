@@ -41,7 +41,8 @@ MAIN_MENU = {
                "Статистика..."],
     "Текст": ["Удалить ненужные переводы строк", "Транслит (Rus -> Lat)",
               "Транслит (Lat -> Rus)", "Авто", "Win1251", "Dos866", "KOI-8", "Unicode",
-              "Выделенный текст", "Plain text", "HTML Preview", "К верхнему регистру",
+              "Выделенный текст", "Концы строк", "Plain text", "HTML Preview",
+              "К верхнему регистру",
               "К нижнему регистру"],
     "Справка": ["Файл справки", "О программе..."],
 }
@@ -202,7 +203,8 @@ def main_menu_and_status_line_read(run):
     check(shown[1].startswith("1: 1 "), f"the position panel reads {shown[1]!r}")
     check([name.split()[0] for name in shown[4:7]] == ["NUM", "CAPS", "SCROLL"],
           f"the lock panels read {shown[4:7]}")
-    check(shown[7] == "WIN", f"the code-page panel reads {shown[7]!r}")
+    # A new document is UTF-8 with LF ends.
+    check(shown[7:9] == ["UTF-8", "LF"], f"the code-page panels read {shown[7:9]!r}")
 
     run.editor.keys("F10")
     menus = wait_until("a menu after F10", run.editor.menus)
@@ -297,7 +299,8 @@ def html_view_cut_keeps_text(run):
 
 
 def typed_russian_saved_cp1251(run):
-    """Typed Russian text reaches the file as Windows-1251 with CR LF."""
+    """Typed Russian text reaches a Windows-1251 CR LF file as Windows-1251
+    with CR LF."""
     path = run.write_file("note.txt", cp1251("Первая строка\n"))
     run.start(path)
     run.wait_text("Первая строка\n", "after opening the file")
@@ -325,6 +328,80 @@ def utf8_file_saved_as_utf8(run):
     saved = _save_with_ctrl_s(run, path)
     expected = "\ufeffПервая строка\r\nЁлка".encode("utf-8")
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def utf8_lf_file_keeps_every_character(run):
+    """A UTF-8 file with LF ends and characters Windows-1251 lacks shows them
+    all; typed Russian and a check mark are saved as UTF-8 with LF ends."""
+    path = run.write_file("note.txt", "Галочка ✓ и 中\nвторая строка\n".encode("utf-8"))
+    run.start(path)
+    run.wait_text("Галочка ✓ и 中\nвторая строка\n", "after opening the UTF-8 file")
+    run.editor.keys("ctrl+End")
+    run.editor.type("Привет ✓")
+    run.wait_text("Галочка ✓ и 中\nвторая строка\nПривет ✓", "after typing")
+    saved = _save_with_ctrl_s(run, path)
+    expected = "Галочка ✓ и 中\nвторая строка\nПривет ✓".encode("utf-8")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def koi8_crlf_file_saved_as_koi8(run):
+    """A KOI8-R file with CR LF ends, edited, is saved as KOI8-R with CR LF."""
+    text = "Съешь же ещё этих мягких французских булок, да выпей чаю.\n" * 4
+    path = run.write_file("koi8.txt", text.replace("\n", "\r\n").encode("koi8_r"))
+    run.start(path)
+    run.wait_text(text, "after opening the KOI8-R file")
+    run.editor.keys("ctrl+End")
+    run.editor.type("Ёлка")
+    run.wait_text(text + "Ёлка", "after typing")
+    saved = _save_with_ctrl_s(run, path)
+    expected = (text + "Ёлка").replace("\n", "\r\n").encode("koi8_r")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def utf16_file_saved_as_utf16(run):
+    """A UTF-16LE file with its mark shows decoded and is saved as UTF-16LE
+    with the mark, its CR LF ends kept."""
+    path = run.write_file("u16.txt", "\ufeffСтрока в UTF-16\r\n".encode("utf-16-le"))
+    run.start(path)
+    run.wait_text("Строка в UTF-16\n", "after opening the UTF-16 file")
+    run.editor.keys("ctrl+End")
+    run.editor.type("ещё")
+    run.wait_text("Строка в UTF-16\nещё", "after typing")
+    saved = _save_with_ctrl_s(run, path)
+    expected = "\ufeffСтрока в UTF-16\r\nещё".encode("utf-16-le")
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
+def save_as_other_encoding(run):
+    """Save As writes the encoding and line ends chosen in its lists."""
+    path = run.write_file("note.txt", "Привет, мир\nвторая\n".encode("utf-8"))
+    target = os.path.join(run.folder, "copy.txt")
+    run.start(path)
+    run.wait_text("Привет, мир\nвторая\n", "after opening the file")
+    run.menu_command("Файл", "Сохранить как...")
+    dialog = wait_until("the Save As dialog", lambda: next(iter(run.editor.dialogs()), None))
+    # Qt names a list by its current item; each starts on the document's form.
+    for current, item in (("UTF-8", "Windows-1251"), ("LF (Linux, macOS)", "CR LF (Windows, DOS)")):
+        box = run.editor.find(dialog, Atspi.Role.COMBO_BOX, current)
+        check(box is not None, f"no list showing {current!r} in the Save As dialog")
+        run.editor.click_on(box)
+        entry = wait_until(f"item {item!r}", lambda: run.editor.find(
+            box, Atspi.Role.LIST_ITEM, item) or run.editor.find(box, Atspi.Role.MENU_ITEM, item))
+        run.editor.click_on(entry)
+    name = next((a for a in driver.find_all(dialog, lambda a: driver._role(a) == Atspi.Role.TEXT
+                                             and a.get_state_set().contains(Atspi.StateType.EDITABLE)
+                                             and a.get_state_set().contains(Atspi.StateType.SHOWING))),
+                None)
+    check(name is not None, "no file name field in the Save As dialog")
+    run.editor.click_on(name)
+    run.editor.keys("ctrl+a")
+    run.editor.type(target)
+    run.editor.keys("Return")
+    wait_until("the copy saved", lambda: os.path.exists(target) and os.path.getsize(target) > 0)
+    with open(target, "rb") as file:
+        saved = file.read()
+    expected = "Привет, мир\r\nвторая\r\n".encode("cp1251")
+    check(saved == expected, f"the copy holds {saved!r}, not {expected!r}")
 
 
 def koi8_file_shown_with_profiles(run):
@@ -378,6 +455,10 @@ SCENARIOS = {
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "utf8_lf_file_keeps_every_character": utf8_lf_file_keeps_every_character,
+    "koi8_crlf_file_saved_as_koi8": koi8_crlf_file_saved_as_koi8,
+    "utf16_file_saved_as_utf16": utf16_file_saved_as_utf16,
+    "save_as_other_encoding": save_as_other_encoding,
 }
 
 

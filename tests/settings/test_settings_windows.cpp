@@ -33,6 +33,8 @@ namespace {
 
 class SettingsTest : public WindowTest {
   protected:
+    SettingsTest() { eightBitNewDocuments = false; }
+
     std::filesystem::path StorePath() const {
         return std::filesystem::path(QFile::encodeName(PathOf("config")).toStdString()) /
                "Quorvane" / "Norbix.reg";

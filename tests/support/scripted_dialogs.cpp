@@ -29,10 +29,14 @@ std::optional<FileDialogAnswer> ScriptedDialogs::SaveFileName(QWidget*,
         return std::nullopt;
     }
     const bool confirmed = saveAnswers.front().has_value();
-    const FileDialogAnswer answer = confirmed ? *saveAnswers.front() : FileDialogAnswer{};
+    FileDialogAnswer answer = confirmed ? *saveAnswers.front() : FileDialogAnswer{};
     saveAnswers.pop_front();
     if (!confirmed) {
         return std::nullopt;
+    }
+    // Lists the answer leaves untouched keep what the dialog preselected.
+    for (std::size_t i = answer.choices.size(); i < request.choices.size(); ++i) {
+        answer.choices.push_back(request.choices[i].selected);
     }
     return answer;
 }

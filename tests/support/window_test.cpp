@@ -1,6 +1,7 @@
 #include "tests/support/window_test.h"
 
 #include "app/main.h"
+#include "editor/document_form.h"
 #include "settings/settings_defaults.h"
 
 #include <QDir>
@@ -17,6 +18,11 @@ void WindowTest::SetUp() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(PathOf(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(PathOf(QStringLiteral("data"))));
     qputenv("TMPDIR", QFile::encodeName(PathOf(QStringLiteral("tmp"))));
+    if (eightBitNewDocuments) {
+        RegistryKey key = SettingsKey();
+        key.WriteInteger("NewFileEncoding", static_cast<int>(FileEncoding::kWin1251));
+        key.WriteInteger("NewFileLineEnd", static_cast<int>(LineEnd::kCrLf));
+    }
 
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();

@@ -29,6 +29,11 @@ class WindowTest : public ::testing::Test {
     RegistryKey SettingsKey() const;
 
     ScriptedDialogs* dialogs = nullptr;
+    // Most window tests work on Windows-1251 documents with CR LF, in which
+    // every character is one byte: the settings file says so before the
+    // window starts. Tests of the settings file itself, and of the other
+    // forms, start without it.
+    bool eightBitNewDocuments = true;
 
   private:
     std::unique_ptr<QTemporaryDir> folder_;

@@ -459,6 +459,35 @@ TEST(ReplaceAllTest, CountsAndSelectionOfALargeReplacement) {
     EXPECT_TRUE(result.starts.empty());
 }
 
+// In a Unicode document the Russian letters compare without case as in a
+// Windows-1251 one, and a Cyrillic word is one word.
+TEST(FindTextTest, Utf8TextComparesRussianLettersWithoutCase) {
+    const std::string text = "Ёлка и ПРИВЕТ, мирный Мир ✓ Ґ";
+    const SearchOptions anyCase{false, false, true};
+    const SearchOptions words{false, true, true};
+    const struct {
+        const char* what;
+        SearchOptions options;
+        std::optional<std::size_t> at;
+    } cases[] = {
+        {"ёлка", anyCase, 0},
+        {"привет", anyCase, text.find("ПРИВЕТ")},
+        {"ПРИВЕТ", {true, false, true}, text.find("ПРИВЕТ")},
+        {"привет", {true, false, true}, std::nullopt},
+        {"мир", anyCase, text.find("мирный")},
+        {"мир", words, text.find("Мир")},
+        {"✓", anyCase, text.find("✓")},
+        {"ґ", anyCase, text.find("Ґ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nbx::FindText(text, c.what, 0, text.size(), c.options), c.at);
+    }
+    const nbx::ReplaceAllResult result = nbx::ReplaceAll(text, 0, "мир", "дом", words);
+    EXPECT_EQ(result.count, 1u);
+    EXPECT_EQ(result.text, "Ёлка и ПРИВЕТ, мирный дом ✓ Ґ");
+}
+
 TEST(WithCrLfTest, EveryKindOfBreakBecomesCrLf) {
     EXPECT_EQ(nbx::WithCrLf("a\rb\nc\r\nd\n\r"), "a\r\nb\r\nc\r\nd\r\n\r\n");
     EXPECT_EQ(nbx::WithCrLf(""), "");

@@ -11,8 +11,8 @@
 #include "platform/file_io.h"
 #include "platform/untitled.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QToolButton>
 
 #include <filesystem>
 #include <new>
@@ -32,10 +32,6 @@ const std::vector<nbx::FileFilter>& SaveDialogFilters() {
     };
     return filters;
 }
-
-// Open dialogs of the Save dialog showing; an autosave tick then waits for
-// the next period instead of stacking another dialog on top.
-int saveDialogsShowing = 0;
 
 // The forms Save As offers, in the order of its lists.
 struct EncodingChoice {
@@ -98,11 +94,9 @@ nbx::DocumentForm ChosenForm(const nbx::FileDialogAnswer& answer, nbx::DocumentF
 // `form`, the dialog also offers the encoding and the line ends of the file.
 std::optional<nbx::FileDialogAnswer> AskSaveName(
     QWidget* owner, int& filter, const std::optional<nbx::DocumentForm>& form = std::nullopt) {
-    ++saveDialogsShowing;
     auto answer = nbx::Dialogs().SaveFileName(
         owner, {SaveDialogFilters(), filter,
                 form ? FormChoices(*form) : std::vector<nbx::FileDialogChoice>{}});
-    --saveDialogsShowing;
     if (answer) {
         filter = answer->filterIndex;
     }
@@ -228,6 +222,7 @@ void TForm1::FNewExecute() {
     LoadFontParams();
     redit->SetModified(false);
     FileName = QLatin1String(nbx::kUntitled);
+    DiskIdentity.reset();
     UpdateCaption();
     UpdateStatusLine();
     redit->ClearHistory();
@@ -252,10 +247,12 @@ void TForm1::N8Click() {
         return;
     }
     // Read first: a file that vanished leaves the text on show.
+    const std::optional<nbx::FileIdentity> identity = nbx::IdentifyFile(nbx::ToPath(FileName));
     std::optional<std::string> bytes = ReadReporting(this, FileName);
     if (!bytes) {
         return;
     }
+    DiskIdentity = identity;
     if (nbx::ViewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);
     }
@@ -263,6 +260,16 @@ void TForm1::N8Click() {
     const bool modified = redit->Modified();
     LoadFileBytes(std::move(*bytes));
     redit->SetModified(modified);
+}
+
+bool TForm1::WriteDocument(const QString& path, std::string_view bytes) {
+    if (!WriteReporting(this, path, bytes)) {
+        return false;
+    }
+    DiskIdentity = nbx::IdentifyFile(nbx::ToPath(path));
+    DiskChangeSeen.reset();
+    DropRecovery();
+    return true;
 }
 
 void TForm1::FSaveExecute() {
@@ -274,7 +281,11 @@ void TForm1::FSaveExecute() {
         UpdateCaption();
         return;
     }
-    if (WriteReporting(this, FileName, DocumentBytes(redit->Text()))) {
+    if (!ConfirmDiskChange()) {
+        UpdateCaption();
+        return;
+    }
+    if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {
         redit->SetModified(false);
     }
     UpdateCaption();
@@ -282,9 +293,11 @@ void TForm1::FSaveExecute() {
 
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
-    if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form())) {
-        SaveDocumentAs(*answer);
+    const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form());
+    if (!answer || (answer->path == FileName && !ConfirmDiskChange())) {
+        return;
     }
+    SaveDocumentAs(*answer);
 }
 
 bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
@@ -301,7 +314,7 @@ bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
         return false;
     }
     // The document takes the new name only once its text is there.
-    if (!WriteReporting(this, answer.path, nbx::FileBytes(*text, form))) {
+    if (!WriteDocument(answer.path, nbx::FileBytes(*text, form))) {
         return false;
     }
     FileName = answer.path;
@@ -369,13 +382,17 @@ void TForm1::N39Click() {
 }
 
 void TForm1::AutosaveTimerTimer() {
-    if (saveDialogsShowing > 0) {
+    // Only a changed document with a file, never while a dialog of the
+    // program is open or a file is being loaded or converted, and never over
+    // another program's change: the recovery store keeps the text meanwhile,
+    // and an untitled document lives there until it gets a name.
+    if (!redit->Modified() || FileName == QLatin1String(nbx::kUntitled) ||
+        QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0 ||
+        DiskChanged()) {
         return;
     }
-    // The Save button of the standard tool bar, whether the bar shows or not.
-    if (ToolButton3) {
-        ToolButton3->click();
-    } else {
-        FSaveExecute();
+    if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {
+        redit->SetModified(false);
+        UpdateCaption();
     }
 }

@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "codepage/detect_for_open.h"
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
 #include "codepage/norbixcore/NorbixLib.h"
@@ -9,6 +10,7 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/recovery_store.h"
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
@@ -58,6 +60,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     AutosaveTimer = new QTimer(this);
     AutosaveTimer->setObjectName(QStringLiteral("AutosaveTimer"));
     connect(AutosaveTimer, &QTimer::timeout, this, &TForm1::AutosaveTimerTimer);
+    CreateRecovery();
 
     VxPosSave1 = new TVxPosSave(this);
     VxPosSave1->setObjectName(QStringLiteral("VxPosSave1"));
@@ -96,6 +99,7 @@ void TForm1::OpenFile(const QString& path) {
     NewDocument();
     FileName = path;
     DetectedCodePage = 0;
+    DiskIdentity.reset();
     if (!nbx::FileExists(nbx::ToPath(FileName))) {
         nbx::Dialogs().MessageBox(
             this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
@@ -115,12 +119,14 @@ void TForm1::OpenFile(const QString& path) {
                 throw nbx::FileError(*dialog.ShowFailure());
             }
         }
+        // Taken before the bytes: a change while they are read counts.
+        DiskIdentity = nbx::IdentifyFile(nbx::ToPath(FileName));
         std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
             DetectedCodePage =
-                AutoDetectCP ? nbx::DetectCodePage(text, FileName != QLatin1String(nbx::kUntitled),
-                                                   SampleStep, SampleLength)
+                AutoDetectCP ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
+                                                         FileName != QLatin1String(nbx::kUntitled)})
                              : 0;
         }
         // A choice in the dialog converts at once, without an undo step; the
@@ -182,7 +188,8 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length) {
-    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(), step, length);
+    return nbx::GetFileEnc(QFile::encodeName(fileName).toStdString(),
+                           {DetectWholeText, step, length});
 }
 
 void TForm1::UpdateCaption() {
@@ -208,6 +215,8 @@ bool TForm1::CheckModified() {
             FSaveExecute();
             return !redit->Modified();
         case nbx::kButtonNo:
+            // Given up: no later start offers it back.
+            DropRecovery();
             return true;
         default:
             return false;
@@ -233,6 +242,7 @@ void TForm1::FormClose(CloseAction& action) {
     }
     if (CheckModified()) {
         SavePanels();
+        DropRecovery();
         action = CloseAction::Free;
     } else {
         action = CloseAction::None;

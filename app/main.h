@@ -6,6 +6,7 @@
 #include "app/actions.h"
 #include "editor/VxStatusBar.h"
 #include "editor/document_form.h"
+#include "platform/file_identity.h"
 #include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
 
@@ -15,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +31,7 @@ class QMenu;
 class QMenuBar;
 class QPainter;
 class QProgressBar;
+class QSocketNotifier;
 class QTimer;
 class QToolButton;
 class QWebEngineView;
@@ -35,8 +39,11 @@ class TVxPosSave;
 class TVxRichEdit;
 namespace nbx {
 class FindReplaceDialog;
+class RecoveryStore;
 class SettingsReader;
 struct FileDialogAnswer;
+struct FoundRecord;
+struct RecoveryRecord;
 }  // namespace nbx
 
 class TForm1 : public QMainWindow {
@@ -100,6 +107,8 @@ class TForm1 : public QMainWindow {
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
     bool AutoDetectCP = true;
+    // The thorough detector decides the code page; otherwise the sampling rule.
+    bool DetectWholeText = true;
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
@@ -142,6 +151,9 @@ class TForm1 : public QMainWindow {
     // the selection and inserting a file start there.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
+    // The document's file as it was read or last written; nothing while
+    // there was none.
+    std::optional<nbx::FileIdentity> DiskIdentity;
 
   private:
     static std::span<const Command> FileCommands();
@@ -149,6 +161,62 @@ class TForm1 : public QMainWindow {
     // chosen there, and takes that name and form; false, after saying why,
     // when nothing was written.
     bool SaveDocumentAs(const nbx::FileDialogAnswer& answer);
+    // Writes the document's `bytes` to `path`; the user is told of a
+    // failure. The recovery record goes once the text is in its file.
+    bool WriteDocument(const QString& path, std::string_view bytes);
+
+  public:
+    // ---- The file changed on disk: app/disk_changes.cpp -----------------
+
+    // Another program changed, replaced or removed the document's file since
+    // it was read or last written here.
+    bool DiskChanged() const;
+    // Before the document is written over its own file: when another
+    // program changed the file, the user chooses to write over it, to read
+    // it again (the text on show goes) or neither. True to write.
+    bool ConfirmDiskChange();
+    // When the window comes to the front: a change made elsewhere is told,
+    // once, and the file can be read again.
+    void CheckDiskOnActivation();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // The file's state the user was last asked about; outer nothing while
+    // the user was not asked.
+    std::optional<std::optional<nbx::FileIdentity>> DiskChangeSeen;
+
+  public:
+    // ---- Recovery of unsaved text: app/recovery.cpp ---------------------
+
+    // Offers the texts that earlier programs left unsaved: restore, discard
+    // or keep for later.
+    void OfferRecovery();
+    // Ends the program when `fd` (of CatchTerminationSignals) says a signal
+    // came, the unsaved text kept first.
+    void WatchTerminationSignals(int fd);
+    void RecoveryTimerTimer();
+
+    QTimer* RecoveryTimer = nullptr;
+    std::unique_ptr<nbx::RecoveryStore> Recovery;
+
+  private:
+    void CreateRecovery();
+    // The text changed: its record is written a few seconds after the last
+    // change, and at the latest some time after the first.
+    void ScheduleRecovery();
+    nbx::RecoveryRecord DocumentRecord();
+    void WriteRecovery();
+    // The document was saved or given up: its record goes.
+    void DropRecovery();
+    void TerminationSignal();
+    // Loads the found text as opening a file does; false when it could not.
+    bool Restore(const nbx::FoundRecord& found);
+    QSocketNotifier* SignalNotifier = nullptr;
+    int TerminationPipe = -1;
+    // Milliseconds since the epoch of the first change not yet recorded.
+    qint64 RecoveryPendingSince = 0;
 
   public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------

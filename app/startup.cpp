@@ -2,6 +2,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/log.h"
+#include "platform/save_backup.h"
+#include "platform/superuser.h"
 #include "platform/version.h"
 
 #include <QApplication>
@@ -13,8 +15,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace nbx {
 namespace {
@@ -38,7 +38,7 @@ void RegisterLayoutFonts() {
 // The browser engine refuses to start as root with its sandbox, and has no
 // graphics to use without a display; only those cases change its defaults.
 void PrepareBrowserEngine() {
-    if (::geteuid() == 0) {
+    if (nbx::RunsAsSuperuser()) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -60,40 +60,26 @@ constexpr char kHelp[] =
     "  --         end of the options: the next argument is the file, even\n"
     "             when it begins with '-'\n"
     "\n"
-    "The options of the Qt toolkit, such as -platform NAME, are understood too.\n";
+    "The options of the Qt toolkit, such as -platform NAME, are understood too,\n"
+    "before \"--\".\n";
+
+// Prints `text`; a full disk or a closed output is an error, not success.
+int WriteOut(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fclose(stdout) != 0) {
+        std::fputs("norbix: write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
-
-CommandLine ReadCommandLine(const QStringList& arguments) {
-    // Only the first argument counts; the file is the one after "--" there.
-    CommandLine line;
-    if (arguments.isEmpty()) {
-        return line;
-    }
-    const QString& first = arguments.first();
-    if (first == QLatin1String("--")) {
-        line.file = arguments.value(1);
-    } else if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        line.request = CommandLine::Request::kHelp;
-    } else if (first == QLatin1String("--version")) {
-        line.request = CommandLine::Request::kVersion;
-    } else if (first.size() > 1 && first.startsWith(QLatin1Char('-'))) {
-        line.request = CommandLine::Request::kUnknownOption;
-        line.option = first;
-    } else {
-        line.file = first;
-    }
-    return line;
-}
 
 int AnswerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.request) {
         case CommandLine::Request::kHelp:
-            std::fputs(kHelp, stdout);
-            return 0;
+            return WriteOut(kHelp);
         case CommandLine::Request::kVersion:
-            std::fputs("norbix " NORBIX_VERSION "\n", stdout);
-            return 0;
+            return WriteOut("norbix " NORBIX_VERSION "\n");
         case CommandLine::Request::kUnknownOption:
             std::fprintf(stderr,
                          "norbix: unknown option '%s'\n"
@@ -104,6 +90,14 @@ int AnswerCommandLine(const CommandLine& commandLine) {
             break;
     }
     return 0;
+}
+
+void ReportInterruptedSaves(QWidget* owner) {
+    const std::string message = InterruptedSavesMessage(InterruptedSaves());
+    if (!message.empty()) {
+        Dialogs().MessageBox(owner, QString::fromStdString(message), kApplicationTitle,
+                             MessageIcon::Warning, kButtonOk);
+    }
 }
 
 void SetUpApplication(QApplication& application) {

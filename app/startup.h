@@ -1,27 +1,12 @@
 // What the program sets up before its main window exists.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "app/command_line.h"
 
 class QApplication;
+class QWidget;
 
 namespace nbx {
-
-// What the command line asks of the program.
-struct CommandLine {
-    enum class Request { kEdit, kHelp, kVersion, kUnknownOption };
-    Request request = Request::kEdit;
-    // kEdit: the file to open; empty for none.
-    QString file;
-    // kUnknownOption: the option as given.
-    QString option;
-};
-
-// `arguments` are those after the program's name. Options come before the
-// file; "--" ends them, so that a file named like an option can be opened.
-// The first other argument is the file, and what follows it is ignored.
-CommandLine ReadCommandLine(const QStringList& arguments);
 
 // Prints the help, the version or the complaint about an unknown option and
 // returns the exit status; kEdit asks for nothing to be printed.
@@ -30,5 +15,8 @@ int AnswerCommandLine(const CommandLine& commandLine);
 // Title, Russian standard buttons, tool tips, the window icon and the fonts
 // that the fixed layouts were drawn for.
 void SetUpApplication(QApplication& application);
+
+// Names the copies of old texts that saves cut short left behind, if any.
+void ReportInterruptedSaves(QWidget* owner);
 
 }  // namespace nbx

@@ -1,15 +1,11 @@
 #include "codepage/detector.h"
 
-#include "platform/untitled.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
-#include <filesystem>
 #include <limits>
 
-#include "platform/file_io.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 
@@ -199,17 +195,6 @@ CodePageId DetectCodePage(std::string_view content, bool runUnicodeTests, std::i
         return kUtf8;
     }
     return DecideCodePage(utf16, counts);
-}
-
-CodePageId GetFileEnc(const std::string& fileName, std::int32_t step, std::int32_t length) {
-    const std::filesystem::path path(std::u8string(fileName.begin(), fileName.end()));
-    if (!FileExists(path)) {
-        return kWin1251;
-    }
-    // One read serves both the examined text and the UTF-16 test: both want the same bytes,
-    // exactly as stored, so reading the file twice would only cost time and memory.
-    const std::string content = ReadWholeFile(path);
-    return DetectCodePage(content, fileName != kUntitled, step, length);
 }
 
 }  // namespace nbx

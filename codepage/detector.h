@@ -53,10 +53,4 @@ CodePageId DecideCodePage(bool utf16, const CodePageCounts& counts);
 CodePageId DetectCodePage(std::string_view content, bool runUnicodeTests, std::int32_t step,
                           std::int32_t length);
 
-// The whole detection on the document's file. `fileName` is UTF-8; kUntitled is the untitled
-// document, for which the UTF-16 test is skipped (a file of that name is still counted if one
-// exists). No file of that name gives kWin1251. A file that exists but cannot be read throws
-// FileError (from platform/file_io.h); nothing stays open.
-CodePageId GetFileEnc(const std::string& fileName, std::int32_t step, std::int32_t length);
-
 }  // namespace nbx

@@ -38,24 +38,6 @@ void AppendUtf16(char32_t code, bool bigEndian, std::string& out) {
     }
 }
 
-void AppendUtf8Code(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The 8-bit code pages through the conversion library, quietly: a save is
 // no conversion the user watches.
 std::string ThroughLibrary(std::string (*convert)(std::string_view), std::string_view text) {
@@ -106,13 +88,13 @@ UnicodeFile DecodeUtf16File(std::string_view bytes, bool bigEndian, LineEnd newL
         if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < units.size()) {
             const char16_t low = unitAt(at + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8Code(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), text);
+                AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), text);
                 at += 2;
                 continue;
             }
         }
         // A lone half of a pair has no character; it shows as U+FFFD.
-        AppendUtf8Code(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit, text);
+        AppendUtf8(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit, text);
     }
     UnicodeFile file{std::move(text), {}};
     file.form = FormOf(file.text, bigEndian ? FileEncoding::kUtf16Be : FileEncoding::kUtf16Le,

@@ -3,7 +3,10 @@
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cmath>
+#include <numeric>
 
 namespace nbx {
 namespace {
@@ -29,26 +32,169 @@ constexpr int kBoxRepeatCost = 20;
 constexpr int kOddCost = 900;
 constexpr int kCapitalAfterSmallCost = 400;
 
+// Below this many pairs of letters the letters of a text stand mostly alone (a keymap, a
+// table of characters, a word among code), and their pairs with the word boundary say more
+// about one-letter words than about the code page: single letters decide instead.
+constexpr std::int64_t kFewPairs = 4;
+
+// Costs of the single-letter reading, from how often Russian text has such a byte among its
+// letters: a common sign about one in a hundred, a rare one one in ten thousand; a letter that
+// starts a word costs its share (о 2.2, ф 5.4). A letter of the other case than the letter
+// before it on its line, Latin or Russian, costs 2: capitals stand beside capitals (`F` Ф,
+// `КОД`), small letters beside small ones; a Latin word says nothing.
+constexpr int kLoneSignCost = 460;
+constexpr int kLoneRareSignCost = 920;
+constexpr int kLoneBoxCost = 700;
+constexpr int kLoneOddCost = 1150;
+constexpr int kCaseChangeCost = 200;
+
+bool IsLatinLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool IsLetter(std::uint8_t cls) {
     return cls != kBoundary && (cls & kLetterMask) < kPairClasses;
 }
 
-// Whether a byte of `block` is 80h or above, eight bytes a turn.
-bool HasHighByte(std::string_view block) {
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= block.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, block.data() + i, 8);
-        any |= word;
-    }
-    for (; i < block.size(); ++i) {
-        any |= static_cast<unsigned char>(block[i]);
-    }
-    return (any & 0x8080808080808080u) != 0;
+// 100 ln of each letter's share among the letters of Russian text (the boundary's entry
+// unused), from the pair table: how often its chain of letters and boundaries visits each.
+const std::array<int, kPairClasses>& LetterLogShares() {
+    static const std::array<int, kPairClasses> shares = [] {
+        std::array<double, kPairClasses> visits{};
+        visits.fill(1.0 / kPairClasses);
+        for (int round = 0; round < 100; ++round) {
+            std::array<double, kPairClasses> next{};
+            for (int a = 0; a < kPairClasses; ++a) {
+                for (int b = 0; b < kPairClasses; ++b) {
+                    next[b] += visits[a] * std::exp(kPairLogProb[a][b] / 100.0);
+                }
+            }
+            const double total = std::accumulate(next.begin(), next.end(), 0.0);
+            std::transform(next.begin(), next.end(), visits.begin(),
+                           [total](double v) { return v / total; });
+        }
+        const double letters = std::accumulate(visits.begin() + 1, visits.end(), 0.0);
+        std::array<int, kPairClasses> logs{};
+        for (int b = 1; b < kPairClasses; ++b) {
+            logs[b] = static_cast<int>(std::lround(100 * std::log(visits[b] / letters)));
+        }
+        return logs;
+    }();
+    return shares;
 }
 
 }  // namespace
+
+ThoroughDetector::PairScore::PairScore(const std::array<std::uint8_t, 256>& classes)
+    : classes_(&classes), letterShares_(&LetterLogShares()) {
+    static_assert(kLetterClasses == kPairClasses);
+}
+
+void ThoroughDetector::PairScore::LoneLetter(int letter, bool small) {
+    const LineCase letterCase = small ? LineCase::kSmall : LineCase::kCapital;
+    const bool inWord = previous_ != kBoundary;
+    afterLatinLetter_ = false;
+    // A letter after a letter keeps its pair; one that starts a word costs its share, not
+    // the likelihood of starting a word, and the word's end costs nothing.
+    lone_ += inWord ? kPairLogProb[previous_][letter] : (*letterShares_)[letter];
+    // Inside a word only a capital after a small letter changes the case ("Файл" does not).
+    if (lineCase_ != LineCase::kNone && lineCase_ != letterCase && (!inWord || !small)) {
+        lone_ -= kCaseChangeCost;
+    }
+    lineCase_ = letterCase;
+}
+
+void ThoroughDetector::PairScore::LoneOther(unsigned char byte, std::uint8_t cls) {
+    if (byte < 0x80) {
+        const bool latin = IsLatinLetter(static_cast<char>(byte));
+        if (latin) {
+            // Only a Latin letter standing alone, as the keys of a keymap do, tells the case
+            // of the letters beside it; a word (an option, an abbreviation, English) stands
+            // beside either case.
+            lineCase_ = afterLatinLetter_ ? LineCase::kNone
+                        : byte <= 'Z'     ? LineCase::kCapital
+                                          : LineCase::kSmall;
+        } else if (byte == '\n' || byte == '\r') {
+            lineCase_ = LineCase::kNone;
+        }
+        afterLatinLetter_ = latin;
+        return;
+    }
+    afterLatinLetter_ = false;
+    switch (cls) {
+        case kSign:
+            lone_ -= kLoneSignCost;
+            break;
+        case kRareSign:
+            lone_ -= kLoneRareSignCost;
+            break;
+        case kBox:
+            lone_ -= previousBox_ == byte ? kBoxRepeatCost : kLoneBoxCost;
+            break;
+        case kOdd:
+            lone_ -= kLoneOddCost;
+            break;
+        default:
+            break;
+    }
+}
+
+void ThoroughDetector::PairScore::Boundary() {
+    if (previous_ != kBoundary) {
+        score_ += kPairLogProb[previous_][kBoundary];
+        previous_ = kBoundary;
+    }
+}
+
+void ThoroughDetector::PairScore::Feed(std::string_view block) {
+    for (const char c : block) {
+        const std::uint8_t cls = (*classes_)[static_cast<unsigned char>(c)];
+        if (IsLetter(cls)) {
+            const int letter = cls & kLetterMask;
+            const bool small = (cls & kCapital) == 0;
+            if (pairs_ < kFewPairs) {
+                LoneLetter(letter, small);
+            }
+            score_ += kPairLogProb[previous_][letter];
+            if (previous_ != kBoundary) {
+                ++pairs_;
+                if (previousSmall_ && !small) {
+                    score_ -= kCapitalAfterSmallCost;
+                }
+            }
+            previous_ = letter;
+            previousSmall_ = small;
+            previousBox_ = -1;
+            continue;
+        }
+        Boundary();
+        if (pairs_ < kFewPairs) {
+            LoneOther(static_cast<unsigned char>(c), cls);
+        }
+        switch (cls) {
+            case kSign:
+                score_ -= kSignCost;
+                break;
+            case kRareSign:
+                score_ -= kRareSignCost;
+                break;
+            case kBox:
+                score_ -= previousBox_ == static_cast<unsigned char>(c) ? kBoxRepeatCost : kBoxCost;
+                break;
+            case kOdd:
+                score_ -= kOddCost;
+                break;
+            default:
+                break;
+        }
+        previousBox_ = cls == kBox ? static_cast<unsigned char>(c) : -1;
+    }
+}
+
+std::int64_t ThoroughDetector::PairScore::Score() const {
+    // The end of the text ends the last word.
+    return score_ + (previous_ != kBoundary ? kPairLogProb[previous_][kBoundary] : 0);
+}
 
 ThoroughDetector::PairCounts::PairCounts() : counts_(std::size_t{1} << 16) {}
 
@@ -171,16 +317,52 @@ std::int64_t ThoroughDetector::Score(const std::array<std::uint8_t, 256>& classe
     return score + (end.letter != kBoundary ? kPairLogProb[end.letter][kBoundary] : 0);
 }
 
-ThoroughDetector::ThoroughDetector() = default;
+ThoroughDetector::ThoroughDetector(std::optional<std::uint64_t> totalSize)
+    : utf16_(totalSize),
+      scores_{PairScore(kWin1251Classes), PairScore(kKoi8rClasses), PairScore(kCp866Classes)} {}
 
 void ThoroughDetector::Feed(std::string_view block) {
-    utf16_.Feed(block);
-    utf8_.Feed(block);
-    if (!highByte_ && !HasHighByte(block)) {
-        return;  // ASCII scores the same in every code page
+    FeedUnicodeTests(block);
+    FeedLetters(block);
+}
+
+void ThoroughDetector::FeedUnicodeTests(std::string_view block) {
+    if (!utf16_.Failed()) {
+        utf16_.Feed(block);
     }
-    highByte_ = true;
+    if (!utf8_.Failed()) {
+        utf8_.Feed(block);
+    }
+}
+
+void ThoroughDetector::FeedLetters(std::string_view block) {
+    if (!highByte_ && std::none_of(block.begin(), block.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // ASCII scores the same in every code page; only the case of the last Latin letter
+        // on the line matters to a Russian letter that follows.
+        const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) {
+            return IsLatinLetter(c) || c == '\n' || c == '\r';
+        });
+        if (last != block.rend()) {
+            lastAsciiLetter_ = IsLatinLetter(*last) ? *last : '\n';
+        }
+        return;
+    }
+    if (!highByte_) {
+        highByte_ = true;
+        for (PairScore& score : scores_) {
+            score.Feed(std::string_view(&lastAsciiLetter_, 1));
+        }
+        pairs_.Feed(std::string_view(&lastAsciiLetter_, 1));
+    }
     pairs_.Feed(block);
+    if (!manyPairs_) {
+        for (PairScore& score : scores_) {
+            score.Feed(block);
+        }
+        manyPairs_ = std::all_of(scores_.begin(), scores_.end(),
+                                 [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
+    }
 }
 
 CodePageId ThoroughDetector::Result() const {
@@ -194,10 +376,17 @@ CodePageId ThoroughDetector::Result() const {
     if (!highByte_) {
         return kWin1251;
     }
-    // In the order of the ties.
     constexpr std::array<CodePageId, 3> kIds = {kWin1251, kKoi8r, kCp866};
-    const std::array<std::int64_t, 3> scores = {Score(kWin1251Classes), Score(kKoi8rClasses),
-                                                Score(kCp866Classes)};
+    const bool fewPairs = std::all_of(scores_.begin(), scores_.end(),
+                                      [](const PairScore& s) { return s.Pairs() < kFewPairs; });
+    const auto score = [fewPairs](const PairScore& s) {
+        return fewPairs ? s.LoneScore() : s.Score();
+    };
+    const std::array<std::int64_t, 3> scores =
+        manyPairs_ ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
+                                                 Score(kCp866Classes)}
+                   : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]),
+                                                 score(scores_[2])};
     std::size_t best = 0;
     for (std::size_t i = 1; i < scores.size(); ++i) {
         if (scores[i] > scores[best]) {

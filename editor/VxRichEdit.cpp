@@ -110,6 +110,45 @@ int VirtualKeyOf(const QKeyEvent& event) {
     }
 }
 
+// Whether the editor itself acts on a key that reached it, no shortcut of
+// the window having taken it: typing, the cursor and selection keys, Enter,
+// Tab, Delete and Backspace, Insert, Ctrl+Backspace, Copy and Select All. The
+// toolkit's other bindings (Ctrl+K deleting to the end of the paragraph,
+// Ctrl+D, ...) would change the text by keys that no menu shows; cutting and
+// pasting go through the window's commands, which begin their undo steps.
+bool EditorActsOnKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    if (control && (modifiers & Qt::AltModifier)) {
+        // Where a layout puts characters on Ctrl+Alt.
+        const QString text = event.text();
+        return !text.isEmpty() && text.front().isPrint();
+    }
+    if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste) ||
+        event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) {
+        return false;
+    }
+    if (!control) {
+        return true;
+    }
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+            return true;
+        default:
+            return event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll) ||
+                   event.matches(QKeySequence::DeleteStartOfWord);
+    }
+}
+
 }  // namespace
 
 // The extra bytes of a paragraph of UTF-8 text (see LineMap).
@@ -276,37 +315,24 @@ class EditView : public QPlainTextEdit {
         }
         const int virtualKey = VirtualKeyOf(*event);
         emit owner_->KeyDown(virtualKey);
+        if (!EditorActsOnKey(*event)) {
+            event->ignore();
+            return;
+        }
+        // A step the key begins holds the text before the key acts, and is
+        // taken only if the key changes the text.
+        owner_->KeyDownBegins(virtualKey);
         const QString text = event->text();
-        // A key that types a character inserts it only after the key-down
-        // work, so an undo step begun for it holds the text before it; keys
-        // such as Delete act at key-down, before the step.
         const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
         if (!typesCharacter) {
             if (!MoveByWordWithinLines(event)) {
                 QPlainTextEdit::keyPressEvent(event);
             }
-            owner_->KeyDownDone(virtualKey);
+            owner_->KeyDownEnds();
             return;
         }
-        owner_->KeyDownDone(virtualKey);
-        const QString typed = owner_->TakeIn(text);
-        emit owner_->KeyPress(
-            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
-        Qt::KeyboardModifiers modifiers = event->modifiers();
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // Shift+Enter would put a line separator; a typed break ends the
-            // paragraph, as Enter does.
-            modifiers &= ~Qt::ShiftModifier;
-        }
-        if (typed == text && modifiers == event->modifiers()) {
-            QPlainTextEdit::keyPressEvent(event);
-            return;
-        }
-        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
-                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
-                         event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&mapped);
-        event->setAccepted(mapped.isAccepted());
+        TypeCharacter(event, text);
+        owner_->KeyDownEnds();
     }
 
     void keyReleaseEvent(QKeyEvent* event) override {
@@ -413,6 +439,28 @@ class EditView : public QPlainTextEdit {
     }
 
   private:
+    // Types the key's character, as the document can hold it.
+    void TypeCharacter(QKeyEvent* event, const QString& text) {
+        const QString typed = owner_->TakeIn(text);
+        emit owner_->KeyPress(
+            static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
+        Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Shift+Enter would put a line separator; a typed break ends the
+            // paragraph, as Enter does.
+            modifiers &= ~Qt::ShiftModifier;
+        }
+        if (typed == text && modifiers == event->modifiers()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), typed,
+                         event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&mapped);
+        event->setAccepted(mapped.isAccepted());
+    }
+
     // Ctrl+Right and Ctrl+Left stop at the end of a line, as Qt's own do at
     // the end of a paragraph; they would pass a line separator as a space.
     bool MoveByWordWithinLines(QKeyEvent* event) {
@@ -508,11 +556,21 @@ QTextDocument* TVxRichEdit::Document() const {
 }
 
 void TVxRichEdit::Watch(QTextDocument* document) {
+    // Typed back to the saved text (a letter and Backspace), the document is
+    // unchanged again; texts of another length cannot be the saved one.
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!restoring_ && Modified() && live_.size() == saved_.size() && ShowsSavedText()) {
+            Document()->setModified(false);
+        }
+    });
     connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
     connect(document, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 if (removed == 0 && added == 0) {
                     return;
+                }
+                if (keyStep_ && !restoring_ && !changingFormats_) {
+                    TakeKeyStep();
                 }
                 if (!restoring_ && !changingFormats_) {
                     FollowEdit(position, removed, added);
@@ -595,6 +653,10 @@ QString TVxRichEdit::TakeIn(const QString& text) {
     return taken;
 }
 
+std::string TVxRichEdit::KeptText() {
+    return live_.Freeze().str();
+}
+
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)
@@ -656,6 +718,7 @@ void TVxRichEdit::SetText(std::string_view bytes) {
 
 void TVxRichEdit::SetText(std::string&& bytes) {
     LoadText(std::move(bytes));
+    saved_ = live_.Freeze();
     TextEdited();
     emit Change();
 }
@@ -719,7 +782,7 @@ void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     }
     cursor.endEditBlock();
     changingFormats_ = false;
-    Document()->setModified(false);
+    SetModified(false);
     TextEdited();
     emit Change();
 }
@@ -733,6 +796,9 @@ bool TVxRichEdit::Modified() const {
 }
 
 void TVxRichEdit::SetModified(bool modified) {
+    if (!modified) {
+        saved_ = live_.Freeze();
+    }
     Document()->setModified(modified);
 }
 
@@ -1032,9 +1098,15 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     SetSelLength(record.SelLength);
     restoring_ = false;
     nbx::ViewEncoding = record.Encoding;
-    // The text on show changed, whether or not it now equals the saved file.
-    SetModified(true);
+    Document()->setModified(!ShowsSavedText());
     emit Change();
+}
+
+bool TVxRichEdit::ShowsSavedText() const {
+    // Texts that differ anywhere are unequal; a limit of 0 bytes of changes
+    // says so without reading further. Too much to compare counts as changed.
+    const auto changes = live_.ChangesTo(saved_, 0);
+    return changes && changes->empty();
 }
 
 void TVxRichEdit::BeginUndoStep() {
@@ -1071,13 +1143,31 @@ void TVxRichEdit::TextEdited() {
     }
 }
 
-void TVxRichEdit::KeyDownDone(int virtualKey) {
-    if (view_->isReadOnly()) {
-        return;  // no key can change the text, so there is nothing to step back to
+void TVxRichEdit::KeyDownBegins(int virtualKey) {
+    if (view_->isReadOnly() || !history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
+        return;
     }
-    if (history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
-        BeginUndoStep();
-    }
+    keyStep_ = nbx::TUndoItem{};
+    keyStep_->SelStart = SelStart();
+    keyStep_->SelLength = SelLength();
+    keyStep_->Encoding = nbx::ViewEncoding;
+}
+
+void TVxRichEdit::KeyDownEnds() {
+    keyStep_.reset();
+}
+
+void TVxRichEdit::TakeKeyStep() {
+    // Called as the key's edit arrives, before the text kept here follows
+    // it: that text is still the one before the key.
+    nbx::TUndoItem step = std::move(*keyStep_);
+    keyStep_.reset();
+    history_.BeginStep(
+        [&] {
+            step.Text = live_.Freeze();
+            return step;
+        },
+        nbx::GetTickCount());
 }
 
 void TVxRichEdit::SetReadOnly(bool readOnly) {

@@ -49,6 +49,9 @@ class TVxRichEdit : public QWidget {
 
     // The whole text, every line break written as CR LF.
     std::string Text() const;
+    // The same text from the copy the control keeps for its undo steps:
+    // a tenth of the time of reading the widget, for a large text.
+    std::string KeptText();
     // The same characters held in `charset`; nothing, with the number of
     // the first, when it lacks one of them.
     std::optional<std::string> TextIn(nbx::TextCharset charset,
@@ -149,7 +152,7 @@ class TVxRichEdit : public QWidget {
     void ClearHistory();
 
     const nbx::TDynaList& History() const { return history_.Records(); }
-    std::uint8_t UndoPos() const { return history_.UndoPos(); }
+    std::int32_t UndoPos() const { return history_.UndoPos(); }
     std::uint32_t LastStepTime() const { return history_.LastStepTime(); }
 
     // Set and read only by the highlighting.
@@ -203,7 +206,13 @@ class TVxRichEdit : public QWidget {
     // keeps the formats of the rest. A large change loads the text anew.
     void Restore(const nbx::TUndoItem& record);
     void TextEdited();
-    void KeyDownDone(int virtualKey);
+    // Around the widget's work on a key: a step the key would begin is
+    // taken when, and only if, the key changes the text.
+    void KeyDownBegins(int virtualKey);
+    void KeyDownEnds();
+    void TakeKeyStep();
+    // Whether the text on show is the one last loaded or saved.
+    bool ShowsSavedText() const;
     // Text from outside as the document can hold it; says so when characters
     // had to be left out.
     QString TakeIn(const QString& text);
@@ -218,4 +227,10 @@ class TVxRichEdit : public QWidget {
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
+    // The selection and view encoding at the key-down of a key that would
+    // begin a step.
+    std::optional<nbx::TUndoItem> keyStep_;
+    // The text last loaded or saved; the modified flag is clear while the
+    // text on show equals it.
+    nbx::SnapshotText saved_;
 };

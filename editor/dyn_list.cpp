@@ -80,4 +80,17 @@ std::size_t TDynaList::StoredBytes() const {
     return bytes;
 }
 
+std::int32_t TDynaList::OldestWithin(std::size_t budget) const {
+    std::unordered_set<const void*> seen;
+    std::size_t bytes = 0;
+    std::int32_t number = count_;
+    for (const TUndoItem* item = head_; item != nullptr; item = item->Next, --number) {
+        bytes += sizeof(TUndoItem) + item->Text.StoredBytes(seen);
+        if (bytes > budget) {
+            return number + 1;
+        }
+    }
+    return 1;
+}
+
 }  // namespace nbx

@@ -66,7 +66,12 @@ std::span<const TForm1::Command> TForm1::EditCommands() {
          &TForm1::EUndoExecute,
          &TForm1::EUndoUpdate},
         {&TForm1::ERedo,
-         {"ERedo", "Edit", "Повторить", "Повтор|Отмена отмены", 4},
+         {"ERedo",
+          "Edit",
+          "Повторить",
+          "Повтор|Отмена отмены",
+          4,
+          {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
          &TForm1::ERedoExecute,
          &TForm1::ERedoUpdate},
         // "Копировать" a second time in the menu "Правка": an item of its own.

@@ -2,7 +2,15 @@
 
 #include "editor/step_keys.h"
 
+#include <algorithm>
+
 namespace nbx {
+namespace {
+
+// Steps between two measurements of the history's storage.
+constexpr int kStepsPerMeasurement = 16;
+
+}  // namespace
 
 bool UndoHistory::KeyBeginsStep(int virtualKey, std::uint32_t now) const {
     return KeyBeginsUndoStep(virtualKey, now, lastStepTime_);
@@ -27,6 +35,22 @@ void UndoHistory::BeginStep(const TakeSnapshot& snapshot, std::uint32_t now) {
     records_.Add(snapshot());
     lastStepTime_ = now;
     stepPending_ = true;
+    KeepWithinBudget(records_.Head()->Text.size());
+}
+
+void UndoHistory::KeepWithinBudget(std::size_t documentSize) {
+    if (++stepsSinceMeasured_ < kStepsPerMeasurement) {
+        return;
+    }
+    stepsSinceMeasured_ = 0;
+    const std::size_t budget = std::max(kUndoBudgetFactor * documentSize, kMinUndoBudget);
+    // The newest record stays whatever it costs: it is the state on show.
+    const std::int32_t oldestKept = std::min(records_.OldestWithin(budget), records_.Count());
+    const std::int32_t dropped = std::min(oldestKept - 1, undoPos_ - 1);
+    for (std::int32_t i = 0; i < dropped; ++i) {
+        records_.Delete(1);
+    }
+    undoPos_ -= std::max(dropped, 0);
 }
 
 void UndoHistory::NoteEdit() {

@@ -5,15 +5,22 @@
 
 #include "editor/dyn_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace nbx {
 
-// Steps the history can go back; it holds one record more, the state that the
-// first Undo leaves.
-inline constexpr std::uint8_t kMaxUndoSteps = 50;
+// Steps the history can go back at most; it holds one record more, the state
+// that the first Undo leaves. Snapshots share their chunks, so many steps of
+// typing cost little; memory bounds the history before this number does.
+inline constexpr std::int32_t kMaxUndoSteps = 1000;
+
+// The snapshots together may keep this many times the document's size, and
+// at least kMinUndoBudget bytes; past that the oldest steps go.
+inline constexpr std::size_t kUndoBudgetFactor = 2;
+inline constexpr std::size_t kMinUndoBudget = 4 * 1024 * 1024;
 
 class UndoHistory {
   public:
@@ -26,8 +33,8 @@ class UndoHistory {
     bool KeyBeginsStep(int virtualKey, std::uint32_t now) const;
 
     // Records the state on show as a new step, begun at tick `now`; the states
-    // Redo could still reach are dropped, and the oldest step beyond
-    // kMaxUndoSteps.
+    // Redo could still reach are dropped, and the oldest steps beyond
+    // kMaxUndoSteps or beyond the memory budget.
     void BeginStep(const TakeSnapshot& snapshot, std::uint32_t now);
     // The text on show was edited, not by Undo or Redo.
     void NoteEdit();
@@ -46,7 +53,7 @@ class UndoHistory {
 
     const TDynaList& Records() const { return records_; }
     // The number of the record the next Undo puts back; 0 when there is none.
-    std::uint8_t UndoPos() const { return undoPos_; }
+    std::int32_t UndoPos() const { return undoPos_; }
     // Set by a step begun; the text may have changed since the newest record.
     bool StepPending() const { return stepPending_; }
     std::uint32_t LastStepTime() const { return lastStepTime_; }
@@ -55,9 +62,14 @@ class UndoHistory {
     // Moves the position on by one for a new step, dropping the oldest record
     // beyond the cap.
     void AdvanceForStep();
+    // Drops the oldest records while the history keeps more than its budget
+    // for a document of `documentSize` bytes. Measured every few steps only:
+    // counting the shared storage walks every record.
+    void KeepWithinBudget(std::size_t documentSize);
 
     TDynaList records_;
-    std::uint8_t undoPos_ = 0;
+    std::int32_t undoPos_ = 0;
+    int stepsSinceMeasured_ = 0;
     bool stepPending_ = false;
     std::uint32_t lastStepTime_ = 0;
 };

@@ -10,8 +10,9 @@ namespace nbx {
 enum class LockKey { NumLock = 0, CapsLock = 1, ScrollLock = 2 };
 
 // Non-zero while the key is on, that is while its keyboard indicator is lit.
-// Read from the X server's keyboard indicators when the program runs on X11
-// (the xcb platform); elsewhere every key reads as off.
+// On Windows the system's own toggle state; on Linux read from the X
+// server's keyboard indicators when the program runs on X11 (the xcb
+// platform), and elsewhere every key reads as off.
 std::int32_t GetKeyState(LockKey key);
 
 // Makes GetKeyState report `states` (Num, Caps, Scroll in this order) instead

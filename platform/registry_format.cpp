@@ -227,20 +227,17 @@ bool StartsItem(std::string_view trimmed) {
            trimmed.front() == '@' || trimmed.front() == ';';
 }
 
+// Lines ended by LF, CR LF or a lone CR, as editors of any system leave them.
 std::vector<std::string_view> SplitLines(std::string_view content) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
+        std::size_t end = content.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = content.size();
         }
-        std::string_view line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        start = end + 1;
+        lines.push_back(content.substr(start, end - start));
+        start = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     return lines;
 }
@@ -453,9 +450,6 @@ RegDocument ParseRegistryText(std::string_view content) {
     if (content.substr(0, 3) == "\xEF\xBB\xBF") {
         content.remove_prefix(3);
     }
-    if (!IsUtf8(content)) {
-        throw MalformedRegistryText("текст не в кодировке UTF-8");
-    }
     const std::vector<std::string_view> lines = SplitLines(content);
     RegDocument doc;
     std::size_t i = 0;
@@ -486,6 +480,12 @@ RegDocument ParseRegistryText(std::string_view content) {
         if (trimmed.empty()) {
             continue;
         }
+        // A line in another code page (a hand edit) is a bad line, kept as
+        // it is; the others are read all the same.
+        if (!IsUtf8(lines[i])) {
+            skip(i, std::string(lines[i]));
+            continue;
+        }
         if (trimmed.front() == ';') {
             keep(std::string(lines[i]));
             continue;
@@ -513,7 +513,7 @@ RegDocument ParseRegistryText(std::string_view content) {
         std::string logical(trimmed);
         if (trimmed.front() == '"' || trimmed.front() == '@') {
             while (!logical.empty() && logical.back() == '\\' && i + 1 < lines.size() &&
-                   !StartsItem(Trim(lines[i + 1]))) {
+                   !StartsItem(Trim(lines[i + 1])) && IsUtf8(lines[i + 1])) {
                 ++i;
                 logical.pop_back();
                 logical += Trim(lines[i]);

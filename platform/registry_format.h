@@ -102,9 +102,9 @@ class MalformedRegistryText : public std::runtime_error {
 };
 
 // Reads the text of a settings file, with or without a UTF-8 byte-order mark,
-// lines ending in LF or CR LF. A blank text is an empty document. Throws
-// MalformedRegistryText when the text is not UTF-8 or its first non-blank
-// line is not REGEDIT4. A section named twice is read as one; a value named
+// lines ending in LF, CR LF or CR. A blank text is an empty document. Throws
+// MalformedRegistryText when its first non-blank line is not REGEDIT4; a
+// later line that is not UTF-8 is skipped. A section named twice is read as one; a value named
 // twice keeps its first place and spelling and takes the later data.
 RegDocument ParseRegistryText(std::string_view content);
 

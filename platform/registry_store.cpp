@@ -1,6 +1,7 @@
 #include "platform/registry_store.h"
 
 #include "platform/posix_file.h"
+#include "platform/registry_key_parts.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,22 +23,6 @@ namespace nbx {
 namespace {
 
 namespace fs = std::filesystem;
-
-void CheckText(std::string_view text, const char* what) {
-    if (!IsStorableText(text)) {
-        throw std::invalid_argument(std::string(what) +
-                                    " должен быть текстом UTF-8 без переводов строки");
-    }
-}
-
-std::string NormaliseOrThrow(std::string_view path) {
-    std::optional<std::string> normal = NormaliseKeyPath(path);
-    if (!normal) {
-        throw std::invalid_argument("Недопустимый путь раздела реестра \"" + std::string(path) +
-                                    "\"");
-    }
-    return *normal;
-}
 
 // ---- keys in the file's content ----
 
@@ -184,8 +169,6 @@ struct RegistryStore::Impl {
         std::optional<std::string> content = ReadFileIfExists(target);
         RegDocument doc = content ? ParseFile(*content, file, target) : RegDocument{};
         if (change(doc)) {
-            // Under the lock, so no writer is busy with its new file.
-            RemoveLeftoverFiles(target);
             WriteFileReplacing(target, SerializeRegistryText(doc), FileMode::OwnerOnly);
         }
         return doc;
@@ -217,7 +200,7 @@ std::filesystem::path RegistryStore::DefaultPath() {
 }
 
 RegistryKey RegistryStore::Open(std::string_view keyPath, bool create) const {
-    RegistryKey key(impl_, NormaliseOrThrow(keyPath));
+    RegistryKey key(impl_, NormalisedKeyPath(keyPath));
     const std::string folded = FoldCase(key.path_);
     RegDocument doc = impl_->Load();
     key.exists_ = KeyExists(doc, folded);
@@ -237,7 +220,7 @@ RegistryKey RegistryStore::Open(std::string_view keyPath, bool create) const {
 }
 
 bool RegistryStore::DeleteKey(std::string_view keyPath) const {
-    const std::string folded = FoldCase(NormaliseOrThrow(keyPath));
+    const std::string folded = FoldCase(NormalisedKeyPath(keyPath));
     if (!KeyExists(impl_->Load(), folded)) {
         return false;
     }
@@ -290,75 +273,8 @@ std::filesystem::path RegistryStore::SetAside() const {
     return aside;
 }
 
-RegistryKey::RegistryKey(std::shared_ptr<RegistryStore::Impl> store, std::string path)
-    : store_(std::move(store)), path_(std::move(path)) {}
-
-const RegValue* RegistryKey::Find(std::string_view name) const {
-    const std::string folded = FoldCase(name);
-    for (const RegValue& value : values_) {
-        if (FoldCase(value.name) == folded) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-bool RegistryKey::ValueExists(std::string_view name) const {
-    return Find(name) != nullptr;
-}
-
-std::optional<RegValueKind> RegistryKey::KindOf(std::string_view name) const {
-    const RegValue* value = Find(name);
-    if (!value) {
-        return std::nullopt;
-    }
-    return nbx::KindOf(value->data);
-}
-
-std::optional<std::int32_t> RegistryKey::ReadInteger(std::string_view name) const {
-    const RegValue* value = Find(name);
-    if (!value || !std::holds_alternative<std::int32_t>(value->data)) {
-        return std::nullopt;
-    }
-    return std::get<std::int32_t>(value->data);
-}
-
-std::optional<std::string> RegistryKey::ReadString(std::string_view name) const {
-    const RegValue* value = Find(name);
-    if (!value || !std::holds_alternative<std::string>(value->data)) {
-        return std::nullopt;
-    }
-    return std::get<std::string>(value->data);
-}
-
-std::optional<std::vector<std::uint8_t>> RegistryKey::ReadBinary(std::string_view name) const {
-    const RegValue* value = Find(name);
-    if (!value || !std::holds_alternative<std::vector<std::uint8_t>>(value->data)) {
-        return std::nullopt;
-    }
-    return std::get<std::vector<std::uint8_t>>(value->data);
-}
-
-void RegistryKey::WriteInteger(std::string_view name, std::int32_t value) {
-    WriteValues({RegValue{std::string(name), value}});
-}
-
-void RegistryKey::WriteString(std::string_view name, std::string_view utf8) {
-    WriteValues({RegValue{std::string(name), std::string(utf8)}});
-}
-
-void RegistryKey::WriteBinary(std::string_view name, std::span<const std::uint8_t> bytes) {
-    WriteValues(
-        {RegValue{std::string(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end())}});
-}
-
 void RegistryKey::WriteValues(const std::vector<RegValue>& values) {
-    for (const RegValue& value : values) {
-        CheckText(value.name, "Имя параметра");
-        if (const auto* text = std::get_if<std::string>(&value.data)) {
-            CheckText(*text, "Значение параметра");
-        }
-    }
+    CheckStorable(values);
     if (!exists_) {
         throw FileError("Раздел \"" + path_ + "\" отсутствует в файле настроек \"" +
                         store_->file.string() + "\"");

@@ -1,9 +1,10 @@
-// The settings store: registry keys and values kept in one text file laid out
-// like a REGEDIT4 export (UTF-8; the layout is in registry_format.h). Nothing
-// is cached between operations: a key object reads the file when it is
-// opened, and every write locks the file, reads it again, changes it and
-// replaces it whole, so two running copies lose none of each other's values
-// and a crash never leaves a torn file.
+// The settings store: registry keys and values. On Windows they are the
+// registry's own (platform/windows/registry_store.cpp). Elsewhere they are
+// kept in one text file laid out like a REGEDIT4 export (UTF-8; the layout is
+// in registry_format.h). Nothing is cached between operations: a key object
+// reads the file when it is opened, and every write locks the file, reads it
+// again, changes it and replaces it whole, so two running copies lose none of
+// each other's values and a crash never leaves a torn file.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,16 @@ class RegistryKey;
 // otherwise std::invalid_argument. Failures of the file throw FileError.
 class RegistryStore {
   public:
+    // On Windows `file` names no file: empty for the registry's own roots,
+    // otherwise a key under HKEY_CURRENT_USER that holds a private copy of
+    // the roots, each a subkey of its name (a store of its own for a test).
     explicit RegistryStore(std::filesystem::path file);
     ~RegistryStore();
     RegistryStore(const RegistryStore&);
     RegistryStore& operator=(const RegistryStore&);
 
     // $XDG_CONFIG_HOME/Quorvane/Norbix.reg, $XDG_CONFIG_HOME defaulting to
-    // $HOME/.config.
+    // $HOME/.config; on Windows empty, the registry itself.
     static std::filesystem::path DefaultPath();
 
     // Reads the file and gives the key's values as they are now. A missing
@@ -70,7 +74,8 @@ class RegistryStore {
     // Moves an unreadable file out of the way, to "<name>.broken-YYYYMMDD-HHMMSS"
     // (with "-2", "-3", ... when that name is taken), and gives its new path.
     // Gives an empty path when the file is missing or readable by now (another
-    // running copy set it aside first). The content is never deleted.
+    // running copy set it aside first), and always on Windows. The content is
+    // never deleted.
     std::filesystem::path SetAside() const;
 
   private:

@@ -29,6 +29,12 @@ std::uint32_t NextRandom() {
 std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::string_view prefix,
                                      std::string_view suffix, std::string_view content,
                                      const std::function<std::uint32_t()>& draw) {
+    // A separator would put the file in another folder, a NUL cut its name.
+    for (const std::string_view part : {prefix, suffix}) {
+        if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+            ThrowSystemError("Не удалось создать временный файл в", folder, EINVAL);
+        }
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         char digits[9];
         std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(draw()));

@@ -21,7 +21,7 @@ std::uint32_t NextRandom();
 
 // Creates `folder`/`prefix`XXXXXXXX`suffix` holding `content`, drawing new
 // digits from `draw` while the name is taken, and returns its path. Throws
-// FileError.
+// FileError, also for a prefix or suffix holding "/" or a NUL.
 std::filesystem::path CreateTempFile(const std::filesystem::path& folder, std::string_view prefix,
                                      std::string_view suffix, std::string_view content,
                                      const std::function<std::uint32_t()>& draw = NextRandom);

@@ -1,6 +1,5 @@
 #include "platform/tick_count.h"
 
-#include <chrono>
 #include <utility>
 
 namespace nbx {
@@ -17,9 +16,7 @@ std::uint32_t GetTickCount() {
     if (const auto& source = Source()) {
         return source();
     }
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    return static_cast<std::uint32_t>(SystemTickCount());
 }
 
 void SetTickCountSource(std::function<std::uint32_t()> clock) {

@@ -11,6 +11,10 @@ namespace nbx {
 // value wraps around after about 49.7 days, so callers compare differences.
 std::uint32_t GetTickCount();
 
+// The system's own millisecond count since it started (GetTickCount64 on
+// Windows, the monotonic clock elsewhere), which GetTickCount wraps.
+std::uint64_t SystemTickCount();
+
 // Makes GetTickCount read `clock` instead, so that tests can move time by
 // hand; an empty function returns to the real clock.
 void SetTickCountSource(std::function<std::uint32_t()> clock);

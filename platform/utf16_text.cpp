@@ -130,7 +130,8 @@ void Utf16TextCheck::Judge(unsigned unit) {
             failed_ = true;
         }
     }
-    failed_ |= others_ > allowedOthersAtMost_;
+    // A marked text needs only plausible characters, so the share may not end it early.
+    failed_ |= !marked_ && others_ > allowedOthersAtMost_;
 }
 
 bool Utf16TextCheck::Finish() {

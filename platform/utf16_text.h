@@ -25,7 +25,8 @@ bool LooksLikeUtf16Text(std::string_view bytes);
 // judged once the next one has come, since a NUL unit is only allowed last.
 class Utf16TextCheck {
   public:
-    // With the total size known, 8-bit text is given up on early.
+    // With the total size known, 8-bit text is given up on early (a text
+    // that starts with the mark FF FE is not: its characters decide).
     explicit Utf16TextCheck(std::optional<std::uint64_t> totalSize = std::nullopt);
 
     void Feed(std::string_view block);

@@ -704,14 +704,19 @@ std::string Utf8ToAnsiReplacing(std::string_view bytes) {
     return text;
 }
 
-void AppendUtf8(char16_t code, std::string& bytes) {
+void AppendUtf8(char32_t code, std::string& bytes) {
     if (code < 0x80) {
         bytes += static_cast<char>(code);
     } else if (code < 0x800) {
         bytes += static_cast<char>(0xC0 | code >> 6);
         bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         bytes += static_cast<char>(0xE0 | code >> 12);
+        bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | code >> 18);
+        bytes += static_cast<char>(0x80 | (code >> 12 & 0x3F));
         bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
         bytes += static_cast<char>(0x80 | (code & 0x3F));
     }

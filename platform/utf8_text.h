@@ -133,8 +133,8 @@ std::optional<std::string> Utf8ToAnsi(std::string_view bytes, std::size_t* first
 // every byte that is no UTF-8, as one "?".
 std::string Utf8ToAnsiReplacing(std::string_view bytes);
 
-// Appends a character of the Basic Multilingual Plane as UTF-8.
-void AppendUtf8(char16_t code, std::string& bytes);
+// Appends a character as UTF-8.
+void AppendUtf8(char32_t code, std::string& bytes);
 
 // The 8-bit text as UTF-8; every byte has its character.
 std::string AnsiToUtf8(std::string_view text);

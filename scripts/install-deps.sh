@@ -15,9 +15,10 @@ packages=(
   libx11-dev
   highlight python3-pygments enca uchardet fpc-source gnuplot-nox time
   libc-bin
-  clang libclang-rt-14-dev strace
+  clang libclang-rt-14-dev strace acl attr
   librsvg2-bin desktop-file-utils appstream man-db
   dpkg-dev file lintian
+  g++-mingw-w64-x86-64-posix wine64 locales
 )
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -37,4 +38,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows tests also run on a Russian system (code page 1251), which Wine
+# takes from a Russian locale of the host.
+if ! locale -a | grep -qi '^ru_RU\.utf-\?8$'; then
+  "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

@@ -3,7 +3,8 @@
 # With --sanitize the build and the tests use AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-sanitize/. Without it, the Debian
 # package is then made from build/, installed, tried and purged
-# (scripts/test-install.sh, as root only).
+# (scripts/test-install.sh, as root only), and the Windows build is made and
+# tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -23,4 +24,7 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 if [ "$build" = build ]; then
   bash scripts/test-install.sh "$build"
+  # The parts without Qt built for Windows and tested under Wine, against
+  # this build's norbix-tool.
+  bash scripts/test-windows.sh "$build"
 fi

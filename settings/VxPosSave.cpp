@@ -4,7 +4,45 @@
 #include "settings/settings_records.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace nbx {
+
+QRect OntoAScreen(const QRect& frame, const QList<QRect>& screens) {
+    // Enough to take hold of it: a stretch of its width and of its height.
+    const int wide = std::min(frame.width(), 100);
+    const int high = std::min(frame.height(), 50);
+    const QRect* nearest = nullptr;
+    qint64 nearestDistance = std::numeric_limits<qint64>::max();
+    for (const QRect& screen : screens) {
+        const QRect seen = screen.intersected(frame);
+        if (seen.width() >= wide && seen.height() >= high) {
+            return frame;
+        }
+        const QPoint apart = screen.center() - frame.center();
+        const qint64 distance = qint64{apart.x()} * apart.x() + qint64{apart.y()} * apart.y();
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = &screen;
+        }
+    }
+    if (nearest == nullptr) {
+        return frame;
+    }
+    QRect placed(frame.topLeft(), frame.size().boundedTo(nearest->size()));
+    placed.moveLeft(
+        std::clamp(placed.left(), nearest->left(), nearest->right() - placed.width() + 1));
+    placed.moveTop(
+        std::clamp(placed.top(), nearest->top(), nearest->bottom() - placed.height() + 1));
+    return placed;
+}
+
+}  // namespace nbx
 
 TVxPosSave::TVxPosSave(QWidget* owner) : QObject(owner), owner_(owner) {
     owner_->installEventFilter(this);
@@ -45,8 +83,14 @@ void TVxPosSave::RestorePlacement() {
             if (const auto place = nbx::PlacementRecord::Decode(*bytes)) {
                 const QRect frame = owner_->frameGeometry();
                 const QSize border = frame.size() - owner_->geometry().size();
-                owner_->move(place->left, place->top);
-                owner_->resize(place->width - border.width(), place->height - border.height());
+                QList<QRect> screens;
+                for (const QScreen* screen : QGuiApplication::screens()) {
+                    screens << screen->availableGeometry();
+                }
+                const QRect placed = nbx::OntoAScreen(
+                    QRect(place->left, place->top, place->width, place->height), screens);
+                owner_->move(placed.topLeft());
+                owner_->resize(placed.width() - border.width(), placed.height() - border.height());
             }
         }
     } catch (const std::exception&) {

@@ -2,10 +2,22 @@
 // the window moves or changes size, put back whenever it is shown.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 class QWidget;
+
+namespace nbx {
+
+// Where a window of the stored `frame` goes: there, where enough of it is
+// on one of `screens` to be reached and moved; otherwise onto the screen
+// nearest to it, smaller where it must be, so that it never opens out of
+// sight after a screen has gone.
+QRect OntoAScreen(const QRect& frame, const QList<QRect>& screens);
+
+}  // namespace nbx
 
 class TVxPosSave : public QObject {
     Q_OBJECT

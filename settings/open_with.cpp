@@ -1,5 +1,7 @@
 #include "settings/open_with.h"
 
+#include <stdexcept>
+
 namespace nbx {
 
 std::string QuoteExecArgument(std::string_view argument) {
@@ -16,14 +18,32 @@ std::string QuoteExecArgument(std::string_view argument) {
         quoted += ch;
     }
     quoted += '"';
-    // The value of a key is a string, whose own escape for a backslash is
-    // a second one.
+    // The value of a key is a string, read before the quoting: a backslash
+    // and the line-break characters take its own escapes, so that no break
+    // ends the line and starts a key of its own.
     std::string escaped;
     for (const char ch : quoted) {
-        if (ch == '\\') {
-            escaped += '\\';
+        switch (ch) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
+                    throw std::invalid_argument(
+                        "путь к программе содержит управляющий символ, который ярлык не может "
+                        "передать");
+                }
+                escaped += ch;
         }
-        escaped += ch;
     }
     return escaped;
 }
@@ -31,12 +51,14 @@ std::string QuoteExecArgument(std::string_view argument) {
 std::string OpenWithDesktopEntry(std::string_view executablePath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Open with NORBIX\n"
-           "Comment=Norbix, a plain-text editor for Russian text\n"
+           "Name=" +
+           std::string(kOpenWithName) +
+           "\n"
+           "Comment=Редактор русского текста в любой кодировке\n"
            "Exec=" +
            QuoteExecArgument(executablePath) +
            " %f\n"
-           "MimeType=application/octet-stream;text/plain;\n"
+           "MimeType=text/plain;text/x-pascal;text/html;\n"
            "NoDisplay=true\n"
            "Terminal=false\n";
 }

@@ -34,6 +34,11 @@ void RefreshDesktopDatabase(const std::filesystem::path& folder) {
     }
 }
 
+// The lists of the form of new documents, in the order of the values stored.
+constexpr const char* kEncodingTitles[] = {"Windows-1251", "DOS (CP866)", "KOI8-R",
+                                           "UTF-8",        "UTF-16LE",    "UTF-16BE"};
+constexpr const char* kLineEndTitles[] = {"CR LF (Windows)", "LF (Linux)", "CR (Mac)"};
+
 }  // namespace
 
 TParamForm::TParamForm(TForm1* owner)
@@ -51,6 +56,13 @@ TParamForm::TParamForm(TForm1* owner)
     connect(ui->Button5, &QPushButton::clicked, this, &TParamForm::Button5Click);
     connect(ui->TrackBar1, &QSlider::valueChanged, this, &TParamForm::TrackBar1Change);
     connect(ui->TrackBar2, &QSlider::valueChanged, this, &TParamForm::TrackBar2Change);
+    connect(ui->CheckBox9, &QCheckBox::toggled, this, &TParamForm::CheckBox9Click);
+    for (const char* title : kEncodingTitles) {
+        ui->ComboBox2->addItem(QString::fromUtf8(title));
+    }
+    for (const char* title : kLineEndTitles) {
+        ui->ComboBox3->addItem(QString::fromUtf8(title));
+    }
 }
 
 TParamForm::~TParamForm() = default;
@@ -91,6 +103,8 @@ void TParamForm::ReadParams() {
     TrackBar2Change(ui->TrackBar2->value());
     ui->CheckBox1->setChecked(values.Flag("AutoDetectCP"));
     ui->CheckBox2->setChecked(values.Flag("ShowCPDlg"));
+    ui->CheckBox9->setChecked(values.AddedFlag("DetectWholeText"));
+    CheckBox9Click(ui->CheckBox9->isChecked());
     ui->CheckBox3->setChecked(values.Flag("DrawDosTables"));
     ui->UpDown1->setValue(values.Integer("WheelSpeed"));
     ui->CheckBox4->setChecked(values.Flag("StdBar"));
@@ -110,6 +124,9 @@ void TParamForm::ReadParams() {
     ui->SpinEdit1->setValue(values.Integer("AutoSaveDelay") / 60000);
     ui->Edit4->setText(values.Text("SyntaxMask"));
     ui->Edit3->setText(values.Text("FontExample"));
+    // As the window read them: a settings file of before has none.
+    ui->ComboBox2->setCurrentIndex(static_cast<int>(owner_->NewFileForm.encoding));
+    ui->ComboBox3->setCurrentIndex(static_cast<int>(owner_->NewFileForm.lineEnd));
     values.ReportReplaced(this);
 }
 
@@ -131,6 +148,7 @@ void TParamForm::SaveParams() {
         {"CP_numpart", ui->TrackBar2->value()},
         {"AutoDetectCP", flag(ui->CheckBox1)},
         {"ShowCPDlg", flag(ui->CheckBox2)},
+        {"DetectWholeText", flag(ui->CheckBox9)},
         {"DrawDosTables", flag(ui->CheckBox3)},
         {"WheelSpeed", ui->UpDown1->value()},
         {"StdBar", flag(ui->CheckBox4)},
@@ -144,12 +162,17 @@ void TParamForm::SaveParams() {
         {"AutoSaveDelay", delay},
         {"SyntaxMask", ui->Edit4->text().toStdString()},
         {"FontExample", ui->Edit3->text().toStdString()},
+        {"NewFileEncoding", ui->ComboBox2->currentIndex()},
+        {"NewFileLineEnd", ui->ComboBox3->currentIndex()},
     };
     nbx::WriteSetting(this, values.front().name, [&] { key->WriteValues(values); });
 }
 
 void TParamForm::Button1Click() {
     SaveParams();
+    if (shellVerbChoice_) {
+        RegisterShellVerb(*shellVerbChoice_);
+    }
     owner_->LoadParams(TForm1::FontLoading::kKeep);
     accept();
 }
@@ -159,17 +182,25 @@ void TParamForm::Button2Click() {
 }
 
 void TParamForm::Button3Click() {
-    RegisterShellVerb(true);
+    shellVerbChoice_ = true;
 }
 
 void TParamForm::Button4Click() {
-    RegisterShellVerb(false);
+    shellVerbChoice_ = false;
 }
 
 void TParamForm::Button5Click() {
     if (const auto chosen = nbx::Dialogs().ChooseColour(this, lastDialogColour_)) {
         lastDialogColour_ = *chosen;
         SetPanelColour(nbx::ValueOfColour(*chosen));
+    }
+}
+
+void TParamForm::CheckBox9Click(bool wholeText) {
+    // The sliders set the sampling rule, which the whole text replaces.
+    for (QWidget* sampling : std::initializer_list<QWidget*>{
+             ui->Label1, ui->Label3, ui->TrackBar1, ui->Label2, ui->Label4, ui->TrackBar2}) {
+        sampling->setEnabled(!wholeText);
     }
 }
 
@@ -202,8 +233,8 @@ void TParamForm::RegisterShellVerb(bool install) {
     } catch (const std::exception& error) {
         nbx::Dialogs().MessageBox(
             this,
-            QStringLiteral("Не удалось изменить команду \"Open with NORBIX\": %1")
-                .arg(QString::fromUtf8(error.what())),
+            QStringLiteral("Не удалось изменить команду \"%1\": %2")
+                .arg(QString::fromUtf8(nbx::kOpenWithName), QString::fromUtf8(error.what())),
             QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
         return;
     }

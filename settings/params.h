@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TParamForm;
@@ -20,7 +21,7 @@ class TParamForm : public QDialog {
 
     void ReadParams();
     void SaveParams();
-    // Installs (true) or removes (false) the "Open with NORBIX" entry.
+    // Installs (true) or removes (false) the "Открыть в NORBIX" entry.
     void RegisterShellVerb(bool install);
 
     std::unique_ptr<Ui::TParamForm> ui;
@@ -33,6 +34,7 @@ class TParamForm : public QDialog {
     void Button5Click();
     void TrackBar1Change(int position);
     void TrackBar2Change(int position);
+    void CheckBox9Click(bool wholeText);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +45,9 @@ class TParamForm : public QDialog {
 
     TForm1* owner_;
     std::int32_t panelColour_ = 0;
+    // What "Установить" or "Удалить" chose for the "Open with" entry, done
+    // on OK only.
+    std::optional<bool> shellVerbChoice_;
     // The colour dialog starts where it was left, black in each new opening.
     QColor lastDialogColour_ = Qt::black;
 };

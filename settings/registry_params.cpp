@@ -28,8 +28,8 @@ void TForm1::CreateDefRegParams() {
     if (!key || key->ValueExists(nbx::kDefaultsMarker)) {
         return;
     }
-    nbx::WriteSetting(this, nbx::DefaultSettings().front().name,
-                      [&] { key->WriteValues(nbx::DefaultSettings()); });
+    // Values already there stay: a file cut before the marker keeps them.
+    nbx::CompleteDefaults(this, *key);
 }
 
 void TForm1::LoadParams(FontLoading font) {
@@ -44,15 +44,20 @@ void TForm1::LoadParams(FontLoading font) {
         ApplyFontParams(values);
     }
     DrawDosTables = values.Flag("DrawDosTables");
-    SampleStep = values.Integer("Cp_total");
     SampleLength = values.Integer("CP_numpart");
     if (SampleLength < 1) {
         // A hand-edited divisor of 0 or less would divide by zero.
         values.MarkReplaced("CP_numpart");
         SampleLength = std::get<std::int32_t>(nbx::DefaultSetting("CP_numpart")->data);
     }
-    SampleStep /= SampleLength;
+    // Within what the options offer, and no larger divisor than the amount
+    // it divides: a step of 0 would turn the recognition off unseen.
+    SampleLength = values.Within("CP_numpart", SampleLength, 1, nbx::kMaxSampledText);
+    SampleStep =
+        values.Within("Cp_total", values.Integer("Cp_total"), SampleLength, nbx::kMaxSampledText) /
+        SampleLength;
     AutoDetectCP = values.Flag("AutoDetectCP");
+    DetectWholeText = values.AddedFlag("DetectWholeText");
     ShowCPDlg = values.Flag("ShowCPDlg");
     // The form of new documents: absent from settings written before there
     // was one, which is no fault; a value out of range is.

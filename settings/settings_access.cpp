@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -131,6 +132,14 @@ std::int32_t SettingsReader::Integer(std::string_view name) {
     return fallback ? std::get<std::int32_t>(fallback->data) : 0;
 }
 
+bool SettingsReader::AddedFlag(std::string_view name) {
+    if (!key_.ValueExists(name)) {
+        const RegValue* fallback = DefaultSetting(name);
+        return fallback && std::get<std::int32_t>(fallback->data) != 0;
+    }
+    return Flag(name);
+}
+
 QString SettingsReader::Text(std::string_view name) {
     if (const auto value = key_.ReadString(name)) {
         return QString::fromStdString(*value);
@@ -150,6 +159,15 @@ std::vector<std::uint8_t> SettingsReader::Binary(std::string_view name) {
                     : std::vector<std::uint8_t>();
 }
 
+std::int32_t SettingsReader::Within(std::string_view name, std::int32_t value, std::int32_t lowest,
+                                    std::int32_t highest) {
+    const std::int32_t within = std::clamp(value, lowest, highest);
+    if (within != value) {
+        moved_ << QStringLiteral("\"%1\" = %2").arg(FromUtf8(name)).arg(within);
+    }
+    return within;
+}
+
 void SettingsReader::MarkReplaced(std::string_view name) {
     const QString shown = FromUtf8(name);
     if (!replaced_.contains(shown, Qt::CaseInsensitive)) {
@@ -158,18 +176,47 @@ void SettingsReader::MarkReplaced(std::string_view name) {
 }
 
 void SettingsReader::ReportReplaced(QWidget* owner) const {
-    if (replaced_.isEmpty()) {
+    QStringList said;
+    if (!replaced_.isEmpty()) {
+        qCInfo(lcNorbix) << "settings values replaced by their defaults:" << replaced_;
+        said << (replaced_.size() == 1
+                     ? QStringLiteral("В настройках нет верного значения %1; взято значение "
+                                      "по умолчанию.")
+                           .arg(Quoted(replaced_))
+                     : QStringLiteral("В настройках нет верных значений %1; взяты значения "
+                                      "по умолчанию.")
+                           .arg(Quoted(replaced_)));
+    }
+    if (!moved_.isEmpty()) {
+        said << QStringLiteral("Значения вне допустимых пределов заменены ближайшими: %1.")
+                    .arg(moved_.join(QStringLiteral(", ")));
+    }
+    if (!said.isEmpty()) {
+        ShowSettingsError(owner, said.join(QLatin1Char(' ')));
+    }
+}
+
+void CompleteDefaults(QWidget* owner, RegistryKey& key) {
+    std::vector<RegValue> missing;
+    QStringList names;
+    for (const RegValue& value : DefaultSettings()) {
+        if (!key.ValueExists(value.name)) {
+            missing.push_back(value);
+            if (value.name != kDefaultsMarker) {
+                names << FromUtf8(value.name);
+            }
+        }
+    }
+    if (missing.empty() ||
+        !WriteSetting(owner, missing.front().name, [&] { key.WriteValues(missing); })) {
         return;
     }
-    qCInfo(lcNorbix) << "settings values replaced by their defaults:" << replaced_;
-    ShowSettingsError(owner,
-                      replaced_.size() == 1
-                          ? QStringLiteral("В настройках нет верного значения %1; взято значение "
-                                           "по умолчанию.")
-                                .arg(Quoted(replaced_))
-                          : QStringLiteral("В настройках нет верных значений %1; взяты значения "
-                                           "по умолчанию.")
-                                .arg(Quoted(replaced_)));
+    if (missing.size() < DefaultSettings().size() && !names.isEmpty()) {
+        qCInfo(lcNorbix) << "settings completed with their defaults:" << names;
+        ShowSettingsError(owner, QStringLiteral("В файле настроек не хватало значений %1; они "
+                                                "заданы по умолчанию.")
+                                     .arg(Quoted(names)));
+    }
 }
 
 }  // namespace nbx

@@ -27,6 +27,11 @@ RegistryStore ProgramSettings();
 std::optional<RegistryKey> OpenSettingsKey(QWidget* owner, bool create,
                                            std::string_view keyPath = kSettingsKey);
 
+// Writes the defaults that `key` lacks, leaving the values it has; where it
+// had some but not all (a file cut short, or edited by hand), the user is
+// told which were added.
+void CompleteDefaults(QWidget* owner, RegistryKey& key);
+
 // Runs `write`; a failure is shown in an error box naming the value.
 // Returns whether it succeeded.
 bool WriteSetting(QWidget* owner, std::string_view name, const std::function<void()>& write);
@@ -38,18 +43,26 @@ class SettingsReader {
     explicit SettingsReader(const RegistryKey& key) : key_(key) {}
 
     std::int32_t Integer(std::string_view name);
+    // `value` of `name` brought into [lowest, highest]; the reader remembers
+    // a value it moved.
+    std::int32_t Within(std::string_view name, std::int32_t value, std::int32_t lowest,
+                        std::int32_t highest);
     bool Flag(std::string_view name) { return Integer(name) != 0; }
+    // A flag that settings written before it existed lack: missing, it reads as
+    // its default without a word; of another kind, it is replaced as any other.
+    bool AddedFlag(std::string_view name);
     QString Text(std::string_view name);
     std::vector<std::uint8_t> Binary(std::string_view name);
     // For records that decode only at their own length.
     void MarkReplaced(std::string_view name);
 
-    // One message naming every value that was replaced, if any.
+    // One message naming every value that was replaced or moved, if any.
     void ReportReplaced(QWidget* owner) const;
 
   private:
     const RegistryKey& key_;
     QStringList replaced_;
+    QStringList moved_;  // "name" = the value taken
 };
 
 }  // namespace nbx

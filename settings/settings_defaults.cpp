@@ -41,6 +41,7 @@ const std::vector<RegValue>& DefaultSettings() {
         {"ShowFullPath", 0},
         {"AutoSaveDelay", 0},
         {"SyntaxMask", std::string("pas dfm dpr")},
+        {"DetectWholeText", 1},
     };
     return defaults;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/registry_store.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,9 @@ inline constexpr char kSettingsKey[] = "HKEY_CURRENT_USER\\Software\\Quorvane\\N
 
 // The marker that says the defaults have been written.
 inline constexpr char kDefaultsMarker[] = "ins";
+
+// The most text the recognition samples ("CP_total"), as the options offer.
+inline constexpr std::int32_t kMaxSampledText = 50000;
 
 // The 22 defaults in the order they are written ("Cp_numpart" spelled so).
 const std::vector<RegValue>& DefaultSettings();

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,11 +18,21 @@ namespace {
 
 constexpr const char* kReadFailed = "Не удалось прочитать файл";
 
+std::string TemporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+[[noreturn]] void ThrowHeldTooLong(std::uint64_t limit) {
+    throw FileError("Вывод длиннее " + std::to_string(limit) +
+                    " байт: столько можно удержать до конца ввода во временной папке \"" +
+                    TemporaryFolder() + "\"");
+}
+
 // A file in the temporary folder that no one else can open: no name at all
 // where the file system allows it, else a fresh name removed at once.
 int OpenPrivateFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    const std::string folder = TemporaryFolder();
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         return fd;
@@ -122,22 +134,6 @@ Output::Output(std::ostream& out, std::size_t writeSize) : out_(out), writeSize_
     }
 }
 
-void Output::Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-    if (!out_) {
-        throw WriteError();
-    }
-}
-
-void Output::Finish() {
-    Flush();
-    out_.flush();
-    if (!out_) {
-        throw WriteError();
-    }
-}
-
 HeldBytes::~HeldBytes() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -145,6 +141,10 @@ HeldBytes::~HeldBytes() {
 }
 
 void HeldBytes::Append(std::string_view bytes) {
+    held_ += bytes.size();
+    if (held_ > heldLimit_) {
+        ThrowHeldTooLong(heldLimit_);
+    }
     memory_ += bytes;
     if (memory_.size() > memoryLimit_) {
         Spill();
@@ -154,9 +154,17 @@ void HeldBytes::Append(std::string_view bytes) {
 void HeldBytes::Spill() {
     if (fd_ < 0) {
         fd_ = OpenPrivateFile();
+        struct statvfs disk {};
+        if (::fstatvfs(fd_, &disk) == 0) {
+            heldLimit_ = std::min<std::uint64_t>(
+                heldLimit_, std::uint64_t{disk.f_bavail} * disk.f_frsize + memory_.size());
+        }
+        if (held_ > heldLimit_) {
+            ThrowHeldTooLong(heldLimit_);
+        }
     }
     if (const int error = WriteAll(fd_, memory_)) {
-        ThrowSystemError("Не удалось записать временный файл", "", error);
+        ThrowSystemError("Не удалось записать временный файл в", TemporaryFolder(), error);
     }
     memory_.clear();
 }
@@ -166,7 +174,7 @@ void HeldBytes::StartReadBack() {
         Spill();
     }
     if (::lseek(fd_, 0, SEEK_SET) != 0) {
-        ThrowSystemError(kReadFailed, "", errno);
+        ThrowSystemError("Не удалось прочитать временный файл в", TemporaryFolder(), errno);
     }
 }
 
@@ -177,7 +185,7 @@ std::size_t HeldBytes::ReadBack(char* buffer, std::size_t size) {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            ThrowSystemError(kReadFailed, "", errno);
+            ThrowSystemError("Не удалось прочитать временный файл в", TemporaryFolder(), errno);
         }
     }
 }

@@ -99,11 +99,17 @@ class Output {
     std::string buffer_;
 };
 
+// The most output held back: an endless input must not fill the disk.
+inline constexpr std::uint64_t kMaxHeldBytes = std::uint64_t{1} << 30;
+
 // Bytes kept for later, in memory up to a limit and past it in a temporary
-// file of this process alone (created exclusively, without a name).
+// file of this process alone (created exclusively, without a name). No more
+// than `heldLimit` bytes, nor more than the temporary folder has free when
+// the file is made: past that, Append throws FileError naming the limit.
 class HeldBytes {
   public:
-    explicit HeldBytes(std::size_t memoryLimit) : memoryLimit_(memoryLimit) {}
+    explicit HeldBytes(std::size_t memoryLimit, std::uint64_t heldLimit = kMaxHeldBytes)
+        : memoryLimit_(memoryLimit), heldLimit_(heldLimit) {}
     ~HeldBytes();
     HeldBytes(const HeldBytes&) = delete;
     HeldBytes& operator=(const HeldBytes&) = delete;
@@ -119,6 +125,8 @@ class HeldBytes {
     std::size_t ReadBack(char* buffer, std::size_t size);
 
     std::size_t memoryLimit_;
+    std::uint64_t heldLimit_;
+    std::uint64_t held_ = 0;
     std::string memory_;
     int fd_ = -1;
 };

@@ -1,15 +1,21 @@
-#include "platform/version.h"
+#include "platform/file_io.h"
 #include "tool/norbix_tool.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
-#include <string_view>
 
 int main(int argc, char* argv[]) {
+    nbx::ReserveStandardDescriptors();
     std::ios::sync_with_stdio(false);
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << "norbix-tool " NORBIX_VERSION "\n";
-        return 0;
+    const int status = nbx::tool::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin,
+                                      std::cout, std::cerr);
+    // The output is written; its last words may still fail where it goes
+    // (a file system that reports errors on close).
+    if (status == 0 && ::close(STDOUT_FILENO) != 0 && errno != EBADF) {
+        std::cerr << "norbix-tool: write error\n";
+        return 1;
     }
-    return nbx::tool::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
-                          std::cerr);
+    return status;
 }

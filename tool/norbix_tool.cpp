@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
+#include "platform/version.h"
 #include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_profile.h"
@@ -100,12 +101,16 @@ constexpr char kUnwrapHelp[] =
     "\n"
     "  --help   display this help and exit\n";
 
+// The most of a word from a pipe that stats keeps to show it.
+constexpr std::size_t kLongestKeptWord = std::size_t{1} << 20;
+
 constexpr char kStatsHelp[] =
     "Usage: norbix-tool stats FILE\n"
     "Print the statistics of FILE as the editor's statistics window shows them,\n"
     "one row per line: the row number (0 to 15), a tab, the value. Rows\n"
     "without a value are left out; for \"-\" the file rows read as for an\n"
-    "untitled document.\n"
+    "untitled document. The longest word of standard input, a FIFO or a\n"
+    "device is shown as \"(...)\" when it is longer than 1 MiB.\n"
     "\n"
     "  --help   display this help and exit\n";
 
@@ -619,7 +624,7 @@ void Highlight(Arguments& args, const Streams& io) {
     }
     SyntaxProfile colours;
     if (profile) {
-        ReadSyntaxProfile(*profile, colours);
+        ReadSyntaxProfile(Utf8Path(*profile), colours);
     }
     Input input(*file, io.in);
     RtfFontName = font;
@@ -744,8 +749,9 @@ void Unwrap(Arguments& args, const Streams& io) {
 void Stats(Arguments& args, const Streams& io) {
     const std::string file = FileOnly(args);
     Input input(file, io.in);
-    // A word of a regular file can be read again; one from a pipe is kept.
-    TextCounter counter(input.Size() ? io.blockSize : SIZE_MAX);
+    // A word of a regular file can be read again; one from a pipe is kept
+    // up to a limit, and a longer one is shown by its length alone.
+    TextCounter counter(input.Size() ? io.blockSize : kLongestKeptWord);
     std::uint64_t position = 0;
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
         counter.AddText(block, position);
@@ -763,8 +769,12 @@ void Stats(Arguments& args, const Streams& io) {
         const std::optional<std::uint64_t> word = counter.LongestWordPosition();
         if (row == 6 && word) {
             io.out.Write("6\t" + std::to_string(counts.longestWordLength) + " (");
-            input.ReadAt(*word, static_cast<std::uint64_t>(counts.longestWordLength),
-                         [&](std::string_view bytes) { io.out.Write(bytes); });
+            if (input.Size()) {
+                input.ReadAt(*word, static_cast<std::uint64_t>(counts.longestWordLength),
+                             [&](std::string_view bytes) { io.out.Write(bytes); });
+            } else {
+                io.out.Write("...");
+            }
             io.out.Write(")\n");
             continue;
         }
@@ -804,6 +814,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const std::string& command = args[0];
     if (command == "--help") {
         return WriteOut(kMainHelp, out, err);
+    }
+    if (command == "--version" && args.size() == 1) {
+        return WriteOut("norbix-tool " NORBIX_VERSION "\n", out, err);
     }
     struct Command {
         const char* name;

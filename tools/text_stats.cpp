@@ -1,13 +1,8 @@
 #include "tools/text_stats.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -46,10 +41,6 @@ constexpr std::array<std::uint8_t, 256> kByteKind = [] {
     }
     return table;
 }();
-
-[[noreturn]] void ThrowOpenError(const std::filesystem::path& path, int error) {
-    throw FileError("Не удалось открыть файл \"" + path.string() + "\": " + std::strerror(error));
-}
 
 }  // namespace
 
@@ -472,30 +463,6 @@ std::string AttributeText(const FileAttributes& attributes) {
     return text;
 }
 
-FileFacts ReadFileFacts(const std::filesystem::path& path) {
-    FileFacts facts;
-    // Not blocking: a FIFO opens at once, with or without a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowOpenError(path, errno);
-    }
-    struct stat info {};
-    const int statResult = ::fstat(fd, &info);
-    const int statError = errno;
-    ::close(fd);
-    if (statResult != 0) {
-        ThrowOpenError(path, statError);
-    }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
-    facts.regular = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
-    facts.attributes.directory = S_ISDIR(info.st_mode);
-    facts.attributes.readOnly = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
-    facts.attributes.hidden = path.filename().native().starts_with('.');
-    struct stat link {};
-    facts.attributes.symbolicLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    return facts;
-}
-
 std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
     // to_chars, not printf: the C library's locale must not pick the separator.
     char buffer[64];
@@ -532,7 +499,7 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     FileFacts facts;
     std::string attributes = "None";
     if (fileName != kUntitled) {
-        facts = ReadFileFacts(std::filesystem::path(fileName));
+        facts = ReadFileFacts(Utf8Path(fileName));
         attributes = AttributeText(facts.attributes);
     }
 

@@ -71,9 +71,9 @@ class TextCounter {
     bool afterCr_ = false;
 };
 
-// File attributes as the window names them. On Linux: read-only when the
-// user may not write the file, hidden when its name starts with ".";
-// system, volume id and archive are never set there.
+// File attributes as the window names them. On Windows the file's own; on
+// Linux: read-only when the user may not write the file, hidden when its
+// name starts with "."; system, volume id and archive are never set there.
 struct FileAttributes {
     bool readOnly = false;
     bool hidden = false;

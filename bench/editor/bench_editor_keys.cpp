@@ -36,6 +36,7 @@
 #include "app/main.h"
 #include "bench/support/bench_support.h"
 #include "editor/VxRichEdit.h"
+#include "platform/recovery_store.h"
 #include "platform/tick_count.h"
 #include "tests/support/russian_sample.h"
 
@@ -108,7 +109,7 @@ int Measure(const char* file, std::size_t size, int argc, char** argv) {
         [&] { return 1'000'000 + static_cast<std::uint32_t>(MsSince(started)) + pauses; });
     // Fresh settings: no code-page dialog, no highlighting.
     QTemporaryDir settings;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
         qputenv(variable, QFile::encodeName(settings.path()));
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -185,6 +186,15 @@ int Measure(const char* file, std::size_t size, int argc, char** argv) {
     met = met && memoryOk;
     std::printf("  snapshots after %d steps (%d records): %.1f MiB = %.3fx the document  %s\n",
                 3 * kCycles, records, stored / (1 << 20), ratio, memoryOk ? "met" : "MISSED");
+    // The unsaved text goes to the recovery store in a pause of the keys,
+    // never between two of them: shown for what that pause costs.
+    const auto keeping = Clock::now();
+    form.RecoveryTimerTimer();
+    const double onWindow = MsSince(keeping);
+    form.Recovery->Finish();
+    std::printf("  unsaved text kept after a pause: %.1f ms on the window's thread, %.1f ms until "
+                "written\n",
+                onWindow, MsSince(keeping));
     std::fflush(stdout);
     return met ? 0 : 2;
 }

@@ -88,7 +88,7 @@ std::size_t WriteText(const std::string& unit, std::size_t size) {
 int Measure(const char* shape, std::size_t size, std::size_t expected, int argc, char** argv) {
     // Fresh settings: no code-page dialog, no highlighting.
     QTemporaryDir settings;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
         qputenv(variable, QFile::encodeName(settings.path()));
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

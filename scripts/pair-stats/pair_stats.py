@@ -144,3 +144,74 @@ def heldout_texts():
             continue
         texts.append(manual_page_text(read_gzip_text(path)))
     return texts
+
+
+# Russian text of Debian packages that neither build nor check the table: the message
+# catalogues and Qt translations of what is installed, and Vim's Russian files, whose
+# keymaps hold letters standing alone among Latin text.
+OTHER_GLOBS = [
+    "/usr/share/locale/ru/LC_MESSAGES/*.mo",
+    "/usr/share/vim/vim*/lang/ru*/LC_MESSAGES/*.mo",
+    "/usr/share/qt*/translations/*_ru.qm",
+    "/usr/share/vim/vim*/tutor/tutor.ru.utf-8",
+    "/usr/share/vim/vim*/keymap/russian-*.vim",
+    "/usr/share/vim/vim*/lang/menu_ru*.utf-8.vim",
+    "/usr/share/gnupg/help.ru.txt",
+]
+
+
+def message_catalogue_text(path):
+    """The translations of a gettext catalogue, one a line."""
+    import gettext
+
+    with open(path, "rb") as f:
+        catalogue = gettext.GNUTranslations(f)
+    return "\n".join(t for key, t in sorted(catalogue._catalog.items(), key=lambda kv: str(kv[0]))
+                     if key and t)
+
+
+def qt_translation_text(path):
+    """The translations of a Qt .qm file (UTF-16BE strings of tag 3), one a line."""
+    data = Path(path).read_bytes()
+    found = []
+    at = 16  # the magic number
+    while at + 5 <= len(data):
+        tag, length = data[at], int.from_bytes(data[at + 1:at + 5], "big")
+        at += 5
+        if tag == 0x69:  # the messages
+            block, i = data[at:at + length], 0
+            while i < len(block):
+                item = block[i]
+                i += 1
+                if item == 1:  # end of a message
+                    continue
+                if item == 5:
+                    i += 4
+                    continue
+                size = int.from_bytes(block[i:i + 4], "big")
+                i += 4
+                if size == 0xFFFFFFFF:
+                    continue
+                if item == 3:
+                    found.append(block[i:i + size].decode("utf-16-be", errors="replace"))
+                i += size
+        at += length
+    return "\n".join(found)
+
+
+def other_texts():
+    """One text per file of OTHER_GLOBS that holds Russian letters."""
+    import glob
+
+    texts = []
+    for pattern in OTHER_GLOBS:
+        for path in sorted(glob.glob(pattern)):
+            if path.endswith(".mo"):
+                text = message_catalogue_text(path)
+            elif path.endswith(".qm"):
+                text = qt_translation_text(path)
+            else:
+                text = Path(path).read_bytes().decode("utf-8", errors="replace")
+            if re.search("[а-яё]", text, re.I):
+                texts.append(text)
+    return texts

@@ -92,8 +92,10 @@ TEST_P(UnsavedYesTest, KeepsTheDocument) {
     if (c.untitled) {
         dialogs->saveAnswers.push_back(std::nullopt);
     } else {
-        // The folder is gone, so the write fails and says why.
+        // The folder is gone, so the write fails and says why. (The document
+        // never had a file there, so nobody else changed one.)
         form.FileName = PathOf(QStringLiteral("missing folder/doc.txt"));
+        form.DiskIdentity.reset();
     }
     dialogs->openAnswers.push_back(FileDialogAnswer{other, 1});  // asked only if it went on
     c.command(form);
@@ -138,6 +140,7 @@ TEST_F(CloseTest, FailedSaveKeepsTheDocumentModifiedAndSaysWhy) {
     form.redit->SetText("new");
     form.redit->SetModified(true);
     form.FileName = PathOf(QStringLiteral("missing folder/doc.txt"));
+    form.DiskIdentity.reset();
     form.FSaveExecute();
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Norbix 4.0"));

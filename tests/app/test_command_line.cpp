@@ -42,5 +42,23 @@ TEST(CommandLineTest, ReadsOptionsThenTheFile) {
     }
 }
 
+// The toolkit sees the program's name and what comes before "--" only.
+TEST(CommandLineTest, TheToolkitTakesNothingAfterTheDashes) {
+    const struct {
+        QStringList arguments;
+        int toolkit;
+    } cases[] = {
+        {{}, 1},
+        {{"letter.txt"}, 2},
+        {{"--", "-reverse"}, 1},
+        {{"-platform", "xcb", "--", "-title"}, 3},
+        {{"-reverse"}, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToolkitArgumentCount(c.arguments), c.toolkit)
+            << c.arguments.join(' ').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace nbx

@@ -4,6 +4,8 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
+#include "platform/file_identity.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"
@@ -812,16 +814,21 @@ class AutosaveTest : public FileCommandsTest {
     }
 };
 
-TEST_F(AutosaveTest, RewritesANamedDocumentEachPeriodAndClearsTheMark) {
-    Put("a.txt", "one");
+// Autosave writes a changed document with a file, and nothing else: not an
+// unchanged one, not over another program's change, never through a dialog.
+TEST_F(AutosaveTest, WritesOnlyAChangedNamedDocument) {
+    Put("a.txt", "one\n");
     TForm1 form({Work("a.txt")});
     EXPECT_FALSE(form.AutosaveTimer->isActive());
     SetDelay(form, 60000);
     EXPECT_TRUE(form.AutosaveTimer->isActive());
     EXPECT_EQ(form.AutosaveTimer->interval(), 60000);
-    if (form.ToolBar1) {
-        form.ToolBar1->hide();  // the Save button works all the same
-    }
+    const auto opened = IdentifyFile(ToPath(Work("a.txt")));
+
+    // Opened and untouched, the file stays as it is, line ends and all.
+    Tick(form);
+    EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "one\n"}}));
+    EXPECT_EQ(IdentifyFile(ToPath(Work("a.txt"))), opened);
 
     form.redit->SetText("two");
     form.redit->SetModified(true);
@@ -830,72 +837,60 @@ TEST_F(AutosaveTest, RewritesANamedDocumentEachPeriodAndClearsTheMark) {
     EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "two"}}));
     EXPECT_EQ(Panel(form, kModifiedPanel), QString());
 
-    // Unchanged since, it is written again.
+    // Saved, and then changed by another program: nothing more is written,
+    // and a change of the user's does not go over the other one by itself.
     Put("a.txt", "changed behind the editor's back");
     Tick(form);
-    EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "two"}}));
+    form.redit->SetText("three");
+    form.redit->SetModified(true);
+    Tick(form);
+    EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "changed behind the editor's back"}}));
+    EXPECT_TRUE(form.redit->Modified());
 
     SetDelay(form, 0);
     EXPECT_FALSE(form.AutosaveTimer->isActive());
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-TEST_F(AutosaveTest, AsksForANameEachPeriodUntilItHasOne) {
+TEST_F(AutosaveTest, AnUntitledDocumentOpensNoDialog) {
     TForm1 form({});
     SetDelay(form, 60000);
     form.redit->SetText("draft");
     form.redit->SetModified(true);
-    Answer(dialogs->saveAnswers, std::nullopt);
     Tick(form);
+    Tick(form);
+    EXPECT_TRUE(dialogs->saveRequests.empty());
     EXPECT_EQ(form.FileName, QStringLiteral("noname"));
     EXPECT_TRUE(form.redit->Modified());
-    Answer(dialogs->saveAnswers, Pick{"named.txt", 2});
-    Tick(form);
-    EXPECT_EQ(form.FileName, Work("named.txt"));
-    EXPECT_FALSE(form.redit->Modified());
-    Tick(form);  // no dialog any more
-    EXPECT_EQ(dialogs->saveRequests.size(), 2u);
-    EXPECT_EQ(WorkFiles(), (Files{{"named.txt", "draft"}}));
+    EXPECT_EQ(WorkFiles(), Files{});
 }
 
-// A period that ends while the Save dialog is open waits for the next one
-// instead of opening a second dialog over the first.
-class ReenteringDialogs final : public DialogService {
-  public:
-    TForm1* form = nullptr;
-    int saveDialogs = 0;
-    MessageButton MessageBox(QWidget*, const QString& text, const QString&, MessageIcon,
-                             int) override {
-        ADD_FAILURE() << text.toStdString();
-        return kButtonCancel;
-    }
-    std::optional<FileDialogAnswer> SaveFileName(QWidget*, const FileDialogRequest&) override {
-        if (++saveDialogs == 1) {
-            QMetaObject::invokeMethod(form->AutosaveTimer, "timeout");
-        }
-        return std::nullopt;
-    }
-    std::optional<FileDialogAnswer> OpenFileName(QWidget*, const FileDialogRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    void ShowModeless(QDialog&) override {}
-    int ExecModal(QDialog&) override { return 0; }
-};
-
-TEST_F(AutosaveTest, PeriodEndingWhileTheSaveDialogIsOpenOpensNoSecondOne) {
-    TForm1 form({});
+// A period that ends while a window of the program is open waits: above all
+// while the code-page dialog of a file being opened shows, when the editor
+// holds no text of that file yet.
+TEST_F(AutosaveTest, WaitsWhileAWindowOfTheProgramIsOpen) {
+    const std::string koi = KoiText();
+    Put("koi.txt", koi);
+    Put("a.txt", "one");
+    TForm1 form({Work("a.txt")});
     SetDelay(form, 60000);
-    auto reentering = std::make_unique<ReenteringDialogs>();
-    reentering->form = &form;
-    ReenteringDialogs* shown = reentering.get();
-    auto scripted = SetDialogs(std::move(reentering));
-    Tick(form);
-    EXPECT_EQ(shown->saveDialogs, 1);
-    Tick(form);
-    EXPECT_EQ(shown->saveDialogs, 2);
-    SetDialogs(std::move(scripted));
+    form.redit->SetText("changed");
+    form.redit->SetModified(true);
+    dialogs->modalActions.push_back([&](QDialog&) { Tick(form); });
+    form.N25Click();  // a modal window of the program
+    EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "one"}, {"koi.txt", koi}}));
+
+    Settings().WriteInteger("ShowCPDlg", 1);
+    form.LoadParams(TForm1::FontLoading::kKeep);
+    dialogs->messageAnswers.push_back(kButtonNo);  // the changes to a.txt go
+    Answer(dialogs->openAnswers, Pick{"koi.txt"});
+    dialogs->modalActions.push_back([&](QDialog& dialog) {
+        form.redit->SetModified(true);  // whatever the editor holds now
+        Tick(form);
+        dialog.reject();
+    });
+    form.FOpenExecute();
+    EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "one"}, {"koi.txt", koi}}));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Start-up of the main window and opening the file named on the command line.
 #include "app/main.h"
+#include "app/startup.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 #include "tests/support/window_test.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace nbx::test {
 namespace {
@@ -54,9 +59,12 @@ TEST_F(StartupTest, FileOnTheCommandLineIsShownByteForByte) {
     const QString path = WriteFile(QStringLiteral("all bytes.txt"), bytes);
 
     TForm1 form({path, QStringLiteral("ignored-second-argument")});
-    EXPECT_EQ(form.redit->Text(), bytes);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - all bytes.txt"));
     EXPECT_EQ(form.FileName, path);
+    // A table of every byte is no text of any code page: unconverted, each byte shows.
+    form.AutoDetectCP = false;
+    form.OpenFile(path);
+    EXPECT_EQ(form.redit->Text(), bytes);
     EXPECT_FALSE(form.redit->Modified());
     EXPECT_EQ(ViewEncoding, kViewWin);
     EXPECT_TRUE(dialogs->messages.empty());
@@ -149,6 +157,62 @@ TEST_F(StartupTest, StandardButtonsSpeakRussian) {
               QStringLiteral("Нет"));
     EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
               QStringLiteral("Отмена"));
+}
+
+// A save cut short left the old text of a file in the backup folder: the
+// next start names it and where the file was; a part of a copy, which the
+// file was never touched for, and a note whose copy is gone are removed
+// without a word once they are old enough to be no running save's.
+TEST_F(StartupTest, ACopyThatASaveCutShortLeftIsNamed) {
+    const QString state = PathOf(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    ASSERT_TRUE(QDir().mkpath(state + QStringLiteral("/norbix/backup")));
+    const QString folder = state + QStringLiteral("/norbix/backup/");
+    WriteFile(QStringLiteral("state/norbix/backup/0A1B2C3D-letter.txt"), "old text");
+    WriteFile(QStringLiteral("state/norbix/backup/0A1B2C3D.path"), "/home/u/letter.txt\n");
+    WriteFile(QStringLiteral("state/norbix/backup/99999999-part.txt"), "half");
+    WriteFile(QStringLiteral("state/norbix/backup/77777777-fresh.txt"), "a save under way");
+    WriteFile(QStringLiteral("state/norbix/backup/55555555.path"), "/home/u/gone.txt\n");
+    // Left long ago, unlike the copy a save has only just made.
+    for (const char* old : {"99999999-part.txt", "55555555.path"}) {
+        QFile file(folder + QLatin1String(old));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+    TForm1 form({});
+    ReportInterruptedSaves(&form);
+    qunsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    const QString text = dialogs->messages[0].text;
+    EXPECT_TRUE(text.contains(folder + QStringLiteral("0A1B2C3D-letter.txt")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/home/u/letter.txt"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("part.txt"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("fresh.txt"))) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("99999999-part.txt")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("55555555.path")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("77777777-fresh.txt")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0A1B2C3D-letter.txt")));
+
+    dialogs->messages.clear();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("0A1B2C3D-letter.txt")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    ReportInterruptedSaves(&form);
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A named pipe given on the command line is refused at once with a message,
+// not waited on: the window opens empty.
+TEST_F(StartupTest, APipeOnTheCommandLineIsRefusedAtOnce) {
+    const QString pipe = PathOf(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TForm1 form({pipe});
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("не обычный файл")))
+        << dialogs->messages[0].text.toStdString();
+    EXPECT_EQ(form.redit->Text(), "");
 }
 
 }  // namespace

@@ -66,4 +66,19 @@ TEST(ProgramOptionsTest, ToolPrintsTheSameVersion) {
     EXPECT_EQ(version.output, "norbix-tool " NORBIX_VERSION "\n");
 }
 
+// Output that cannot be written, to a full disk or a closed descriptor, is
+// an error and says so.
+TEST(ProgramOptionsTest, AnAnswerThatCannotBeWrittenIsAnError) {
+    for (const char* program : {NORBIX_PROGRAM, NORBIX_TOOL}) {
+        for (const char* option : {"--version", "--help"}) {
+            for (const char* output : {">/dev/full", ">&-"}) {
+                const std::string command = Quoted(program) + " " + option + " 2>&1 " + output;
+                const Outcome outcome = RunWithoutDisplay("sh -c \"" + command + "\"");
+                EXPECT_EQ(outcome.status, 1) << command;
+                EXPECT_NE(outcome.output.find("write error"), std::string::npos) << command;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -98,6 +98,23 @@ TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     EXPECT_FALSE(form->redit->Modified());
 }
 
+TEST_F(CodePageDialogTest, CapitalsArePreselectedByTheWholeTextUnlessSwitchedOff) {
+    // KOI8-R capitals lie where Windows-1251 has its small letters: only the sampling rule
+    // takes them for Windows-1251.
+    const QString path =
+        WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "ВНИМАНИЕ! ПОЕЗД ОТПРАВЛЯЕТСЯ\r\n"));
+    auto form = FormShowingTheDialog();
+    for (const bool wholeText : {true, false}) {
+        form->DetectWholeText = wholeText;
+        InDialog([wholeText](TEncFrm& dialog) {
+            EXPECT_EQ(dialog.ui->RadioButton3->isChecked(), wholeText);
+            EXPECT_EQ(dialog.ui->RadioButton1->isChecked(), !wholeText);
+            dialog.ui->Button2->click();
+        });
+        form->OpenFile(path);
+    }
+}
+
 TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
     auto form = FormShowingTheDialog();
     // Longer than the preview keeps: the choice still applies to all of it.

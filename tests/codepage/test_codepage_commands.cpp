@@ -208,6 +208,20 @@ TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
 }
 
+TEST_F(CodePageCommandsTest, AutoNamesCapitalsByTheWholeTextUnlessSwitchedOff) {
+    const std::string capitals = Iconv("UTF-8", "CP1251", "ГЛАВА ПЕРВАЯ. ДОМ НА ОКРАИНЕ\r\n");
+    const QString path = WriteFile("heading.txt", capitals);
+    form->AutoDetectCP = false;
+    for (const bool wholeText : {true, false}) {
+        form->DetectWholeText = wholeText;
+        form->OpenFile(path);
+        form->EnAutoWin->trigger();
+        // The sampling rule takes Windows-1251 capitals for KOI8-R small letters.
+        EXPECT_EQ(ViewEncoding, wholeText ? kViewWin : kViewKoi);
+        EXPECT_EQ(form->redit->Text() == capitals, wholeText);
+    }
+}
+
 // A UTF-16 file opens decoded and is saved as UTF-16 with its mark; shown as
 // its bytes, "Unicode" decodes it again, NUL units and all.
 TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
@@ -252,14 +266,14 @@ TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
 }
 
 TEST_F(CodePageCommandsTest, TransliterationKeepsTheView) {
-    form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж")));
+    form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж в реке")));
     ASSERT_EQ(ViewEncoding, kViewKoi);
     form->RusEng1->trigger();
-    EXPECT_EQ(form->redit->Text(), "Shhuka i yozh");
+    EXPECT_EQ(form->redit->Text(), "Shhuka i yozh v reke");
     EXPECT_EQ(ViewEncoding, kViewKoi);
     EXPECT_TRUE(form->Gauge1->isHidden());
     form->EngRus1->trigger();
-    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж"));
+    EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж в реке"));
     EXPECT_TRUE(dialogs->messages.empty());
 }
 

@@ -2,7 +2,7 @@
 // for its right answer ("koi8r-letter.txt"); one test per file. Where the
 // sampling rule is known to answer otherwise, the table below says what it
 // answers and why.
-#include "codepage/detector.h"
+#include "codepage/detect_for_open.h"
 
 #include "tests/codepage/detection_corpus.h"
 
@@ -26,10 +26,18 @@ const std::map<std::string, KnownFailure> kKnownFailures = {
      {nbx::kKoi8r, "the box characters of CP866 count as letters of KOI8-R"}},
     {"cp866-double-frame.txt",
      {nbx::kKoi8r, "the box characters of CP866 count as letters of KOI8-R"}},
+    {"koi8r-capitals-after-code.txt",
+     {nbx::kWin1251, "the capitals of KOI8-R lie where Windows-1251 has its small letters"}},
+    {"koi8r-keymap-capitals.txt",
+     {nbx::kWin1251, "the capitals of KOI8-R lie where Windows-1251 has its small letters"}},
     {"koi8r-short-upper-case.txt",
      {nbx::kWin1251, "the capitals of KOI8-R lie where Windows-1251 has its small letters"}},
     {"koi8r-russian-late.txt",
      {nbx::kWin1251, "the Russian text starts past the last sampled byte (2750)"}},
+    {"win1251-capitals-after-code.txt",
+     {nbx::kKoi8r, "the capitals of Windows-1251 lie where KOI8-R has its small letters"}},
+    {"win1251-keymap-capitals.txt",
+     {nbx::kKoi8r, "the capitals of Windows-1251 lie where KOI8-R has its small letters"}},
     {"win1251-upper-case.txt",
      {nbx::kKoi8r, "the capitals of Windows-1251 lie where KOI8-R has its small letters"}},
     {"koi8r-upper-case.txt",
@@ -43,7 +51,8 @@ TEST_P(DetectionCorpusTest, NamesTheCodePage) {
     const auto expected = nbx::test::ExpectedFromName(name);
     ASSERT_TRUE(expected) << name << " names no answer";
     const nbx::CodePageId answer =
-        nbx::GetFileEnc(nbx::test::CorpusPath(name).string(), kStep, kLength);
+        nbx::GetFileEnc(nbx::test::CorpusPath(name).string(),
+                        {.wholeText = false, .step = kStep, .length = kLength});
     if (const auto known = kKnownFailures.find(name); known != kKnownFailures.end()) {
         EXPECT_EQ(answer, known->second.answer) << "known failure: " << known->second.reason;
         EXPECT_NE(answer, *expected);

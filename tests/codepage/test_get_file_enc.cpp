@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codepage/detector.h"
+#include "codepage/detect_for_open.h"
 #include "platform/file_io.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
@@ -19,10 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using nbx::CodePageCounts;
-using nbx::GetFileEnc;
 
 constexpr std::int32_t kStep = 50;
 constexpr std::int32_t kLength = 300;
+
+// The sampling rule on a file, as the editor runs it with the whole-text detection off.
+nbx::CodePageId GetFileEnc(const std::string& fileName, std::int32_t step, std::int32_t length) {
+    return nbx::GetFileEnc(fileName, {.wholeText = false, .step = step, .length = length});
+}
 
 // "Он дома, а Петя спит" without a line break, in the three 8-bit code pages.
 const std::string kWin1251Line =

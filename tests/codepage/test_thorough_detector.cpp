@@ -2,6 +2,7 @@
 // UTF-8 tests as the whole-buffer ones, short and upper-case texts, and the corpus.
 #include "codepage/thorough_detector.h"
 
+#include "codepage/detect_for_open.h"
 #include "platform/file_io.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
@@ -188,6 +189,28 @@ TEST(ThoroughDetectorTest, NamesShortAndUpperCaseTexts) {
     }
 }
 
+// Letters standing alone among Latin text, where no letter pair exists: a keymap, a table of
+// characters, a word or two after code. The case of the Latin letters beside them tells the
+// capitals of Windows-1251 from the small letters of KOI8-R that share their bytes.
+TEST(ThoroughDetectorTest, NamesLettersStandingAlone) {
+    const char* const texts[] = {
+        "q\tй\tCYRILLIC SMALL LETTER SHORT I\n",
+        "Q\tЙ\tCYRILLIC CAPITAL LETTER SHORT I\n",
+        "F\tА\tCYRILLIC CAPITAL LETTER A\n<\tБ\tCYRILLIC CAPITAL LETTER BE\n",
+        "q\tй\tCYRILLIC SMALL LETTER SHORT I\nw\tц\tCYRILLIC SMALL LETTER TSE\n",
+        "# --template=ШАБ\n",
+        "Файл Windows Media",
+        "(%d) DSA и Elgamal",
+    };
+    const std::pair<const char*, CodePageId> pages[] = {
+        {"CP1251", nbx::kWin1251}, {"CP866", nbx::kCp866}, {"KOI8-R", nbx::kKoi8r}};
+    for (const char* text : texts) {
+        for (const auto& [encoding, id] : pages) {
+            EXPECT_EQ(InOneBlock(In(encoding, text)), id) << text << " in " << encoding;
+        }
+    }
+}
+
 class ThoroughCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ThoroughCorpusTest, NamesTheCodePage) {
@@ -196,6 +219,7 @@ TEST_P(ThoroughCorpusTest, NamesTheCodePage) {
     ASSERT_TRUE(expected) << name << " names no answer";
     const std::string content = nbx::ReadWholeFile(nbx::test::CorpusPath(name));
     EXPECT_EQ(InOneBlock(content), *expected);
+    EXPECT_EQ(nbx::DetectForOpen(content, {}), *expected) << "as the editor opens it";
     for (std::size_t size = 1; size <= 7; ++size) {
         EXPECT_EQ(InBlocksOf(content, size), *expected) << "blocks of " << size;
     }

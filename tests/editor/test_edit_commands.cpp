@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace nbx::test {
 namespace {
@@ -98,7 +103,13 @@ TEST_F(EditCommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
          "Отмена последнего действия",
          {QKeySequence(QStringLiteral("Ctrl+Z"))},
          3},
-        {&TForm1::ERedo, "ERedo", "Повторить", "Повтор", "Отмена отмены", {}, 4},
+        {&TForm1::ERedo,
+         "ERedo",
+         "Повторить",
+         "Повтор",
+         "Отмена отмены",
+         {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
+         4},
     };
     for (const Case& c : cases) {
         const QAction* action = form_.get()->*c.action;
@@ -163,6 +174,84 @@ TEST_F(EditCommandsTest, ShortcutsInTheEditorRunTheCommands) {
     form_->UpdateActions();
     QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form_->redit->Text(), "whole");
+}
+
+// Redo has two keys; Ctrl+Z with nothing left to undo keeps what Redo can
+// bring back.
+TEST_F(EditCommandsTest, RedoKeysAndAnUndoKeyWithNothingToUndo) {
+    for (const auto redo : {QKeyCombination(Qt::CTRL | Qt::Key_Y),
+                            QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+        form_->redit->ClearHistory();
+        form_->redit->SetText("old");
+        form_->redit->BeginUndoStep();
+        form_->redit->SetSelText("new ");
+        form_->UpdateActions();
+        QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(form_->redit->Text(), "old");
+        form_->UpdateActions();
+        QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form_->redit->Text(), "old");
+        form_->UpdateActions();
+        QTest::keyClick(View(), redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(form_->redit->Text(), "new old");
+        EXPECT_FALSE(form_->redit->CanRedo());
+    }
+}
+
+// Every Ctrl, Ctrl+Shift and Alt combination of a letter or a digit, sent to
+// the editor in the window: only the commands that stand for the key change
+// the text (cut, paste, a new document); the toolkit's own bindings do not.
+TEST_F(EditCommandsTest, OnlyTheCommandsKeysChangeTheText) {
+    const std::string text = "first line\r\nsecond line\r\nthird";
+    const std::map<QString, std::string> changes = {
+        {QStringLiteral("Ctrl+X"), "fircond line\r\nthird"},
+        {QStringLiteral("Ctrl+V"), "firclipcond line\r\nthird"},
+        {QStringLiteral("Ctrl+N"), ""},
+    };
+    std::vector<Qt::Key> keys;
+    for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key) {
+        keys.push_back(static_cast<Qt::Key>(key));
+    }
+    for (int key = Qt::Key_0; key <= Qt::Key_9; ++key) {
+        keys.push_back(static_cast<Qt::Key>(key));
+    }
+    for (const Qt::KeyboardModifiers chord :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier,
+          Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        for (const Qt::Key key : keys) {
+            const QString name = QKeySequence(QKeyCombination(chord, key)).toString();
+            SCOPED_TRACE(name.toStdString());
+            form_->redit->ClearHistory();
+            form_->redit->SetText(text);
+            form_->redit->SetSelStart(3);
+            form_->redit->SetSelLength(11);
+            QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+            form_->UpdateActions();
+            // The commands that ask first are answered "no".
+            dialogs->openAnswers.push_back(std::nullopt);
+            dialogs->saveAnswers.push_back(std::nullopt);
+            QTest::keyClick(View(), key, chord);
+            const auto change = changes.find(name);
+            EXPECT_EQ(form_->redit->Text(), change == changes.end() ? text : change->second);
+            // What the key opened is closed again: the menus, the search
+            // dialogs, the window itself after Alt+X.
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != form_.get() && qobject_cast<QDialog*>(window) && window->isVisible()) {
+                    window->close();
+                }
+            }
+            dialogs->openAnswers.clear();
+            dialogs->saveAnswers.clear();
+            form_->show();
+            form_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+            form_->redit->setFocus();
+        }
+    }
 }
 
 // Alt with a letter, Latin or Cyrillic, is a key for the menus: it types

@@ -128,9 +128,13 @@ TEST_F(UndoHistoryTest, SequencesOfTypingUndoAndRedo) {
          {TypeOp("a"), WaitOp(3950), TypeOp("b"), RecordsAre(1)}},
         {"a letter 4001 ms after the last step begins one",
          {TypeOp("a"), WaitOp(3951), TypeOp("b"), RecordsAre(2), NewestRecordIs("a")}},
-        {"Delete acts before its step",
+        {"Delete begins its step before it acts",
          {TypeOp("abc"), KeyOp(Qt::Key_Home), WaitOp(5000), KeyOp(Qt::Key_Delete), TextIs("bc"),
-          RecordsAre(2), NewestRecordIs("bc")}},
+          RecordsAre(2), NewestRecordIs("abc"), UndoOp(), TextIs("abc")}},
+        {"a late key that changes nothing begins no step and keeps Redo",
+         {TypeOp("one two"), UndoOp(), TextIs("one"), WaitOp(5000), KeyOp(Qt::Key_Left),
+          WaitOp(5000), KeyOp(Qt::Key_F5), WaitOp(5000), KeyOp(Qt::Key_Insert),
+          KeyOp(Qt::Key_Insert), CanRedoIs(true), RedoOp(), TextIs("one two")}},
         {"an edit after Undo without a step of its own comes back with Redo",
          {TypeOp("one two"), UndoOp(), TextIs("one"), CanRedoIs(true), TypeOp("z"), TextIs("onez"),
           CanRedoIs(false), UndoOp(), TextIs("one"), RedoOp(), TextIs("onez"), CanRedoIs(false)}},
@@ -201,37 +205,88 @@ TEST_F(UndoHistoryTest, MovingAndModifierKeysNeverBeginAStep) {
     EXPECT_EQ(edit_.History().Head()->Text.str(), "abc");
 }
 
-TEST_F(UndoHistoryTest, SixtyWordsGiveExactlyFiftyUndos) {
-    std::string all;
-    for (int word = 1; word <= 60; ++word) {
+// Each word is a step; Undo goes all the way back to the opened text, which
+// counts as unchanged again, and Redo all the way forward.
+TEST_F(UndoHistoryTest, SixtyOneWordsUndoneBackToTheOpenedText) {
+    const std::string opened = "opened\r\ntext \xc0\xff\r\n";
+    edit_.SetText(opened);
+    edit_.SetSelStart(edit_.TextLength());
+    for (int word = 1; word <= 61; ++word) {
         Type("w" + std::string(1, static_cast<char>('a' + word % 26)) + " ");
-        CheckInvariants();
     }
-    all = edit_.Text();
+    const std::string all = edit_.Text();
+    EXPECT_TRUE(edit_.Modified());
     int undos = 0;
     while (edit_.CanUndo()) {
         edit_.Undo();
         ++undos;
         CheckInvariants();
-        ASSERT_LE(undos, 60);
+        ASSERT_LE(undos, 62);
+        EXPECT_EQ(edit_.Modified(), edit_.CanUndo()) << undos;
     }
-    EXPECT_EQ(undos, 50);
-    // 61 steps were begun (the first key, then each Space); the oldest eleven
-    // are gone, so the text is the one at the twelfth, before the 11th Space.
-    std::string expected;
-    for (int word = 1; word <= 11; ++word) {
-        expected += "w" + std::string(1, static_cast<char>('a' + word % 26)) + " ";
-    }
-    expected.pop_back();
-    EXPECT_EQ(edit_.Text(), expected);
-    int redos = 0;
+    EXPECT_EQ(undos, 62);
+    EXPECT_EQ(edit_.Text(), opened);
+    EXPECT_FALSE(edit_.Modified());
     while (edit_.CanRedo()) {
         edit_.Redo();
-        ++redos;
-        ASSERT_LE(redos, 60);
+        EXPECT_TRUE(edit_.Modified());
     }
-    EXPECT_EQ(redos, 50);
     EXPECT_EQ(edit_.Text(), all);
+    // Saved here, the text on show is the saved one; one Undo away it is not.
+    edit_.SetModified(false);
+    edit_.Undo();
+    EXPECT_TRUE(edit_.Modified());
+    edit_.Redo();
+    EXPECT_FALSE(edit_.Modified());
+}
+
+// Typed back to the text last loaded, the document is unchanged again.
+TEST_F(UndoHistoryTest, TypingBackToTheSavedTextClearsTheModifiedFlag) {
+    edit_.SetText("abc");
+    edit_.SetSelStart(3);
+    Type("d");
+    EXPECT_TRUE(edit_.Modified());
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(edit_.Text(), "abc");
+    EXPECT_FALSE(edit_.Modified());
+    Press(Qt::Key_Backspace);
+    Type("x");
+    EXPECT_EQ(edit_.Text(), "abx");
+    EXPECT_TRUE(edit_.Modified());
+}
+
+// Every Ctrl, Ctrl+Shift and Alt combination of a letter or a digit that
+// reaches the editor leaves the text as it was and begins no step: the
+// window's commands take the keys they stand for before the editor does.
+TEST_F(UndoHistoryTest, NoLetterOrDigitChordChangesTheText) {
+    const std::string text = "first line\r\nsecond line\r\nthird";
+    std::vector<Qt::Key> keys;
+    for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key) {
+        keys.push_back(static_cast<Qt::Key>(key));
+    }
+    for (int key = Qt::Key_0; key <= Qt::Key_9; ++key) {
+        keys.push_back(static_cast<Qt::Key>(key));
+    }
+    const Qt::KeyboardModifiers chords[] = {Qt::ControlModifier,
+                                            Qt::ControlModifier | Qt::ShiftModifier,
+                                            Qt::AltModifier, Qt::AltModifier | Qt::ShiftModifier};
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    for (const Qt::KeyboardModifiers chord : chords) {
+        for (const Qt::Key key : keys) {
+            edit_.SetText(text);
+            edit_.ClearHistory();
+            edit_.SetSelStart(3);
+            edit_.SetSelLength(9);
+            now_ += 5000;
+            QTest::keyClick(View(), key, chord);
+            const std::string name = QKeySequence(static_cast<int>(chord) | key)
+                                         .toString(QKeySequence::PortableText)
+                                         .toStdString();
+            EXPECT_EQ(edit_.Text(), text) << name;
+            EXPECT_EQ(edit_.History().Count(), 0) << name;
+            EXPECT_FALSE(edit_.Modified()) << name;
+        }
+    }
 }
 
 TEST_F(UndoHistoryTest, UndoRestoresTextSelectionAndViewEncoding) {
@@ -348,6 +403,7 @@ TEST_F(UndoHistoryTest, StepsHoldTheTextOnShowAfterEditsOfEveryKind) {
         now_ += 5000;
         edit_.BeginUndoStep();
         ASSERT_EQ(edit_.History().Head()->Text.str(), edit_.Text());
+        ASSERT_EQ(edit_.KeptText(), edit_.Text());
     }
     // Back through the steps and forward again.
     const std::string last = edit_.Text();
@@ -357,7 +413,8 @@ TEST_F(UndoHistoryTest, StepsHoldTheTextOnShowAfterEditsOfEveryKind) {
         ExpectRecordOnShow();
         ++undos;
     }
-    EXPECT_EQ(undos, nbx::kMaxUndoSteps);
+    // More steps than the fifty of old, each within the memory budget.
+    EXPECT_GT(undos, 100);
     while (edit_.CanRedo()) {
         edit_.Redo();
         ExpectRecordOnShow();

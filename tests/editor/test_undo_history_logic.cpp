@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -281,10 +282,10 @@ int UndoAll(Editor& editor) {
 
 TEST(UndoHistoryLogicTest, TheCapDropsTheOldestSteps) {
     Editor editor;
-    editor.Type(Words(60));
+    editor.Type(Words(nbx::kMaxUndoSteps + 10));
     CheckInvariants(editor.history);
     const std::string all = editor.text;
-    EXPECT_EQ(UndoAll(editor), 50);
+    EXPECT_EQ(UndoAll(editor), nbx::kMaxUndoSteps);
     // The oldest eleven are gone: the text is the one at the twelfth step,
     // before the 11th Space.
     std::string twelfth = Words(11);
@@ -294,24 +295,48 @@ TEST(UndoHistoryLogicTest, TheCapDropsTheOldestSteps) {
     while (editor.Redo()) {
         ++redos;
     }
-    EXPECT_EQ(redos, 50);
+    EXPECT_EQ(redos, nbx::kMaxUndoSteps);
     EXPECT_EQ(editor.text, all);
 }
 
 TEST(UndoHistoryLogicTest, ABranchBegunAtTheCapDropsTheOldestStep) {
     Editor editor;
-    editor.Type(Words(60));
+    editor.Type(Words(nbx::kMaxUndoSteps + 10));
     const std::string all = editor.text;
     ASSERT_TRUE(editor.Undo());
     ASSERT_TRUE(editor.Redo());
     editor.Edit(all + "!");
     ASSERT_TRUE(editor.Undo());
     EXPECT_EQ(editor.text, all);
-    EXPECT_EQ(UndoAll(editor), 49);
+    EXPECT_EQ(UndoAll(editor), nbx::kMaxUndoSteps - 1);
     // One step later than without the branch.
     std::string thirteenth = Words(12);
     thirteenth.pop_back();
     EXPECT_EQ(editor.text, thirteenth);
+}
+
+// Steps that each change the whole of a large text cannot share anything:
+// the history keeps the newest of them within its memory budget, and Undo
+// still leads through those it kept.
+TEST(UndoHistoryLogicTest, MemoryBoundsTheStepsOfLargeChanges) {
+    Editor editor;
+    const std::size_t size = nbx::kMinUndoBudget;  // the budget is twice this
+    std::mt19937 random(7);
+    for (int step = 0; step < 64; ++step) {
+        editor.BeginStep();
+        std::string text(size, ' ');
+        for (char& byte : text) {
+            byte = static_cast<char>('a' + random() % 26);
+        }
+        editor.Edit(std::move(text));
+        // At most a measurement's worth of steps over the budget.
+        EXPECT_LE(editor.history.Records().StoredBytes(), (2 + 17) * size);
+    }
+    EXPECT_LE(editor.history.Records().Count(), 2 + 17);
+    const std::string newest = editor.text;
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_NE(editor.text, newest);
+    EXPECT_EQ(editor.history.Records().Head()->Text.str(), newest);
 }
 
 }  // namespace

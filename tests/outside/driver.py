@@ -312,6 +312,7 @@ class Editor:
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_STATE_HOME": os.path.join(home, "state"),
             "TMPDIR": os.path.join(home, "tmp"),
             # xdotool types Cyrillic only into a UTF-8 locale.
             "LANG": "C.UTF-8",
@@ -322,8 +323,9 @@ class Editor:
             # Xvfb has no GPU for the browser engine of the HTML view.
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
         })
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"):
-            os.makedirs(env[key])
+        # A second editor, or the next start, finds the first one's folders.
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"):
+            os.makedirs(env[key], exist_ok=True)
         self._watch_menus()
         # The file dialogs open on the working folder: the test's own.
         self.process = start_process([self.program, *self.arguments],
@@ -459,7 +461,9 @@ class Editor:
     def x_windows(self):
         """(id, title) of each mapped X window of the editor's, pop-ups left out."""
         ids = subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+            # --all: both conditions, or a second editor's windows would be
+            # taken for this one's.
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
              "--name", ""],
             capture_output=True, text=True, timeout=COMMAND_TIMEOUT).stdout.split()
         windows = []

@@ -241,6 +241,34 @@ def main_menu_and_status_line_read(run):
     wait_until("KOI announced", lambda: driver.pump_events() or "KOI" in renamed)
 
 
+def _status_panels(run):
+    """The texts of the status line's panels, as a screen reader reads them."""
+    status = run.editor.find(run.editor.main_window(), Atspi.Role.STATUS_BAR, "Строка состояния")
+    check(status is not None, "no status line")
+    return [driver._name(panel) for panel in driver.children(status)
+            if driver._role(panel) == Atspi.Role.LABEL]
+
+
+def upper_case_files_named(run):
+    """Files typed in capitals, in Windows-1251 and in KOI8-R with LF line ends, open as
+    the text they hold: the status line names each code page."""
+    win_text = "ГЛАВА ПЕРВАЯ\nДОМ НА ОКРАИНЕ ГОРОДА\n"
+    koi_text = "ВНИМАНИЕ! ПОЕЗД ОТПРАВЛЯЕТСЯ С ПЕРВОГО ПУТИ\n"
+    win = run.write_file("glava.txt", win_text.encode("cp1251"))
+    koi = run.write_file("vnimanie.txt", koi_text.encode("koi8_r"))
+    run.start(win)
+    run.wait_text(win_text, "after opening the Windows-1251 file")
+    wait_until("WIN on the status line", lambda: _status_panels(run)[7:8] == ["WIN"])
+    run.editor.keys("F10", "Down", "Return")
+    dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
+                        and run.editor.dialogs()[0])
+    run.editor.focus(driver._name(dialog))
+    run.editor.type(koi)
+    run.editor.keys("Return")
+    run.wait_text(koi_text, "after opening the KOI8-R file")
+    wait_until("KOI on the status line", lambda: _status_panels(run)[7:8] == ["KOI"])
+
+
 def cancelled_save_keeps_text(run):
     """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
     title = run.start()
@@ -431,6 +459,38 @@ def koi8_file_shown_with_profiles(run):
     check(profiles <= listed, f"the options dialog lists {sorted(listed)}, not {sorted(profiles)}")
 
 
+def file_named_like_an_option(run):
+    """After "--" every argument is the program's: a KOI8-R file with LF
+    line ends named like one of the toolkit's options opens, not an empty
+    document."""
+    text = "Съешь же ещё этих мягких французских булок.\n"
+    run.write_file("-reverse", text.encode("koi8_r"))
+    title = run.start("--", "-reverse")
+    check(title.endswith("-reverse"), f"the title is {title!r}")
+    run.wait_text(text, "after opening the file named -reverse")
+
+
+def interrupted_save_named_at_start(run):
+    """The copy of an old text that a save cut short left behind is named
+    by the next start, with the file it belongs to, and stays."""
+    path = run.write_file("note.txt", "Половина нового текста".encode("utf-8"))
+    backup = os.path.join(run.folder, "home", "state", "norbix", "backup")
+    os.makedirs(backup)
+    copy = os.path.join(backup, "0A1B2C3D-note.txt")
+    with open(copy, "wb") as file:
+        file.write("Прежний текст\n".encode("utf-8"))
+    with open(os.path.join(backup, "0A1B2C3D.path"), "w", encoding="utf-8") as file:
+        file.write(path + "\n")
+    run.start(path)
+    dialog = run.wait_dialog("Norbix 4.0", "at the start after the cut save")
+    said = " ".join(driver._name(label) or "" for label in driver.find_all(
+        dialog, lambda accessible: copy in (driver._name(accessible) or "")))
+    check(copy in said and path in said, f"the message says {said!r}")
+    run.press_button(dialog, "OK")
+    run.wait_dialogs_closed("after the message")
+    check(os.path.exists(copy), "the copy of the old text is gone")
+
+
 def _save_with_ctrl_s(run, path):
     """Saves with Ctrl+S and gives the bytes that reached the file."""
     before = os.stat(path)
@@ -446,19 +506,239 @@ def _changed(path, before):
         before.st_ino, before.st_mtime_ns, before.st_size)
 
 
+RECOVERY_CAPTION = "Восстановление"
+CHANGED_CAPTION = "Файл изменён"
+CODE_PAGE_CAPTION = "Выбор кодировки"
+PANGRAM = "Съешь же ещё этих мягких французских булок, да выпей чаю.\n"
+
+# What a first start writes, so that a test can change a value or two without
+# the program taking the file for a new one and writing its defaults over it.
+_FIRST_SETTINGS = {
+    "WheelSpeed": 2, "DrawDosTables": 1, "Cp_numpart": 300, "CP_total": 15000,
+    "AutoDetectCP": 1, "ShowCPDlg": 0, "WordWrap": 0, "StatBar": 1, "FormatBar": 1,
+    "StdBar": 1, "MenuBar": 1, "EncBar": 1, "FilterIndex": 1, "AutoSyntax": 0,
+    "ShowFullPath": 0, "AutoSaveDelay": 0,
+}
+_FONT = "0a,00,00,00,0b,43,6f,75,72,69,65,72,20,4e,65,77" + ",00" * 36
+
+
+def write_settings(run, **values):
+    """The settings file of a first start in the test's home, `values` put in."""
+    numbers = dict(_FIRST_SETTINGS, **values)
+    lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]",
+             f'"Font"=hex:{_FONT}', '"ins"=""', '"FontExample"="AaBbZz123"',
+             '"SyntaxFile"="Default.syn"', '"EditColor"="clWindow"',
+             '"SyntaxMask"="pas dfm dpr"']
+    lines += [f'"{name}"=dword:{value:08x}' for name, value in numbers.items()]
+    folder = os.path.join(run.folder, "home", "config", "Quorvane")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Norbix.reg"), "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def _stat(path):
+    status = os.stat(path)
+    return status.st_ino, status.st_mtime_ns, status.st_size
+
+
+def _unchanged(path, data, before, when):
+    with open(path, "rb") as file:
+        now = file.read()
+    check(now == data, f"{when} the file holds {len(now)} bytes, not its own {len(data)}")
+    check(_stat(path) == before, f"{when} the file was written again")
+
+
+def autosave_spares_a_file_being_opened(run):
+    """Autosave every second: a KOI8-R file with LF line ends stays as it is
+    while the code-page dialog of its opening is open, and after, untouched."""
+    text = PANGRAM * 800
+    data = text.encode("koi8_r")
+    path = run.write_file("kC.txt", data)
+    before = _stat(path)
+    write_settings(run, AutoSaveDelay=1000, ShowCPDlg=1)
+    run.desktop.start()
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [path])
+    run.editor.start()
+    dialog = run.wait_dialog(CODE_PAGE_CAPTION, "at start")
+    time.sleep(3.5)
+    _unchanged(path, data, before, "with the code-page dialog open")
+    run.press_button(dialog, "OK")
+    wait_until("main window", lambda: run.editor.title() == "Norbix - kC.txt")
+    run.wait_text(text, "after OK")
+    time.sleep(3.5)
+    _unchanged(path, data, before, "opened and untouched")
+
+
+def autosave_spares_an_unchanged_utf8_file(run):
+    """Autosave every second does not rewrite a UTF-8 file with LF line ends
+    that was only opened, and writes it as UTF-8 with LF once it changed."""
+    text = "Первая строка\nвторая строка\n"
+    data = text.encode("utf-8")
+    path = run.write_file("u.txt", data)
+    before = _stat(path)
+    write_settings(run, AutoSaveDelay=1000)
+    run.start(path)
+    run.wait_text(text, "after opening")
+    time.sleep(3.5)
+    _unchanged(path, data, before, "opened and untouched")
+    # Changed, it is written by itself, in its own form.
+    run.editor.keys("ctrl+End")
+    run.editor.type("ещё")
+    expected = (text + "ещё").encode("utf-8")
+
+    def saved():
+        with open(path, "rb") as file:
+            return file.read() == expected
+    wait_until("the edit autosaved", saved)
+
+
+def autosave_untitled_opens_no_dialog(run):
+    """Autosave every second on an untitled text opens no Save dialog, the
+    typed keys keep reaching the text, and the toolkit's hidden editing keys
+    (Ctrl+K, Ctrl+D, Ctrl+U, Ctrl+H) delete nothing."""
+    write_settings(run, AutoSaveDelay=1000)
+    run.start()
+    run.editor.type("Первое")
+    run.wait_text("Первое", "after typing")
+    time.sleep(3.5)
+    check(not run.editor.dialogs(), f"dialogs opened: {run.editor.dialogs()}")
+    run.editor.type(" второе")
+    run.wait_text("Первое второе", "after typing on")
+    run.editor.keys("ctrl+Home", "ctrl+k", "ctrl+d", "ctrl+u", "ctrl+h", "End", "ctrl+h")
+    run.stays_alive(0.5, "after Ctrl keys")
+    check(run.editor.editor_text() == "Первое второе",
+          f"Ctrl keys made the text {run.editor.editor_text()!r}")
+    check(not run.editor.dialogs(), f"dialogs opened: {run.editor.dialogs()}")
+
+
+def _ended_then_restored(run, how):
+    """Types into a KOI8-R file, ends the program by `how`, and has the next
+    start restore the exact text without touching the file."""
+    data = (PANGRAM * 2).encode("koi8_r")
+    path = run.write_file("note.txt", data)
+    run.start(path)
+    run.wait_text(PANGRAM * 2, "after opening")
+    run.editor.keys("ctrl+End")
+    run.editor.type("Ещё строка")
+    expected = PANGRAM * 2 + "Ещё строка"
+    run.wait_text(expected, "after typing")
+    store = os.path.join(run.folder, "home", "state", "norbix")
+
+    def records():
+        return [name for name in os.listdir(store) if name.endswith(".recovery")] \
+            if os.path.isdir(store) else []
+    if how == signal.SIGKILL:
+        # Nothing runs at a kill: the text must be out already.
+        wait_until("the unsaved text kept", records)
+    os.kill(run.editor.process.pid, how)
+    wait_until("the editor ended", lambda: not run.editor.alive())
+    check(records(), f"nothing kept after {signal.Signals(how).name}")
+    with open(path, "rb") as file:
+        check(file.read() == data, "the file changed without being saved")
+
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [])
+    run.editor.start()
+    dialog = run.wait_dialog(RECOVERY_CAPTION, "at the next start")
+    run.press_button(dialog, "Да")
+    wait_until("the restored document's title",
+               lambda: run.editor.title() == "Norbix - note.txt")
+    run.wait_text(expected, "after restoring")
+    with open(path, "rb") as file:
+        check(file.read() == data, "restoring wrote the file")
+    # Saved now, the text reaches its file in the file's own form.
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    check(saved == expected.encode("koi8_r"), f"the restored text was saved as {saved!r}")
+    check(not records(), f"records left after saving: {records()}")
+
+
+def sigterm_then_restored(run):
+    """SIGTERM (the session's end) keeps the unsaved text for the next start."""
+    _ended_then_restored(run, signal.SIGTERM)
+
+
+def sighup_then_restored(run):
+    """SIGHUP (a closed terminal) keeps the unsaved text for the next start."""
+    _ended_then_restored(run, signal.SIGHUP)
+
+
+def kill_then_restored(run):
+    """kill -9 leaves the text written a few seconds after the last change."""
+    _ended_then_restored(run, signal.SIGKILL)
+
+
+def two_programs_on_one_file(run):
+    """A and B open one UTF-8 file; A saves an edit; B, brought to the front,
+    says the file changed, and B's save asks before it would overwrite A's."""
+    original = "общий текст\n"
+    path = run.write_file("shared.txt", original.encode("utf-8"))
+    run.start(path)
+    first = run.editor
+    other = driver.Editor(run.program, run.desktop, run.folder, [path]).start()
+    try:
+        wait_until("the second window", lambda: other.title() == "Norbix - shared.txt")
+        # Side by side, so that a click can bring either to the front: without
+        # a window manager only a click makes a window the active one.
+        driver.run(["xdotool", "windowmove", other.focus(), "450", "600"])
+        x, y, width, height = run.editor.extents(run.editor.main_window())
+        run.editor.click(x + 20, y + 120)
+        run.editor.focus()
+        run.editor.keys("ctrl+End")
+        run.editor.type("от А")
+        saved = _save_with_ctrl_s(run, path)
+        check(saved.decode("utf-8").endswith("от А"), f"A saved {saved!r}")
+
+        run.editor = other  # the dialogs and keys of B from here on
+        x, y, width, height = other.extents(other.main_window())
+        other.click(x + width - 100, y + 200)
+        question = run.wait_dialog(CHANGED_CAPTION, "when B came to the front")
+        run.press_button(question, "Нет")
+        run.wait_dialogs_closed("after Нет")
+        other.focus()
+        other.keys("ctrl+End")
+        other.type("от Б")
+        run.wait_text(original + "от Б", "after typing in B")
+        other.keys("ctrl+s")
+        question = run.wait_dialog(CHANGED_CAPTION, "after Ctrl+S in B")
+        labels = [driver._name(a) for a in driver.find_all(
+            question, lambda a: driver._role(a) == Atspi.Role.LABEL)]
+        check(any((name or "").startswith("Файл изменён другой программой") for name in labels),
+              f"the question reads {labels}")
+        with open(path, "rb") as file:
+            check(file.read() == saved, "B wrote over A's save before asking")
+        run.press_button(question, "Отмена")
+        run.wait_dialogs_closed("after Отмена")
+        run.stays_alive(1, "after Отмена")
+        with open(path, "rb") as file:
+            check(file.read() == saved, "B wrote over A's save after Отмена")
+    finally:
+        other.stop()
+        run.editor = first
+
+
 SCENARIOS = {
     "bars_menu_twice": bars_menu_twice,
     "main_menu_and_status_line_read": main_menu_and_status_line_read,
+    "upper_case_files_named": upper_case_files_named,
     "cancelled_save_keeps_text": cancelled_save_keeps_text,
     "upper_case_then_exit_asks": upper_case_then_exit_asks,
     "html_view_cut_keeps_text": html_view_cut_keeps_text,
     "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
     "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
     "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
+    "file_named_like_an_option": file_named_like_an_option,
+    "interrupted_save_named_at_start": interrupted_save_named_at_start,
     "utf8_lf_file_keeps_every_character": utf8_lf_file_keeps_every_character,
     "koi8_crlf_file_saved_as_koi8": koi8_crlf_file_saved_as_koi8,
     "utf16_file_saved_as_utf16": utf16_file_saved_as_utf16,
     "save_as_other_encoding": save_as_other_encoding,
+    "autosave_spares_a_file_being_opened": autosave_spares_a_file_being_opened,
+    "autosave_spares_an_unchanged_utf8_file": autosave_spares_an_unchanged_utf8_file,
+    "autosave_untitled_opens_no_dialog": autosave_untitled_opens_no_dialog,
+    "sigterm_then_restored": sigterm_then_restored,
+    "sighup_then_restored": sighup_then_restored,
+    "kill_then_restored": kill_then_restored,
+    "two_programs_on_one_file": two_programs_on_one_file,
 }
 
 

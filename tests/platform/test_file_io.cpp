@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void SaveReplacing(const fs::path& path, std::string_view bytes) {
+    nbx::WriteFileReplacing(path, bytes);
+}
 
 class FileIoTest : public nbx::test::TempFolderTest {
   protected:
@@ -54,20 +59,54 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
     }
 }
 
-// No reader grows without bound: an endless device, or a file over the
-// limit, is refused with a message.
+// No reader grows without bound: a file over the limit is refused with a
+// message.
 TEST_F(FileIoTest, ReadingStopsAtTheLimit) {
     const fs::path file = Write("ten.txt", "0123456789");
     EXPECT_EQ(nbx::ReadWholeFile(file, 10), "0123456789");
-    for (const fs::path& path : {file, fs::path("/dev/zero")}) {
-        try {
-            nbx::ReadWholeFile(path, 9);
-            ADD_FAILURE() << path << " was read whole";
-        } catch (const nbx::FileError& error) {
-            EXPECT_NE(std::string(error.what()).find("длиннее 9 байт"), std::string::npos)
-                << error.what();
-        }
+    try {
+        nbx::ReadWholeFile(file, 9);
+        ADD_FAILURE() << file << " was read whole";
+    } catch (const nbx::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("длиннее 9 байт"), std::string::npos)
+            << error.what();
     }
+}
+
+// A named pipe with no writer, or an endless device, is refused at once
+// instead of waited on or read without end; so is saving over one.
+TEST_F(FileIoTest, OnlyRegularFilesAreReadOrSaved) {
+    const fs::path pipe = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);  // a hang ends the child, and the test fails
+        int refused = 0;
+        for (const fs::path& path : {pipe, fs::path("/dev/zero")}) {
+            try {
+                nbx::ReadWholeFile(path);
+            } catch (const nbx::FileError& error) {
+                refused += std::string(error.what()).find("не обычный файл") != std::string::npos;
+            }
+        }
+        for (const auto save : {&nbx::SaveFile, &SaveReplacing}) {
+            try {
+                save(pipe, "text");
+            } catch (const nbx::FileError& error) {
+                refused += std::string(error.what()).find("не обычный файл") != std::string::npos;
+            }
+        }
+        ::_exit(refused);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "hung on the pipe";
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(EntryCount(), 1u);
 }
 
 TEST_F(FileIoTest, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile) {

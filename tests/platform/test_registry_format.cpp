@@ -345,11 +345,7 @@ TEST(RegistryFormat, TextThatCannotBeReadAtAllIsRefused) {
         {"bytes before the header", std::string("\0\x01REGEDIT4", 10), "первая строка не REGEDIT4"},
         {"a byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFREGEDIT4\n",
          "первая строка не REGEDIT4"},
-        {"a malformed UTF-8 sequence", "REGEDIT4\n[HKCU\\X]\n\"A\"=\"\xC0\xAF\"\n",
-         "текст не в кодировке UTF-8"},
-        {"Windows-1251 text", "REGEDIT4\n[HKCU\\X]\n\"A\"=\"\xCF\xF0\xE8\xE2\xE5\xF2\"\n",
-         "текст не в кодировке UTF-8"},
-        {"a UTF-8 sequence cut at the end", "REGEDIT4\n\xD0", "текст не в кодировке UTF-8"},
+        {"a header in another code page", "REGEDIT4\xCF\n", "первая строка не REGEDIT4"},
     };
     for (const auto& c : cases) {
         try {
@@ -489,16 +485,50 @@ TEST(RegistryFormat, KeptLineEndingInABackslashStaysApartFromTheNextOne) {
     }
 }
 
-// A kept line with a CR of its own at its end is no value after a rewrite.
-TEST(RegistryFormat, AStrayCarriageReturnStaysWithItsKeptLine) {
-    const std::string text = "REGEDIT4\r\n[HKCU\\X]\r\n\"A\"=dword:00000001\r\r\n\"B\"=dword:2\r\n";
-    const std::string written = SerializeRegistryText(ParseRegistryText(text));
-    RegDocument again = ParseRegistryText(written);
-    EXPECT_EQ(SerializeRegistryText(again), written);
-    RegSection* section = again.FindSection("hkey_current_user\\x");
-    ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section->FindValue("a"), nullptr);  // still a kept line, no value
-    EXPECT_NE(section->FindValue("b"), nullptr);
+// A line in another code page (a hand edit in Windows-1251, say) is a bad
+// line, kept as it was; every other line is read.
+TEST(RegistryFormat, ALineThatIsNoUtf8IsSkippedAndTheRestRead) {
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"Windows-1251 text", "\"FontExample\"=\"\xCF\xF0\xE8\xE2\xE5\xF2\""},
+        {"a malformed UTF-8 sequence", "\"FontExample\"=\"\xC0\xAF\""},
+        {"a sequence cut short", "\"FontExample\"=\"\xD0\""},
+        {"a section name", "[HKCU\\\xCF]"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            "REGEDIT4\n[HKCU\\X]\n\"A\"=dword:00000001\n" + c.line + "\n\"B\"=\"два\"\n";
+        RegDocument doc = ParseRegistryText(text);
+        RegSection* section = doc.FindSection("hkey_current_user\\x");
+        ASSERT_NE(section, nullptr) << c.what;
+        EXPECT_NE(section->FindValue("a"), nullptr) << c.what;
+        EXPECT_EQ(section->FindValue("fontexample"), nullptr) << c.what;
+        ASSERT_EQ(doc.skipped.size(), 1u) << c.what;
+        EXPECT_EQ(doc.skipped[0].lineNumber, 4u) << c.what;
+        EXPECT_EQ(doc.skipped[0].text, c.line) << c.what;
+        // The rewrite keeps the bad line as it was.
+        EXPECT_NE(SerializeRegistryText(doc).find(c.line), std::string::npos) << c.what;
+    }
+}
+
+// A lone CR ends a line, as some editors leave them: a file of CR line
+// ends is read whole, and so is one where a CR comes before a CR LF.
+TEST(RegistryFormat, ALoneCarriageReturnEndsALine) {
+    for (const std::string text : {
+             std::string("REGEDIT4\r[HKCU\\X]\r\"A\"=dword:00000001\r\"B\"=dword:2\r"),
+             std::string("REGEDIT4\r\n[HKCU\\X]\r\n\"A\"=dword:00000001\r\r\n\"B\"=dword:2\r\n"),
+         }) {
+        RegDocument doc = ParseRegistryText(text);
+        RegSection* section = doc.FindSection("hkey_current_user\\x");
+        ASSERT_NE(section, nullptr);
+        EXPECT_NE(section->FindValue("a"), nullptr);
+        EXPECT_NE(section->FindValue("b"), nullptr);
+        EXPECT_TRUE(doc.skipped.empty());
+        EXPECT_EQ(SerializeRegistryText(ParseRegistryText(SerializeRegistryText(doc))),
+                  SerializeRegistryText(doc));
+    }
 }
 
 TEST(RegistryFormat, SectionFindsItsValuesWithoutRegardToCase) {

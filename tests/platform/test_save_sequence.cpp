@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,18 +83,21 @@ TEST_F(SaveSequenceTest, DataFlushedBeforeTheRenameAndTheFolderAfter) {
     const std::size_t write = Find(trace, R"(^write\(\d+, "new text")");
     const std::size_t flush = Find(trace, R"(^fsync\()", write);
     const std::size_t rename = Find(trace, R"(^rename(at2?)?\(.*doc\.txt)", flush);
-    const std::size_t folder = Find(trace, R"(^openat\(.*O_DIRECTORY)", rename);
-    const std::size_t folderFlush = Find(trace, R"(^fsync\()", folder);
+    // The folder is the descriptor that the rename names it by.
+    std::smatch folder;
+    ASSERT_NE(rename, std::string::npos) << "no rename after the flush";
+    ASSERT_TRUE(std::regex_search(trace[rename], folder, std::regex(R"(^renameat2?\((\d+),)")))
+        << trace[rename];
+    const std::size_t folderFlush = Find(trace, "^fsync\\(" + folder[1].str() + "\\)", rename);
     ASSERT_NE(write, std::string::npos);
     EXPECT_NE(flush, std::string::npos) << "no flush after the write";
-    EXPECT_NE(rename, std::string::npos) << "no rename after the flush";
     EXPECT_NE(folderFlush, std::string::npos) << "the folder is not flushed after the rename";
     std::ifstream saved(path_);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "new text");
 }
 
 TEST_F(SaveSequenceTest, AFailingWriteOrRenameKeepsTheOldTextAndNoOtherFile) {
-    for (const char* failing : {"write", "fsync", "rename"}) {
+    for (const char* failing : {"write", "fsync", "renameat"}) {
         std::vector<std::string> trace;
         // Only the calls on the temporary file's way fail: the probe's own
         // message still gets out through write on descriptor 2.
@@ -110,6 +114,30 @@ TEST_F(SaveSequenceTest, AFailingTemporaryFileLeavesNoFile) {
     std::vector<std::string> trace;
     EXPECT_EQ(Save("-e inject=write:error=ENOSPC:when=1", trace, "temp"), 1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"doc.txt"});
+}
+
+// A file written in place (it has a second name) whose write fails halfway,
+// where the file system takes no space beforehand: the old text is put back
+// from its copy, and the copy goes.
+TEST_F(SaveSequenceTest, AFailingWriteInPlacePutsTheOldTextBack) {
+    fs::create_hard_link(path_, folder_ / "second.txt");
+    const fs::path state = folder_.parent_path() / (folder_.filename().string() + ".state");
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (const char* inject :
+         {"-e inject=pwrite64:error=ENOSPC",
+          "-e inject=fallocate:error=EOPNOTSUPP -e inject=pwrite64:error=ENOSPC:when=2",
+          "-e inject=fsync:error=EIO:when=4"}) {
+        std::vector<std::string> trace;
+        EXPECT_EQ(Save(inject, trace), 1) << inject;
+        std::ifstream saved(path_);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "old text") << inject;
+        std::vector<std::string> names = Entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"doc.txt", "second.txt"})) << inject;
+        EXPECT_TRUE(fs::is_empty(state / "norbix" / "backup")) << inject;
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    fs::remove_all(state);
 }
 
 }  // namespace

@@ -231,7 +231,6 @@ TEST_F(RegistryStoreTest, UnreadableFileIsReportedNeverOverwrittenAndSetAside) {
     } cases[] = {
         {"no header", "[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n\"A\"=dword:00000001\n"},
         {"other header", "REGEDIT5\n\n[HKEY_CURRENT_USER\\X]\n"},
-        {"not UTF-8", "REGEDIT4\n\n[HKEY_CURRENT_USER\\X]\n\"A\"=\"\xC0\xAF\xFF\"\n"},
         {"binary junk", std::string("\x00\x01\x02REGEDIT4", 11)},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // The settings as the main window and the options dialog use them.
 #include "app/main.h"
+#include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/wheel_speed.h"
 #include "platform/registry_store.h"
@@ -7,6 +8,8 @@
 #include "settings/open_with.h"
 #include "settings/params.h"
 #include "settings/settings_defaults.h"
+#include "settings/settings_records.h"
+#include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
 #include "ui_params.h"
 
@@ -18,10 +21,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -71,7 +77,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
         "CP_total",      "AutoDetectCP", "ShowCPDlg",  "WordWrap",      "StatBar",
         "FormatBar",     "StdBar",       "MenuBar",    "EncBar",        "FontExample",
         "FilterIndex",   "SyntaxFile",   "AutoSyntax", "EditColor",     "ShowFullPath",
-        "AutoSaveDelay", "SyntaxMask"};
+        "AutoSaveDelay", "SyntaxMask",   "DetectWholeText"};
     EXPECT_EQ(Names(Key()), expected);
     EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
     EXPECT_EQ(form.SampleStep, 50);
@@ -106,14 +112,97 @@ TEST_F(SettingsTest, LaterStartsWriteNothing) {
     EXPECT_EQ(form.AutosaveTimer->interval(), 60000);
 }
 
-TEST_F(SettingsTest, DeletedMarkerWritesTheDefaultsAgain) {
+// Without the marker, the defaults the key lacks are written and the values
+// it has stay: a file cut short before the marker keeps what survived, and
+// the user is told what was added.
+TEST_F(SettingsTest, AMissingMarkerAddsOnlyTheMissingDefaults) {
     { TForm1 first({}); }
     Key().WriteInteger("StatBar", 0);
     Key().WriteBinary("PosData", std::vector<std::uint8_t>(16, 0));
     Key().DeleteValue("ins");
+    {
+        TForm1 form({});
+        EXPECT_EQ(Key().ReadInteger("StatBar"), 0);
+        EXPECT_TRUE(Key().ValueExists("ins"));
+        EXPECT_TRUE(Key().ValueExists("PosData"));
+        EXPECT_TRUE(dialogs->messages.empty());  // only the marker was missing
+    }
+    // Cut after its first value: the font survives, the rest comes back.
+    WriteStoreText(
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
+        "\"WheelSpeed\"=dword:00000007\n");
     TForm1 form({});
-    EXPECT_EQ(Key().ReadInteger("StatBar"), 1);
-    EXPECT_TRUE(Key().ValueExists("PosData"));
+    EXPECT_EQ(WheelSpeed, 7);
+    EXPECT_EQ(Key().ReadInteger("WheelSpeed"), 7);
+    EXPECT_EQ(Key().ReadInteger("CP_total"), 15000);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"CP_total\"")))
+        << dialogs->messages[0].text.toStdString();
+    EXPECT_FALSE(dialogs->messages[0].text.contains(QStringLiteral("\"WheelSpeed\"")));
+}
+
+// A line in another code page, or line ends of CR alone, spoil only what
+// they must: every other value is read.
+TEST_F(SettingsTest, AHandEditInAnotherCodePageKeepsTheOtherValues) {
+    { TForm1 first({}); }
+    Key().WriteInteger("WheelSpeed", 9);
+    Key().WriteString("SyntaxMask", "pas inc");
+    std::ifstream in(StorePath(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const std::size_t at = text.find("\"FontExample\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "\"FontExample\"=\"\xCF\xF0\xE8\xE2\xE5\xF2\"");
+    for (const bool crOnly : {false, true}) {
+        std::string written = text;
+        if (crOnly) {
+            std::replace(written.begin(), written.end(), '\n', '\r');
+        }
+        WriteStoreText(written);
+        dialogs->messages.clear();
+        TForm1 form({});
+        EXPECT_EQ(WheelSpeed, 9) << crOnly;
+        EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas inc")) << crOnly;
+        EXPECT_EQ(form.FontExample, QStringLiteral("AaBbZz123")) << crOnly;
+        ASSERT_EQ(dialogs->messages.size(), 1u) << crOnly;
+        EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("\"FontExample\"")))
+            << dialogs->messages[0].text.toStdString();
+    }
+}
+
+// Sampling values beyond what the options offer, or a divisor larger than
+// the amount it divides, are brought within range with a message: the
+// recognition is never turned off unseen.
+TEST_F(SettingsTest, SamplingValuesOutOfRangeAreBroughtWithin) {
+    const struct {
+        std::int32_t total;
+        std::int32_t parts;
+        std::int32_t step;
+        std::int32_t length;
+        const char* said;
+    } cases[] = {
+        {15000, 300, 50, 300, nullptr},
+        {100, 300, 1, 300, "\"Cp_total\" = 300"},
+        {-5, 10, 1, 10, "\"Cp_total\" = 10"},
+        {2000000000, 100, 500, 100, "\"Cp_total\" = 50000"},
+        {15000, 90000, 1, 50000, "\"CP_numpart\" = 50000"},
+    };
+    for (const auto& c : cases) {
+        { TForm1 first({}); }
+        Key().WriteInteger("CP_total", c.total);
+        Key().WriteInteger("Cp_numpart", c.parts);
+        dialogs->messages.clear();
+        TForm1 form({});
+        EXPECT_EQ(form.SampleStep, c.step) << c.total << "/" << c.parts;
+        EXPECT_EQ(form.SampleLength, c.length) << c.total << "/" << c.parts;
+        if (c.said == nullptr) {
+            EXPECT_TRUE(dialogs->messages.empty());
+        } else {
+            ASSERT_EQ(dialogs->messages.size(), 1u) << c.total << "/" << c.parts;
+            EXPECT_TRUE(dialogs->messages[0].text.contains(QString::fromUtf8(c.said)))
+                << dialogs->messages[0].text.toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsTest, LoadingKeepsTheModifiedFlag) {
@@ -324,6 +413,61 @@ TEST_F(SettingsTest, OptionsDialogShowsAndStoresTheDefaults) {
     EXPECT_EQ(form.SampleLength, 100);
 }
 
+TEST_F(SettingsTest, WholeTextOptionChoosesTheDetectorOfOpening) {
+    // Capitals of Windows-1251 lie where KOI8-R has its small letters: the sampling rule
+    // takes this heading for KOI8-R, the whole-text detector does not.
+    const std::string heading = Iconv("UTF-8", "CP1251", "ГЛАВА ПЕРВАЯ. ДОМ НА ОКРАИНЕ\r\n");
+    const QString path = WriteFile(QStringLiteral("heading.txt"), heading);
+    TForm1 form({});
+    EXPECT_TRUE(form.DetectWholeText);
+    const auto sampling = [](TParamForm& dialog) {
+        return std::vector<bool>{dialog.ui->TrackBar1->isEnabled(),
+                                 dialog.ui->TrackBar2->isEnabled(), dialog.ui->Label1->isEnabled(),
+                                 dialog.ui->Label2->isEnabled()};
+    };
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        EXPECT_EQ(dialog.ui->CheckBox9->text(), QStringLiteral("Определять кодировку по всему тексту"));
+        EXPECT_TRUE(dialog.ui->CheckBox9->isChecked());
+        EXPECT_EQ(sampling(dialog), std::vector<bool>(4, false));
+        dialog.ui->CheckBox9->click();
+        EXPECT_EQ(sampling(dialog), std::vector<bool>(4, true));
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 0);
+    EXPECT_FALSE(form.DetectWholeText);
+    form.OpenFile(path);
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        EXPECT_FALSE(dialog.ui->CheckBox9->isChecked());
+        dialog.ui->CheckBox9->click();
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 1);
+    form.OpenFile(path);
+    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.redit->Text(), heading);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(SettingsTest, SettingsOfAnEarlierVersionDetectByTheWholeText) {
+    { TForm1 first({}); }
+    // Written before the option existed: no value, and no message about it.
+    Key().DeleteValue("DetectWholeText");
+    TForm1 form({});
+    EXPECT_TRUE(form.DetectWholeText);
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_TRUE(dialog.ui->CheckBox9->isChecked());
+        dialog.reject();
+    });
+    EXPECT_TRUE(dialogs->messages.empty());
+    // A value of another kind is repaired as any other.
+    Key().WriteString("DetectWholeText", "yes");
+    form.LoadParams(TForm1::FontLoading::kKeep);
+    EXPECT_TRUE(form.DetectWholeText);
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+}
+
 TEST_F(SettingsTest, SmallSamplingShowsAtOnce) {
     { TForm1 first({}); }
     Key().WriteInteger("CP_total", 1);
@@ -361,6 +505,32 @@ TEST_F(SettingsTest, AutosaveMinutesRoundTrip) {
     }
 }
 
+// The form of new documents: UTF-8 and LF until the options say otherwise.
+TEST_F(SettingsTest, NewDocumentsTakeTheFormChosenInTheOptions) {
+    TForm1 form({});
+    EXPECT_EQ(form.redit->Form().encoding, FileEncoding::kUtf8);
+    EXPECT_EQ(form.redit->Form().lineEnd, LineEnd::kLf);
+    InOptionsDialog(form, [](TParamForm& dialog) {
+        EXPECT_EQ(dialog.ui->ComboBox2->currentText(), QStringLiteral("UTF-8"));
+        EXPECT_EQ(dialog.ui->ComboBox3->currentText(), QStringLiteral("LF (Linux)"));
+        dialog.ui->ComboBox2->setCurrentIndex(static_cast<int>(FileEncoding::kKoi8r));
+        dialog.ui->ComboBox3->setCurrentIndex(static_cast<int>(LineEnd::kCrLf));
+        dialog.ui->Button1->click();
+    });
+    EXPECT_EQ(Key().ReadInteger("NewFileEncoding"), static_cast<int>(FileEncoding::kKoi8r));
+    EXPECT_EQ(Key().ReadInteger("NewFileLineEnd"), static_cast<int>(LineEnd::kCrLf));
+    form.FNewExecute();
+    EXPECT_EQ(form.redit->Form().encoding, FileEncoding::kKoi8r);
+    EXPECT_EQ(form.redit->Form().lineEnd, LineEnd::kCrLf);
+    EXPECT_EQ(ViewEncoding, kViewKoi);
+    // A hand-edited value out of range is told and not taken.
+    Key().WriteInteger("NewFileEncoding", 99);
+    form.LoadParams(TForm1::FontLoading::kKeep);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("NewFileEncoding")));
+    EXPECT_EQ(form.NewFileForm.encoding, FileEncoding::kKoi8r);
+}
+
 TEST_F(SettingsTest, CancelWritesNothing) {
     TForm1 form({});
     const std::string before = StoreText();
@@ -390,25 +560,39 @@ TEST_F(SettingsTest, ColourChosenInTheDialogIsStoredByName) {
     EXPECT_EQ(Key().ReadString("EditColor"), "$00123456");
 }
 
-TEST_F(SettingsTest, OpenWithEntryIsInstalledAndRemoved) {
+// "Установить" and "Удалить" take effect with OK, as the rest of the dialog:
+// Отмена leaves the entry as it was.
+TEST_F(SettingsTest, OpenWithEntryIsInstalledAndRemovedOnOk) {
     TForm1 form({});
     const QString entry = PathOf("data") + QStringLiteral("/applications/Open_with_NORBIX.desktop");
     InOptionsDialog(form, [&](TParamForm& dialog) {
         dialog.ui->Button3->click();
-        EXPECT_TRUE(QFile::exists(entry));
-        dialog.reject();
+        EXPECT_FALSE(QFile::exists(entry));
+        dialog.ui->Button2->click();
+    });
+    EXPECT_FALSE(QFile::exists(entry));
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button3->click();
+        dialog.ui->Button1->click();
     });
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Name=Open with NORBIX\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Name=Открыть в NORBIX\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MimeType=text/plain;"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("octet-stream"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() +
                               QStringLiteral("\" %f\n")))
         << text.toStdString();
     InOptionsDialog(form, [&](TParamForm& dialog) {
         dialog.ui->Button4->click();
+        dialog.ui->Button2->click();
+    });
+    EXPECT_TRUE(QFile::exists(entry));
+    InOptionsDialog(form, [&](TParamForm& dialog) {
+        dialog.ui->Button4->click();
         dialog.ui->Button4->click();  // removing twice is harmless
-        dialog.reject();
+        dialog.ui->Button1->click();
     });
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_TRUE(dialogs->messages.empty());
@@ -422,10 +606,17 @@ TEST(OpenWithTest, ExecArgumentArrivesWhole) {
         {"/usr/bin/norbix", R"("/usr/bin/norbix")"},
         {"/opt/my apps/norbix", R"("/opt/my apps/norbix")"},
         {R"(/a"b/$x/`c`/50%/d\e)", R"("/a\\"b/\\$x/\\`c\\`/50%%/d\\\\e")"},
+        // A line break stays inside the value: no line of its own, no key.
+        {"/tmp/x\nExec=/bin/evil\n/norbix", R"("/tmp/x\nExec=/bin/evil\n/norbix")"},
+        {"/tmp/a\tb\rc", R"("/tmp/a\tb\rc")"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QuoteExecArgument(c.path), c.quoted) << c.path;
     }
+    const std::string entry = OpenWithDesktopEntry("/tmp/x\nExec=/bin/evil\n/norbix");
+    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 8) << entry;
+    EXPECT_EQ(entry.find("\nExec=/bin/evil"), std::string::npos) << entry;
+    EXPECT_THROW(QuoteExecArgument("/tmp/\x01/norbix"), std::invalid_argument);
 }
 
 TEST_F(SettingsTest, PlacementIsStoredAfterAMoveAndRestoredAtTheNextStart) {
@@ -456,6 +647,38 @@ TEST_F(SettingsTest, PlacementOfAnotherLengthIsIgnored) {
     form.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(187, 163));
+}
+
+// A stored placement on a screen that has gone comes back onto the nearest
+// one; one that can be reached stays where it was.
+TEST(PlacementTest, AWindowOffEveryScreenComesOntoTheNearest) {
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const struct {
+        QRect frame;
+        QRect placed;
+    } cases[] = {
+        {{100, 100, 800, 500}, {100, 100, 800, 500}},
+        {{3100, 900, 800, 500}, {3100, 900, 800, 500}},  // a corner to take hold of
+        {{5000, 300, 800, 500}, {2400, 300, 800, 500}},  // right of the second
+        {{-3000, -2000, 800, 500}, {0, 0, 800, 500}},    // above and left of the first
+        {{500, 1500, 800, 500}, {500, 580, 800, 500}},   // below the first
+        {{-9000, 200, 3000, 2000}, {0, 0, 1920, 1080}},  // larger than any screen
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::OntoAScreen(c.frame, screens), c.placed)
+            << c.frame.x() << "," << c.frame.y();
+    }
+}
+
+TEST_F(SettingsTest, APlacementOffTheScreenOpensOnIt) {
+    { TForm1 first({}); }
+    Key().WriteBinary("PosData", PlacementRecord{-5000, 9000, 798, 495}.Encode());
+    TForm1 form({});
+    form.show();
+    QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form.frameGeometry().topLeft()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ int ScriptedDialogs::ExecModal(QDialog& dialog) {
     const auto action = std::move(modalActions.front());
     modalActions.pop_front();
     dialog.setResult(QDialog::Rejected);
+    // Modal, as the program's own showing makes it.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     action(dialog);
     dialog.hide();

@@ -12,11 +12,12 @@ namespace nbx::test {
 void WindowTest::SetUp() {
     folder_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(folder_->isValid());
-    for (const char* name : {"config", "data", "tmp"}) {
+    for (const char* name : {"config", "data", "state", "tmp"}) {
         ASSERT_TRUE(QDir(folder_->path()).mkdir(QString::fromLatin1(name)));
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(PathOf(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(PathOf(QStringLiteral("data"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(PathOf(QStringLiteral("state"))));
     qputenv("TMPDIR", QFile::encodeName(PathOf(QStringLiteral("tmp"))));
     if (eightBitNewDocuments) {
         RegistryKey key = SettingsKey();

@@ -1,8 +1,11 @@
 // norbix-tool: its commands, its errors, and the built program itself.
 #include "tool/norbix_tool.h"
 
+#include "tool/block_io.h"
+
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "platform/file_io.h"
 #include "platform/untitled.h"
 #include "platform/utf8_text.h"
 #include "syntax/qevPas.h"
@@ -469,8 +472,15 @@ TEST_F(ToolTest, HelpDescribesEachCommand) {
 // command fails with a message, help included.
 TEST_F(ToolTest, AFailedWriteIsAnError) {
     const std::string input = Write("koi.txt", Sample("KOI8-R"));
+    // Enough UTF-8 that convert holds it in a file of its own before writing.
+    std::string utf8;
+    while (utf8.size() < (8u << 20)) {
+        utf8 += "Съешь же ещё этих мягких французских булок, да выпей чаю.\n";
+    }
+    const std::string big = Write("utf8.txt", utf8);
     for (const std::string& arguments :
-         std::vector<std::string>{"--help", "detect --help", "detect '" + input + "'"}) {
+         std::vector<std::string>{"--help", "--version", "detect --help", "detect '" + input + "'",
+                                  "convert --from utf8 --to koi - < '" + big + "'"}) {
         for (const char* output : {"> /dev/full", ">&-"}) {
             const std::string command = std::string("'") + NORBIX_TOOL_PATH + "' " + arguments +
                                         " " + output + " 2>'" + (folder_ / "err").string() + "'";
@@ -482,8 +492,8 @@ TEST_F(ToolTest, AFailedWriteIsAnError) {
     }
 }
 
-// A FIFO is read once and its size taken from what came through it; an
-// endless profile is refused, not read.
+// A FIFO is read once and its size taken from what came through it; a
+// profile that is no regular file is refused, not read.
 TEST_F(ToolTest, NoHangAndNoEndlessRead) {
     const fs::path fifo = folder_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -497,10 +507,49 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
     EXPECT_NE(rows.find("13\t2.00 KB"), std::string::npos) << rows;
     EXPECT_NE(rows.find("1\t2048\n"), std::string::npos) << rows;
 
-    const Outcome endless = RunTool({"highlight", "--profile", "/dev/zero", "-"}, "begin end.");
-    EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.out, "");
-    EXPECT_NE(endless.err.find("4096"), std::string::npos) << endless.err;
+    // A profile is a file: a device, or a pipe that nobody writes, is refused
+    // at once.
+    for (const std::string& profile : {std::string("/dev/zero"), fifo.string()}) {
+        const Outcome refused = RunTool({"highlight", "--profile", profile, "-"}, "begin end.");
+        EXPECT_EQ(refused.status, 1) << profile;
+        EXPECT_EQ(refused.out, "") << profile;
+        EXPECT_NE(refused.err.find("не обычный файл"), std::string::npos) << refused.err;
+    }
+}
+
+// Memory stays bounded on any input: one word of 256 MiB from a pipe is
+// counted in a process that may map 150 MB in all, and shown by its length.
+TEST_F(ToolTest, AWordLongerThanMemoryAllowsIsCountedFromAPipe) {
+#ifdef NORBIX_SANITIZED_BUILD
+    GTEST_SKIP() << "the address sanitizer maps more than the limit allows; the plain build "
+                    "runs this";
+#endif
+    const std::string out = (folder_ / "out").string();
+    const std::string command = "ulimit -v 150000; head -c 256M /dev/zero | tr '\\0' a | '" +
+                                std::string(NORBIX_TOOL_PATH) + "' stats - > '" + out + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(("bash -c \"" + command + "\"").c_str())), 0) << command;
+    std::ifstream result(out);
+    const std::string rows((std::istreambuf_iterator<char>(result)), {});
+    EXPECT_NE(rows.find("\n6\t268435456 (...)\n"), std::string::npos) << rows;
+}
+
+// Output held back until the input ends (to keep it empty on a late fault)
+// stops at a limit, with a message that names it and the folder it used.
+TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
+    nbx::tool::HeldBytes held(16, 100);
+    held.Append(std::string(60, 'a'));
+    held.Append(std::string(40, 'b'));
+    try {
+        held.Append("c");
+        ADD_FAILURE() << "held past the limit";
+    } catch (const nbx::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("длиннее 100 байт"), std::string::npos)
+            << error.what();
+        EXPECT_EQ(std::string(error.what()).find("\"\""), std::string::npos) << error.what();
+    }
+    std::string replayed;
+    held.Replay(32, [&](std::string_view bytes) { replayed += bytes; });
+    EXPECT_EQ(replayed, std::string(60, 'a') + std::string(40, 'b'));
 }
 
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {

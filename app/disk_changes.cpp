@@ -1,0 +1,98 @@
+// Another program's changes to the document's file: seen before the file is
+// written over and when the window comes to the front, and never overwritten
+// without the user's word.
+#include "app/main.h"
+
+#include "editor/VxRichEdit.h"
+#include "platform/ansi_text.h"
+#include "platform/dialogs.h"
+#include "platform/untitled.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+const QString kChangedCaption = QStringLiteral("Файл изменён");
+
+}  // namespace
+
+bool TForm1::DiskChanged() const {
+    return FileName != QLatin1String(nbx::kUntitled) &&
+           nbx::IdentifyFile(nbx::ToPath(FileName)) != DiskIdentity;
+}
+
+bool TForm1::ConfirmDiskChange() {
+    if (!DiskChanged()) {
+        return true;
+    }
+    if (!nbx::IdentifyFile(nbx::ToPath(FileName))) {
+        return nbx::Dialogs().MessageBox(
+                   this,
+                   QStringLiteral("Файл удалён или переименован другой программой: ") + FileName +
+                       QStringLiteral("\n\nЗаписать текст в этот файл заново?"),
+                   kChangedCaption, nbx::MessageIcon::Question,
+                   nbx::kButtonYes | nbx::kButtonCancel) == nbx::kButtonYes;
+    }
+    switch (nbx::Dialogs().MessageBox(
+        this,
+        QStringLiteral("Файл изменён другой программой: ") + FileName +
+            QStringLiteral("\n\nЗаписать ваш текст поверх него?\n\nДа — записать поверх, Нет — "
+                           "перечитать файл с диска (ваши изменения пропадут), Отмена — не "
+                           "сохранять."),
+        kChangedCaption, nbx::MessageIcon::Question,
+        nbx::kButtonYes | nbx::kButtonNo | nbx::kButtonCancel)) {
+        case nbx::kButtonYes:
+            return true;
+        case nbx::kButtonNo:
+            OpenFile(FileName);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Not from inside the activation: the question is a window of its own.
+        QTimer::singleShot(0, this, &TForm1::CheckDiskOnActivation);
+    }
+}
+
+void TForm1::CheckDiskOnActivation() {
+    if (!DiskChanged() || QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0) {
+        return;
+    }
+    const std::optional<nbx::FileIdentity> now = nbx::IdentifyFile(nbx::ToPath(FileName));
+    if (DiskChangeSeen && *DiskChangeSeen == now) {
+        return;  // asked about this state already
+    }
+    DiskChangeSeen = now;
+    if (!now) {
+        nbx::Dialogs().MessageBox(
+            this,
+            QStringLiteral("Файл удалён или переименован другой программой: ") + FileName +
+                QStringLiteral("\n\nТекст остаётся в окне; сохранение запишет файл заново."),
+            kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
+        return;
+    }
+    if (redit->Modified()) {
+        // Told only: a key typed on into the box must not throw the text away.
+        nbx::Dialogs().MessageBox(
+            this,
+            QStringLiteral("Файл изменён другой программой: ") + FileName +
+                QStringLiteral("\n\nВаш несохранённый текст остаётся в окне; перед сохранением "
+                               "программа спросит, записать ли его поверх."),
+            kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
+        return;
+    }
+    if (nbx::Dialogs().MessageBox(this,
+                                  QStringLiteral("Файл изменён другой программой: ") + FileName +
+                                      QStringLiteral("\n\nПеречитать его с диска?"),
+                                  kChangedCaption, nbx::MessageIcon::Question,
+                                  nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes) {
+        OpenFile(FileName);
+    }
+}

@@ -1,0 +1,9 @@
+#include "platform/superuser.h"
+
+namespace nbx {
+
+bool RunsAsSuperuser() {
+    return false;
+}
+
+}  // namespace nbx

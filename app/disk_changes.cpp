@@ -16,6 +16,15 @@ namespace {
 
 const QString kChangedCaption = QStringLiteral("Файл изменён");
 
+// The first line of each message, naming the file.
+QString Changed(const QString& file) {
+    return QStringLiteral("Файл изменён другой программой: ") + file;
+}
+
+QString Removed(const QString& file) {
+    return QStringLiteral("Файл удалён или переименован другой программой: ") + file;
+}
+
 }  // namespace
 
 bool TForm1::DiskChanged() const {
@@ -30,14 +39,13 @@ bool TForm1::ConfirmDiskChange() {
     if (!nbx::IdentifyFile(nbx::ToPath(FileName))) {
         return nbx::Dialogs().MessageBox(
                    this,
-                   QStringLiteral("Файл удалён или переименован другой программой: ") + FileName +
-                       QStringLiteral("\n\nЗаписать текст в этот файл заново?"),
+                   Removed(FileName) + QStringLiteral("\n\nЗаписать текст в этот файл заново?"),
                    kChangedCaption, nbx::MessageIcon::Question,
                    nbx::kButtonYes | nbx::kButtonCancel) == nbx::kButtonYes;
     }
     switch (nbx::Dialogs().MessageBox(
         this,
-        QStringLiteral("Файл изменён другой программой: ") + FileName +
+        Changed(FileName) +
             QStringLiteral("\n\nЗаписать ваш текст поверх него?\n\nДа — записать поверх, Нет — "
                            "перечитать файл с диска (ваши изменения пропадут), Отмена — не "
                            "сохранять."),
@@ -73,7 +81,7 @@ void TForm1::CheckDiskOnActivation() {
     if (!now) {
         nbx::Dialogs().MessageBox(
             this,
-            QStringLiteral("Файл удалён или переименован другой программой: ") + FileName +
+            Removed(FileName) +
                 QStringLiteral("\n\nТекст остаётся в окне; сохранение запишет файл заново."),
             kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
         return;
@@ -82,15 +90,14 @@ void TForm1::CheckDiskOnActivation() {
         // Told only: a key typed on into the box must not throw the text away.
         nbx::Dialogs().MessageBox(
             this,
-            QStringLiteral("Файл изменён другой программой: ") + FileName +
+            Changed(FileName) +
                 QStringLiteral("\n\nВаш несохранённый текст остаётся в окне; перед сохранением "
                                "программа спросит, записать ли его поверх."),
             kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
         return;
     }
     if (nbx::Dialogs().MessageBox(this,
-                                  QStringLiteral("Файл изменён другой программой: ") + FileName +
-                                      QStringLiteral("\n\nПеречитать его с диска?"),
+                                  Changed(FileName) + QStringLiteral("\n\nПеречитать его с диска?"),
                                   kChangedCaption, nbx::MessageIcon::Question,
                                   nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes) {
         OpenFile(FileName);

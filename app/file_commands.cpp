@@ -387,8 +387,7 @@ void TForm1::AutosaveTimerTimer() {
     // another program's change: the recovery store keeps the text meanwhile,
     // and an untitled document lives there until it gets a name.
     if (!redit->Modified() || FileName == QLatin1String(nbx::kUntitled) ||
-        QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0 ||
-        DiskChanged()) {
+        QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0 || DiskChanged()) {
         return;
     }
     if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {

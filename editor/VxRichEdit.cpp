@@ -1058,8 +1058,13 @@ bool TVxRichEdit::ClipboardHasText() {
 // ---- Undo history ------------------------------------------------------
 
 nbx::TUndoItem TVxRichEdit::Snapshot() {
-    nbx::TUndoItem item;
+    nbx::TUndoItem item = SnapshotWithoutText();
     item.Text = live_.Freeze();
+    return item;
+}
+
+nbx::TUndoItem TVxRichEdit::SnapshotWithoutText() const {
+    nbx::TUndoItem item;
     item.SelStart = SelStart();
     item.SelLength = SelLength();
     item.Encoding = nbx::ViewEncoding;
@@ -1147,10 +1152,7 @@ void TVxRichEdit::KeyDownBegins(int virtualKey) {
     if (view_->isReadOnly() || !history_.KeyBeginsStep(virtualKey, nbx::GetTickCount())) {
         return;
     }
-    keyStep_ = nbx::TUndoItem{};
-    keyStep_->SelStart = SelStart();
-    keyStep_->SelLength = SelLength();
-    keyStep_->Encoding = nbx::ViewEncoding;
+    keyStep_ = SnapshotWithoutText();
 }
 
 void TVxRichEdit::KeyDownEnds() {

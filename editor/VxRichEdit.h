@@ -199,8 +199,9 @@ class TVxRichEdit : public QWidget {
     void Watch(QTextDocument* document);
     // The widget changed `removed` characters at `position` into `added`.
     void FollowEdit(int position, int removed, int added);
-    // The state on show.
+    // The state on show, and all of it but the text.
     nbx::TUndoItem Snapshot();
+    nbx::TUndoItem SnapshotWithoutText() const;
     // Puts back the text of a record by changing only the parts in which it
     // differs from the text on show: a small step back costs little and
     // keeps the formats of the rest. A large change loads the text anew.
@@ -227,8 +228,8 @@ class TVxRichEdit : public QWidget {
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
-    // The selection and view encoding at the key-down of a key that would
-    // begin a step.
+    // The state at the key-down of a key that would begin a step, but for
+    // the text, which is taken when the key's edit arrives.
     std::optional<nbx::TUndoItem> keyStep_;
     // The text last loaded or saved; the modified flag is clear while the
     // text on show equals it.

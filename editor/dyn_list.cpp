@@ -80,15 +80,16 @@ std::size_t TDynaList::StoredBytes() const {
     return bytes;
 }
 
-std::int32_t TDynaList::OldestWithin(std::size_t budget) const {
+std::int32_t TDynaList::OldestWithin(std::size_t budget, std::size_t& kept) const {
     std::unordered_set<const void*> seen;
-    std::size_t bytes = 0;
+    kept = 0;
     std::int32_t number = count_;
     for (const TUndoItem* item = head_; item != nullptr; item = item->Next, --number) {
-        bytes += sizeof(TUndoItem) + item->Text.StoredBytes(seen);
-        if (bytes > budget) {
+        const std::size_t bytes = sizeof(TUndoItem) + item->Text.StoredBytes(seen);
+        if (kept + bytes > budget && number < count_) {
             return number + 1;
         }
+        kept += bytes;
     }
     return 1;
 }

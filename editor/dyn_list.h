@@ -45,9 +45,9 @@ class TDynaList {
     // Snapshot storage in use, every shared byte counted once.
     std::size_t StoredBytes() const;
     // The number of the oldest record that can stay when the newest ones
-    // together, from the newest back, may keep `budget` bytes of storage;
-    // Count() + 1 when not even the newest fits.
-    std::int32_t OldestWithin(std::size_t budget) const;
+    // together, from the newest back, may keep `budget` bytes of storage
+    // (the newest always stays), and in `kept` what those keep.
+    std::int32_t OldestWithin(std::size_t budget, std::size_t& kept) const;
 
   private:
     TUndoItem* Find(std::int32_t n) const;

@@ -3,14 +3,9 @@
 #include "editor/step_keys.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace nbx {
-namespace {
-
-// Steps between two measurements of the history's storage.
-constexpr int kStepsPerMeasurement = 16;
-
-}  // namespace
 
 bool UndoHistory::KeyBeginsStep(int virtualKey, std::uint32_t now) const {
     return KeyBeginsUndoStep(virtualKey, now, lastStepTime_);
@@ -32,25 +27,34 @@ void UndoHistory::BeginStep(const TakeSnapshot& snapshot, std::uint32_t now) {
     while (records_.Count() >= undoPos_) {
         records_.Delete(records_.Count());
     }
-    records_.Add(snapshot());
+    AddRecord(snapshot());
     lastStepTime_ = now;
     stepPending_ = true;
     KeepWithinBudget(records_.Head()->Text.size());
 }
 
+void UndoHistory::AddRecord(TUndoItem record) {
+    // Counted before the record joins: adding it packs the one before
+    // against it, which would then seem to hold the new bytes.
+    std::unordered_set<const void*> seen;
+    if (const TUndoItem* newest = records_.Head()) {
+        newest->Text.StoredBytes(seen);
+    }
+    storedAtMost_ += sizeof(TUndoItem) + record.Text.StoredBytes(seen);
+    records_.Add(std::move(record));
+}
+
 void UndoHistory::KeepWithinBudget(std::size_t documentSize) {
-    if (++stepsSinceMeasured_ < kStepsPerMeasurement) {
+    const std::size_t budget = std::max(kUndoBudgetFactor * documentSize, kMinUndoBudget);
+    if (storedAtMost_ <= budget) {
         return;
     }
-    stepsSinceMeasured_ = 0;
-    const std::size_t budget = std::max(kUndoBudgetFactor * documentSize, kMinUndoBudget);
-    // The newest record stays whatever it costs: it is the state on show.
-    const std::int32_t oldestKept = std::min(records_.OldestWithin(budget), records_.Count());
-    const std::int32_t dropped = std::min(oldestKept - 1, undoPos_ - 1);
-    for (std::int32_t i = 0; i < dropped; ++i) {
+    // Right after a step is begun, every record is older than the one on show.
+    const std::int32_t oldestKept = records_.OldestWithin(budget, storedAtMost_);
+    for (std::int32_t i = 1; i < oldestKept; ++i) {
         records_.Delete(1);
     }
-    undoPos_ -= std::max(dropped, 0);
+    undoPos_ -= oldestKept - 1;
 }
 
 void UndoHistory::NoteEdit() {
@@ -75,7 +79,7 @@ std::optional<TUndoItem> UndoHistory::Undo(const TakeSnapshot& present) {
     }
     if (stepPending_) {
         // The present state, so that Redo can come back to it.
-        records_.Add(present());
+        AddRecord(present());
         stepPending_ = false;
     }
     TUndoItem record = records_.Get(undoPos_);
@@ -102,6 +106,7 @@ bool UndoHistory::CanRedo() const {
 void UndoHistory::Clear() {
     undoPos_ = 0;
     records_.Clear();
+    storedAtMost_ = 0;
 }
 
 }  // namespace nbx

@@ -62,14 +62,20 @@ class UndoHistory {
     // Moves the position on by one for a new step, dropping the oldest record
     // beyond the cap.
     void AdvanceForStep();
+    // Adds `record` as the newest, counting what it keeps beyond the record
+    // before it.
+    void AddRecord(TUndoItem record);
     // Drops the oldest records while the history keeps more than its budget
-    // for a document of `documentSize` bytes. Measured every few steps only:
-    // counting the shared storage walks every record.
+    // for a document of `documentSize` bytes. The storage is counted only
+    // when the bound kept step by step passes the budget: counting what the
+    // records share walks every one of them.
     void KeepWithinBudget(std::size_t documentSize);
 
     TDynaList records_;
     std::int32_t undoPos_ = 0;
-    int stepsSinceMeasured_ = 0;
+    // At least the storage the records keep: the last count, plus what each
+    // record added since kept beyond the one before it.
+    std::size_t storedAtMost_ = 0;
     bool stepPending_ = false;
     std::uint32_t lastStepTime_ = 0;
 };

@@ -195,7 +195,8 @@ bool OwnedPlainFile(const std::filesystem::path& path, std::string& why) {
 std::filesystem::path SetAside(const std::filesystem::path& file) {
     for (int n = 0; n < 100; ++n) {
         std::filesystem::path aside = file;
-        aside += (n == 0 ? std::string() : "." + std::to_string(n)) + std::string(kSetAsideExtension);
+        aside +=
+            (n == 0 ? std::string() : "." + std::to_string(n)) + std::string(kSetAsideExtension);
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(aside, error))) {
             std::filesystem::rename(file, aside, error);
@@ -264,10 +265,9 @@ RecoveryRecord DecodeRecord(std::string_view file) {
     record.owner = {ParseNumber<std::int64_t>(owner[0]), Unescape(owner[1]), Unescape(owner[2])};
     const auto disk = header.Line("disk", 4);
     if (disk[0] != "-") {
-        record.disk = FileIdentity{ParseNumber<std::uint64_t>(disk[0]),
-                                   ParseNumber<std::uint64_t>(disk[1]),
-                                   ParseNumber<std::uint64_t>(disk[2]),
-                                   ParseNumber<std::int64_t>(disk[3])};
+        record.disk =
+            FileIdentity{ParseNumber<std::uint64_t>(disk[0]), ParseNumber<std::uint64_t>(disk[1]),
+                         ParseNumber<std::uint64_t>(disk[2]), ParseNumber<std::int64_t>(disk[3])};
     }
     const auto length = ParseNumber<std::uint64_t>(header.Line("length", 1)[0]);
     const std::size_t summed = header.At();
@@ -289,7 +289,7 @@ RecoveryStore::RecoveryStore(std::filesystem::path folder)
     // One file per program, named so that a later program with the same
     // number takes no earlier one's place.
     ownFile_ = folder_ / (self_.boot.substr(0, 8) + "-" + std::to_string(self_.pid) + "-" +
-                         self_.start + std::string(kExtension));
+                          self_.start + std::string(kExtension));
 }
 
 RecoveryStore::~RecoveryStore() {

@@ -41,8 +41,8 @@ ProcessStamp ThisProcess();
 bool ProcessRunning(const ProcessStamp& stamp);
 
 struct RecoveryRecord {
-    std::string document;        // the document's file name as bytes, or "noname"
-    std::int64_t savedAt = 0;    // seconds since the epoch
+    std::string document;      // the document's file name as bytes, or "noname"
+    std::int64_t savedAt = 0;  // seconds since the epoch
     ProcessStamp owner;
     // The document's file as the owner last read or wrote it.
     std::optional<FileIdentity> disk;

@@ -192,9 +192,10 @@ int Measure(const char* file, std::size_t size, int argc, char** argv) {
     form.RecoveryTimerTimer();
     const double onWindow = MsSince(keeping);
     form.Recovery->Finish();
-    std::printf("  unsaved text kept after a pause: %.1f ms on the window's thread, %.1f ms until "
-                "written\n",
-                onWindow, MsSince(keeping));
+    std::printf(
+        "  unsaved text kept after a pause: %.1f ms on the window's thread, %.1f ms until "
+        "written\n",
+        onWindow, MsSince(keeping));
     std::fflush(stdout);
     return met ? 0 : 2;
 }

@@ -2,7 +2,10 @@
 // the editor control (offscreen platform), four in five a typed word and one
 // in five a Replace All of a word found twice in every paragraph. Goal: the
 // snapshots take at most 1.5 times the document's size. Also prints the time
-// a step, a Replace All, an Undo and a Redo take on such a document.
+// a step, a Replace All, an Undo and a Redo take on such a document. Then a
+// thousand more typed words, each a step: the history holds them within its
+// budget of twice the document (goal), and the slowest of those steps, one
+// that counts the storage among them, is printed.
 //
 // Usage: bench_undo_snapshots [MiB]   (default 100)
 // Exit status: 0 goal met, 2 goal missed, 1 the run itself failed.
@@ -13,9 +16,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_support.h"
 #include "editor/VxRichEdit.h"
+#include "editor/undo_history.h"
 #include "tests/support/russian_sample.h"
 #include "tools/editor_search_target.h"
 #include "tools/text_search.h"
@@ -29,6 +34,7 @@ using nbx::bench::Win1251;
 
 constexpr double kMemoryGoal = 1.5;
 constexpr int kSteps = 50;
+constexpr int kLongSteps = 1000;
 constexpr int kReplaceEvery = 5;
 
 // The editor as the main window's Replace All sees it, without the box at
@@ -113,8 +119,23 @@ int main(int argc, char** argv) {
     const double redoTime = Seconds(redo);
     const double storedAfter = static_cast<double>(edit.History().StoredBytes());
 
+    // A long history of typing, as a day's work makes it.
+    std::vector<double> longSteps;
+    for (int step = 0; step < kLongSteps; ++step) {
+        edit.SetSelStart(static_cast<std::int32_t>(
+            std::uniform_int_distribution<std::int64_t>(0, edit.TextLength() - 1)(random)));
+        edit.SetSelText(word);
+        const auto one = Clock::now();
+        edit.BeginUndoStep();
+        longSteps.push_back(Seconds(one));
+    }
+    std::sort(longSteps.begin(), longSteps.end());
+    const double longRatio = static_cast<double>(edit.History().StoredBytes()) / size;
+    const int longRecords = edit.History().Count();
+
     const double ratio = stored / size;
-    const bool met = ratio <= kMemoryGoal && storedAfter / size <= kMemoryGoal;
+    const bool met = ratio <= kMemoryGoal && storedAfter / size <= kMemoryGoal &&
+                     longRatio <= static_cast<double>(nbx::kUndoBudgetFactor);
     std::printf("document %.1f MiB, %d steps: %d of one typed word, %d Replace All (%d records)\n",
                 size / (1 << 20), kSteps, kSteps - replaces, replaces, records);
     std::printf(
@@ -127,6 +148,11 @@ int main(int argc, char** argv) {
         "a step (text, word and snapshot): %.3f s on average (snapshot alone at most "
         "%.3f s); a Replace All with its step %.2f s; Undo %.2f s, Redo %.2f s\n",
         stepTime, slowest, replaceTime / replaces, undoTime, redoTime);
+    std::printf(
+        "then %d typed words: %d records, snapshots %.3fx the document (goal at most %zux); "
+        "their snapshots %.4f s the median, %.4f s the slowest\n",
+        kLongSteps, longRecords, longRatio, nbx::kUndoBudgetFactor, longSteps[longSteps.size() / 2],
+        longSteps.back());
     std::printf("%s\n", met ? "goal met" : "GOAL MISSED");
     return met ? 0 : 2;
 }

@@ -104,9 +104,9 @@ TEST_F(RecoveryTest, OfferedAtStartRestoredDiscardedOrKept) {
         bool restored;
         bool recordStays;
     };
-    for (const Case c : {Case{"restore", kButtonYes, true, false},
-                         Case{"discard", kButtonNo, false, false},
-                         Case{"later", kButtonCancel, false, true}}) {
+    for (const Case c :
+         {Case{"restore", kButtonYes, true, false}, Case{"discard", kButtonNo, false, false},
+          Case{"later", kButtonCancel, false, true}}) {
         SCOPED_TRACE(c.name);
         const fs::path record = Leave("left.recovery", path, koi);
         TForm1 form({});
@@ -206,8 +206,8 @@ TEST_F(RecoveryTest, TheSecondSaveOfTwoWindowsOnOneFileAsks) {
     struct Case {
         const char* name;
         MessageButton answer;
-        std::string file;      // afterwards
-        std::string bText;     // the second window's text afterwards
+        std::string file;   // afterwards
+        std::string bText;  // the second window's text afterwards
         bool bModified;
     };
     for (const Case& c : {Case{"cancel", kButtonCancel, "from A", "from B", true},
@@ -224,8 +224,8 @@ TEST_F(RecoveryTest, TheSecondSaveOfTwoWindowsOnOneFileAsks) {
         dialogs->messageAnswers.push_back(c.answer);
         b.FSaveExecute();
         ASSERT_EQ(dialogs->messages.size(), 1u);
-        EXPECT_TRUE(dialogs->messages[0].text.startsWith(
-            QStringLiteral("Файл изменён другой программой")));
+        EXPECT_TRUE(
+            dialogs->messages[0].text.startsWith(QStringLiteral("Файл изменён другой программой")));
         EXPECT_EQ(Read(path), c.file);
         EXPECT_EQ(b.redit->Text(), c.bText);
         EXPECT_EQ(b.redit->Modified(), c.bModified);

@@ -240,7 +240,8 @@ TEST_F(EditCommandsTest, OnlyTheCommandsKeysChangeTheText) {
                 popup->close();
             }
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window != form_.get() && qobject_cast<QDialog*>(window) && window->isVisible()) {
+                if (window != form_.get() && qobject_cast<QDialog*>(window) &&
+                    window->isVisible()) {
                     window->close();
                 }
             }

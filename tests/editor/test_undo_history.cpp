@@ -240,6 +240,21 @@ TEST_F(UndoHistoryTest, SixtyOneWordsUndoneBackToTheOpenedText) {
     EXPECT_FALSE(edit_.Modified());
 }
 
+// A step begun by a key keeps the document's form, as a command's step does.
+TEST_F(UndoHistoryTest, AKeysStepKeepsTheForm) {
+    nbx::DocumentForm form;
+    form.encoding = nbx::FileEncoding::kKoi8r;
+    form.lineEnd = nbx::LineEnd::kLf;
+    edit_.SetText(std::string("abc"), form);
+    edit_.SetSelStart(3);
+    now_ += 5000;
+    Type("d");
+    edit_.Undo();
+    EXPECT_EQ(edit_.Text(), "abc");
+    EXPECT_EQ(edit_.Form(), form);
+    EXPECT_FALSE(edit_.Modified());
+}
+
 // Typed back to the text last loaded, the document is unchanged again.
 TEST_F(UndoHistoryTest, TypingBackToTheSavedTextClearsTheModifiedFlag) {
     edit_.SetText("abc");

@@ -329,10 +329,9 @@ TEST(UndoHistoryLogicTest, MemoryBoundsTheStepsOfLargeChanges) {
             byte = static_cast<char>('a' + random() % 26);
         }
         editor.Edit(std::move(text));
-        // At most a measurement's worth of steps over the budget.
-        EXPECT_LE(editor.history.Records().StoredBytes(), (2 + 17) * size);
+        EXPECT_LE(editor.history.Records().StoredBytes(), 2 * size);
     }
-    EXPECT_LE(editor.history.Records().Count(), 2 + 17);
+    EXPECT_EQ(editor.history.Records().Count(), 1);
     const std::string newest = editor.text;
     ASSERT_TRUE(editor.Undo());
     EXPECT_NE(editor.text, newest);

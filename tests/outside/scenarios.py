@@ -667,6 +667,25 @@ def kill_then_restored(run):
     _ended_then_restored(run, signal.SIGKILL)
 
 
+def sigterm_in_a_dialog_then_restored(run):
+    """SIGTERM while the Save As dialog of an untitled text is open: the
+    program ends, and the next start restores the text, still untitled."""
+    run.start()
+    text = "Несохранённый черновик"
+    run.editor.type(text)
+    run.wait_text(text, "after typing")
+    run.editor.keys("ctrl+s")
+    run.wait_dialog(SAVE_AS_CAPTION, "after Ctrl+S")
+    os.kill(run.editor.process.pid, signal.SIGTERM)
+    wait_until("the editor ended", lambda: not run.editor.alive())
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [])
+    run.editor.start()
+    dialog = run.wait_dialog(RECOVERY_CAPTION, "at the next start")
+    run.press_button(dialog, "Да")
+    run.wait_text(text, "after restoring")
+    check(run.editor.title() == "Norbix - noname", f"the title is {run.editor.title()!r}")
+
+
 def two_programs_on_one_file(run):
     """A and B open one UTF-8 file; A saves an edit; B, brought to the front,
     says the file changed, and B's save asks before it would overwrite A's."""
@@ -739,6 +758,7 @@ SCENARIOS = {
     "sighup_then_restored": sighup_then_restored,
     "kill_then_restored": kill_then_restored,
     "two_programs_on_one_file": two_programs_on_one_file,
+    "sigterm_in_a_dialog_then_restored": sigterm_in_a_dialog_then_restored,
 }
 
 

@@ -4,6 +4,7 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 
@@ -195,6 +196,127 @@ std::int64_t ThoroughDetector::PairScore::Score() const {
     return score_ + (previous_ != kBoundary ? kPairLogProb[previous_][kBoundary] : 0);
 }
 
+ThoroughDetector::PairCounts::PairCounts() : counts_(std::size_t{1} << 16) {}
+
+void ThoroughDetector::PairCounts::Feed(std::string_view block) {
+    if (block.empty()) {
+        return;
+    }
+    // A counter holds 4 GiB of pairs; before that the counts go on.
+    if (sinceFold_ + block.size() >= UINT32_MAX) {
+        Fold();
+    }
+    sinceFold_ += block.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    unsigned previous = bytes[0];
+    std::size_t i = 1;
+    if (last_ < 0) {
+        first_ = bytes[0];
+    } else {
+        ++counts_[static_cast<unsigned>(last_) << 8 | previous];
+    }
+    // One counter a byte and no branch; two bytes a turn, so that the
+    // increment of a pair that comes twice in a row waits less.
+    for (; i + 2 <= block.size(); i += 2) {
+        const unsigned a = bytes[i];
+        const unsigned b = bytes[i + 1];
+        ++counts_[previous << 8 | a];
+        ++counts_[a << 8 | b];
+        previous = b;
+    }
+    if (i < block.size()) {
+        ++counts_[previous << 8 | bytes[i]];
+        previous = bytes[i];
+    }
+    last_ = static_cast<int>(previous);
+}
+
+void ThoroughDetector::PairCounts::Fold() {
+    folded_.resize(counts_.size());
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+        folded_[i] += counts_[i];
+        counts_[i] = 0;
+    }
+    sinceFold_ = 0;
+}
+
+std::uint64_t ThoroughDetector::PairCounts::Count(unsigned first, unsigned second) const {
+    const std::size_t at = first << 8 | second;
+    return counts_[at] + (folded_.empty() ? 0 : folded_[at]);
+}
+
+namespace {
+
+// What a reading remembers of the byte before: the letter it is (0 for none),
+// whether that letter is small, and whether the byte is box drawing.
+struct Before {
+    int letter = kBoundary;
+    bool small = false;
+    int box = -1;  // the byte, when it is box drawing
+};
+
+Before After(const std::array<std::uint8_t, 256>& classes, unsigned byte) {
+    const std::uint8_t cls = classes[byte];
+    if (IsLetter(cls)) {
+        return {cls & kLetterMask, (cls & kCapital) == 0, -1};
+    }
+    return {kBoundary, false, cls == kBox ? static_cast<int>(byte) : -1};
+}
+
+// What `byte` adds to the score after `before`: a letter its pair with the
+// letter before, anything else the end of a word and its own cost.
+std::int64_t ScoreOf(const std::array<std::uint8_t, 256>& classes, const Before& before,
+                     unsigned byte) {
+    const std::uint8_t cls = classes[byte];
+    if (IsLetter(cls)) {
+        const int letter = cls & kLetterMask;
+        const bool small = (cls & kCapital) == 0;
+        std::int64_t score = kPairLogProb[before.letter][letter];
+        if (before.letter != kBoundary && before.small && !small) {
+            score -= kCapitalAfterSmallCost;
+        }
+        return score;
+    }
+    std::int64_t score = before.letter != kBoundary ? kPairLogProb[before.letter][kBoundary] : 0;
+    switch (cls) {
+        case kSign:
+            score -= kSignCost;
+            break;
+        case kRareSign:
+            score -= kRareSignCost;
+            break;
+        case kBox:
+            score -= before.box == static_cast<int>(byte) ? kBoxRepeatCost : kBoxCost;
+            break;
+        case kOdd:
+            score -= kOddCost;
+            break;
+        default:
+            break;
+    }
+    return score;
+}
+
+}  // namespace
+
+std::int64_t ThoroughDetector::Score(const std::array<std::uint8_t, 256>& classes) const {
+    if (pairs_.Empty()) {
+        return 0;
+    }
+    // The text starts as after a word, and its end ends the last word.
+    std::int64_t score = ScoreOf(classes, Before{}, static_cast<unsigned>(pairs_.First()));
+    for (unsigned first = 0; first < 256; ++first) {
+        const Before before = After(classes, first);
+        for (unsigned second = 0; second < 256; ++second) {
+            if (const std::uint64_t count = pairs_.Count(first, second)) {
+                score += static_cast<std::int64_t>(count) * ScoreOf(classes, before, second);
+            }
+        }
+    }
+    const Before end = After(classes, static_cast<unsigned>(pairs_.Last()));
+    return score + (end.letter != kBoundary ? kPairLogProb[end.letter][kBoundary] : 0);
+}
+
 ThoroughDetector::ThoroughDetector(std::optional<std::uint64_t> totalSize)
     : utf16_(totalSize),
       scores_{PairScore(kWin1251Classes), PairScore(kKoi8rClasses), PairScore(kCp866Classes)} {}
@@ -231,9 +353,15 @@ void ThoroughDetector::FeedLetters(std::string_view block) {
         for (PairScore& score : scores_) {
             score.Feed(std::string_view(&lastAsciiLetter_, 1));
         }
+        pairs_.Feed(std::string_view(&lastAsciiLetter_, 1));
     }
-    for (PairScore& score : scores_) {
-        score.Feed(block);
+    pairs_.Feed(block);
+    if (!manyPairs_) {
+        for (PairScore& score : scores_) {
+            score.Feed(block);
+        }
+        manyPairs_ = std::all_of(scores_.begin(), scores_.end(),
+                                 [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
     }
 }
 
@@ -254,9 +382,14 @@ CodePageId ThoroughDetector::Result() const {
     const auto score = [fewPairs](const PairScore& s) {
         return fewPairs ? s.LoneScore() : s.Score();
     };
+    const std::array<std::int64_t, 3> scores =
+        manyPairs_ ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
+                                                 Score(kCp866Classes)}
+                   : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]),
+                                                 score(scores_[2])};
     std::size_t best = 0;
-    for (std::size_t i = 1; i < scores_.size(); ++i) {
-        if (score(scores_[i]) > score(scores_[best])) {
+    for (std::size_t i = 1; i < scores.size(); ++i) {
+        if (scores[i] > scores[best]) {
             best = i;
         }
     }

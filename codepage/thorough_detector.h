@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nbx {
 
@@ -78,11 +79,41 @@ class ThoroughDetector {
         bool afterLatinLetter_ = false;
     };
 
+    // How often each byte follows each other in the text, and its first and
+    // last byte: all that the pair scores depend on, counted once for the
+    // three code pages and without a branch.
+    class PairCounts {
+      public:
+        PairCounts();
+        void Feed(std::string_view block);
+        bool Empty() const { return first_ < 0; }
+        int First() const { return first_; }
+        int Last() const { return last_; }
+        // How often byte `second` followed byte `first`.
+        std::uint64_t Count(unsigned first, unsigned second) const;
+
+      private:
+        void Fold();
+
+        std::vector<std::uint32_t> counts_;  // by first << 8 | second
+        std::vector<std::uint64_t> folded_;  // for texts of more than 4 GiB
+        std::uint64_t sinceFold_ = 0;
+        int first_ = -1;
+        int last_ = -1;
+    };
+
+    // The pair score of the text read in one 8-bit code page, from the counts.
+    std::int64_t Score(const std::array<std::uint8_t, 256>& classes) const;
+
     Utf16TextCheck utf16_;
     Utf8TextCheck utf8_;
     bool highByte_ = false;
     char lastAsciiLetter_ = '\n';  // before the first high byte: of the line so far, if any
     std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
+    // The readings byte by byte only until each has a few pairs, which ends
+    // the reading by single letters; the pair counts then score them.
+    bool manyPairs_ = false;
+    PairCounts pairs_;
 };
 
 }  // namespace nbx

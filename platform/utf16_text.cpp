@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nbx {
 namespace {
@@ -12,6 +13,34 @@ namespace {
 // DEL, and the printable half of Latin-1.
 bool PlausibleLowCharacter(unsigned u) {
     return (u >= 0x09 && u <= 0x0D) || (u >= 0x20 && u <= 0x7E) || u >= 0xA0;
+}
+
+// Lanes of sixteen bits, four to a word: a lane's top bit set where the lane
+// (below 8000h) is zero.
+constexpr std::uint64_t kLaneTop = 0x8000800080008000u;
+constexpr std::uint64_t kLaneOne = 0x0001000100010001u;
+
+std::uint64_t ZeroLanes(std::uint64_t lanes) {
+    return ~((lanes | kLaneTop) - kLaneOne) & kLaneTop;
+}
+
+// Whether eight units are none below 0100h, no surrogate and not FFFE or
+// FFFF: what 8-bit text read as UTF-16 mostly gives. `outside` counts those
+// outside 04xxh. Four units a word, without a branch.
+bool OrdinaryUnits(const unsigned char* bytes, std::uint64_t& outside) {
+    std::uint64_t unusual = 0;
+    int inside = 0;
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t units;
+        std::memcpy(&units, bytes + 8 * half, 8);
+        const std::uint64_t high = units >> 8 & 0x00FF00FF00FF00FFu;
+        unusual |= ZeroLanes(high) | ZeroLanes((high & 0x00F800F800F800F8u) ^ 0x00D800D800D800D8u) |
+                   ZeroLanes(((units & 0xFFFEFFFEFFFEFFFEu) ^ 0xFFFEFFFEFFFEFFFEu) >> 1);
+        // The four top bits summed into the top lane by one multiplication.
+        inside += static_cast<int>(((ZeroLanes(high ^ 0x0004000400040004u) >> 15) * kLaneOne) >> 48);
+    }
+    outside = static_cast<std::uint64_t>(8 - inside);
+    return unusual == 0;
 }
 
 }  // namespace
@@ -35,9 +64,29 @@ void Utf16TextCheck::Feed(std::string_view block) {
         oddByte_ = -1;
         i = 1;
     }
-    for (; i + 1 < block.size() && !failed_; i += 2) {
-        Take(static_cast<unsigned char>(block[i]) |
-             static_cast<unsigned>(static_cast<unsigned char>(block[i + 1])) << 8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    while (i + 1 < block.size() && !failed_) {
+        // Ordinary units eight at once, after the one that waits: none of
+        // them is the NUL that only the last unit may be.
+        std::uint64_t outside = 0;
+        if (!lowSurrogateDue_ && seenUnit_ && i + 16 <= block.size() &&
+            OrdinaryUnits(bytes + i, outside)) {
+            if (pending_) {
+                Judge(*pending_);
+                pending_.reset();
+            }
+            if (!lowSurrogateDue_ && !failed_) {
+                do {
+                    units_ += 8;
+                    others_ += outside;
+                    i += 16;
+                } while (i + 16 <= block.size() && OrdinaryUnits(bytes + i, outside));
+                failed_ |= others_ > allowedOthersAtMost_;
+                continue;
+            }
+        }
+        Take(bytes[i] | static_cast<unsigned>(bytes[i + 1]) << 8);
+        i += 2;
     }
     if (i < block.size()) {
         oddByte_ = static_cast<unsigned char>(block[i]);

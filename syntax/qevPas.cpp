@@ -1,6 +1,8 @@
 #include "syntax/qevPas.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 namespace nbx {
@@ -282,6 +284,10 @@ std::string TqevPasRTF::GetToken() {
 }
 
 int TqevPasRTF::GetTokenStyle() {
+    // By kind: asm 9, comment 1, identifier 2, keyword 3, end 9, number 4,
+    // space 5, string 6, symbol 7, other 8. A table, not a switch: this runs
+    // once a token, and the kinds come in no order a branch could learn.
+    static constexpr std::array<std::uint8_t, 10> kStyles = {9, 1, 2, 3, 9, 4, 5, 6, 7, 8};
     PasTokenKind kind = tokenKind_;
     // The range after the token: the asm that opens a block and the end that
     // closes it keep the keyword style.
@@ -289,28 +295,7 @@ int TqevPasRTF::GetTokenStyle() {
         kind != PasTokenKind::ptEnd && kind != PasTokenKind::ptSpace) {
         kind = PasTokenKind::ptAsm;
     }
-    switch (kind) {
-        case PasTokenKind::ptComment:
-            return 1;
-        case PasTokenKind::ptIdentifier:
-            return 2;
-        case PasTokenKind::ptKeyword:
-            return 3;
-        case PasTokenKind::ptNumber:
-            return 4;
-        case PasTokenKind::ptSpace:
-            return 5;
-        case PasTokenKind::ptString:
-            return 6;
-        case PasTokenKind::ptSymbol:
-            return 7;
-        case PasTokenKind::ptOther:
-            return 8;
-        case PasTokenKind::ptAsm:
-        case PasTokenKind::ptEnd:
-            break;
-    }
-    return 9;
+    return kStyles[static_cast<std::size_t>(kind)];
 }
 
 void TqevPasRTF::EscapeText(std::string& text) {
@@ -336,29 +321,53 @@ void TqevPasRTF::EscapeText(std::string& text) {
     text = std::move(escaped);
 }
 
+// The room a token takes beside its text: "\\cf1 \\i " and "\\i0 ", each
+// written as eight bytes.
+constexpr std::size_t kTokenFrame = 16;
+
 void TqevPasRTF::FormatToken(int style, std::string_view text, std::string& out) {
-    switch (style) {
-        case 1:
-            out += "\\cf1 \\i ";
-            out += text;
-            out += "\\i0 ";
-            break;
-        case 3:
-            out += "\\cf3 \\b ";
-            out += text;
-            out += "\\b0 ";
-            break;
-        default:
-            if (style >= 0 && style <= 9) {
-                // The base's "\\cf<style> <text>" without formatting the number.
-                const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + style), ' '};
-                out.append(word, sizeof word);
-                out += text;
-            } else {
-                TqevRTFSyntax::FormatToken(style, text, out);
-            }
-            break;
+    if (style < 0 || style > 9) {
+        TqevRTFSyntax::FormatToken(style, text, out);
+        return;
     }
+    const std::size_t at = out.size();
+    out.resize(at + kTokenFrame + text.size());
+    out.resize(static_cast<std::size_t>(WriteToken(style, text, out.data() + at) - out.data()));
+}
+
+char* TqevPasRTF::WriteToken(int style, std::string_view text, char* to) {
+    // What comes before and after the text of each style, eight bytes each,
+    // copied whole and then counted: no branch on the style.
+    struct Frame {
+        char before[8];
+        std::uint8_t beforeLength;
+        char after[8];
+        std::uint8_t afterLength;
+    };
+    static constexpr std::array<Frame, 10> kFrames = [] {
+        std::array<Frame, 10> frames{};
+        for (int s = 0; s < 10; ++s) {
+            const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + s), ' '};
+            std::copy(word, word + 5, frames[s].before);
+            frames[s].beforeLength = 5;
+        }
+        const auto italic = std::string_view("\\i \\i0 ");
+        const auto bold = std::string_view("\\b \\b0 ");
+        for (const auto& [s, marks] : {std::pair{1, italic}, std::pair{3, bold}}) {
+            std::copy(marks.begin(), marks.begin() + 3, frames[s].before + 5);
+            frames[s].beforeLength = 8;
+            std::copy(marks.begin() + 3, marks.end(), frames[s].after);
+            frames[s].afterLength = 4;
+        }
+        return frames;
+    }();
+    const Frame& frame = kFrames[static_cast<std::size_t>(style)];
+    std::memcpy(to, frame.before, 8);
+    to += frame.beforeLength;
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    std::memcpy(to, frame.after, 8);
+    return to + frame.afterLength;
 }
 
 void TqevPasRTF::WriteHead(std::string& out) const {
@@ -372,16 +381,32 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                                   std::string& out) {
     text_ = piece;
     run_ = 0;
+    // The tokens are written into room taken a large step at a time, so that
+    // neither an append per part nor zeroing far more than is written costs.
+    char* to = out.data() + out.size();
+    char* end = to;
+    const auto makeRoom = [&](std::size_t need) {
+        if (static_cast<std::size_t>(end - to) < need) {
+            const std::size_t used = static_cast<std::size_t>(to - out.data());
+            out.resize(used + std::max<std::size_t>(need, 64 << 10));
+            to = out.data() + used;
+            end = out.data() + out.size();
+        }
+    };
+    const auto done = [&](std::size_t taken) {
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return taken;
+    };
     for (;;) {
         const PasRange range = range_;
-        const std::size_t start = run_;
+        const std::size_t begin = run_;
         NextToken();
         if (tokenKind_ == PasTokenKind::ptEnd) {
-            return run_;
+            return done(run_);
         }
         if (!last && run_ == size) {
             range_ = range;
-            return start;
+            return done(begin);
         }
         // What SaveToStream does for a token, without a copy of it when it
         // has nothing to escape.
@@ -392,10 +417,13 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             TqevPasRTF::EscapeText(escaped_);
             token = escaped_;
         }
+        // A paragraph mark, the frame, and the text (its escapes doubled at most).
+        makeRoom(5 + kTokenFrame + token.size());
         if (token == "\r\n") {
-            out += "\\par ";
+            std::memcpy(to, "\\par ", 5);
+            to += 5;
         }
-        TqevPasRTF::FormatToken(TqevPasRTF::GetTokenStyle(), token, out);
+        to = WriteToken(TqevPasRTF::GetTokenStyle(), token, to);
     }
 }
 

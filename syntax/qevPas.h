@@ -157,6 +157,8 @@ class TqevPasRTF : public TqevRTFSyntax {
     std::size_t tokenStart_ = 0;
     PasTokenKind tokenKind_ = PasTokenKind::ptEnd;
     std::string escaped_;  // WriteBody's token with its braces escaped
+    // A token of style 0..9 at `to`, which has room for it; returns its end.
+    static char* WriteToken(int style, std::string_view text, char* to);
 };
 
 }  // namespace nbx

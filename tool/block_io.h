@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,25 @@ namespace nbx::tool {
 // fewer turns for the program that reads them from a pipe.
 inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 inline constexpr std::size_t kBlocksPerWrite = 8;
+
+// A buffer that reads land in, aligned to a cache line: the kernel copies a
+// file's pages to an address 16 bytes past one several times slower, as a
+// string's storage is.
+class ReadBuffer {
+  public:
+    explicit ReadBuffer(std::size_t size)
+        : data_(new (std::align_val_t{64}) char[size]), size_(size) {}
+
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    struct Free {
+        void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{64}); }
+    };
+    std::unique_ptr<char[], Free> data_;
+    std::size_t size_;
+};
 
 // Standard output failed: the command ends with "write error".
 class WriteError : public std::runtime_error {
@@ -112,7 +133,7 @@ class HeldBytes {
 
 template <class Sink>
 void Input::ReadAt(std::uint64_t offset, std::uint64_t size, Sink&& sink) {
-    std::string block(kBlockSize, '\0');
+    ReadBuffer block(kBlockSize);
     while (size > 0) {
         const std::size_t got =
             ReadAtOnce(block.data(),
@@ -136,7 +157,7 @@ void HeldBytes::Replay(std::size_t blockSize, Sink&& sink) {
         return;
     }
     StartReadBack();
-    std::string block(blockSize, '\0');
+    ReadBuffer block(blockSize);
     while (const std::size_t got = ReadBack(block.data(), block.size())) {
         sink(std::string_view(block.data(), got));
     }

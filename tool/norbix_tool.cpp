@@ -131,7 +131,7 @@ struct Streams {
 // its block may be empty.
 template <class Take>
 void ForEachBlock(Input& input, std::size_t blockSize, Take&& take) {
-    std::string block(blockSize, '\0');
+    ReadBuffer block(blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), blockSize);
         const bool last = got < blockSize;
@@ -215,7 +215,7 @@ std::string CodePageLine(CodePageId id) {
 
 CodePageId DetectThoroughly(Input& input, std::size_t blockSize) {
     ThoroughDetector detector;
-    std::string block(blockSize, '\0');
+    ReadBuffer block(blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         detector.Feed(std::string_view(block.data(), got));
@@ -260,7 +260,7 @@ void Detect(Arguments& args, const Streams& io) {
     Utf16TextCheck utf16(input.Size());
     Utf8TextCheck utf8;
     bool readAll = false;
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     while (!readAll) {
         const std::size_t got = input.Read(block.data(), block.size());
         readAll = got < block.size();
@@ -322,15 +322,18 @@ const char* CodePageTitle(CodePage page) {
     return "Windows-1251";
 }
 
-// The library's conversion of a block between two 8-bit code pages, in place.
-using RecodeStep = void (*)(char* bytes, std::size_t size, bool drawTables);
+// The library's conversion of a block between two 8-bit code pages; `out`
+// may be `in`.
+using RecodeStep = void (*)(const char* in, std::size_t size, bool drawTables, char* out);
 
 RecodeStep RecodeToWin(CodePage from) {
     switch (from) {
         case CodePage::Dos:
-            return [](char* b, std::size_t n, bool draw) { DosToWinBlock(b, n, draw ? 1 : 0, b); };
+            return [](const char* in, std::size_t n, bool draw, char* out) {
+                DosToWinBlock(in, n, draw ? 1 : 0, out);
+            };
         case CodePage::Koi:
-            return [](char* b, std::size_t n, bool) { Koi8ToWinBlock(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { Koi8ToWinBlock(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;
@@ -341,9 +344,9 @@ RecodeStep RecodeToWin(CodePage from) {
 RecodeStep RecodeFromWin(CodePage to) {
     switch (to) {
         case CodePage::Dos:
-            return [](char* b, std::size_t n, bool) { WinTo866Block(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { WinTo866Block(in, n, out); };
         case CodePage::Koi:
-            return [](char* b, std::size_t n, bool) { WinToKoi8Block(b, n, b); };
+            return [](const char* in, std::size_t n, bool, char* out) { WinToKoi8Block(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;
@@ -351,25 +354,43 @@ RecodeStep RecodeFromWin(CodePage to) {
     return nullptr;
 }
 
-// UTF-8 in; a fault found late must leave the output empty, so without
-// --replace the result is held until the whole input has been read.
+// UTF-8 in; a fault found late must leave the output empty. Without
+// --replace a regular file is checked whole first and converted in a second
+// reading; what comes from a pipe is held until it has all been read.
 void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io) {
-    const CharacterTable table(to);
-    Utf8Decoder decoder(table, replace);
-    HeldBytes held(16 * io.blockSize);
+    const Utf8CodePage& page = CodePageCharacters(to);
+    const auto fault = [&](const Utf8Decoder& decoder) {
+        return FileError("the character at byte " + std::to_string(decoder.Fault()) +
+                         " is not in " + CodePageTitle(to) +
+                         " or is no UTF-8 (--replace writes \"?\")");
+    };
     std::string converted;
+    const bool regular = input.Size().has_value();
+    if (!replace && regular) {
+        Utf8Decoder check(page, false);
+        ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
+            if (!check.Check(block, last)) {
+                throw fault(check);
+            }
+        });
+        input.Rewind();
+    }
+    const bool hold = !replace && !regular;
+    Utf8Decoder decoder(page, replace);
+    HeldBytes held(16 * io.blockSize);
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
-        converted.clear();
-        const bool ok = decoder.Feed(block, last, converted);
-        if (replace) {
-            io.out.Write(converted);
-        } else {
+        std::string& out = hold ? converted : io.out.Buffer();
+        if (hold) {
+            converted.clear();
+        }
+        const bool ok = decoder.Feed(block, last, out);
+        if (hold) {
             held.Append(converted);
+        } else {
+            io.out.Step();
         }
         if (!ok) {
-            throw FileError("the character at byte " + std::to_string(decoder.Fault()) +
-                            " is not in " + CodePageTitle(to) +
-                            " or is no UTF-8 (--replace writes \"?\")");
+            throw fault(decoder);
         }
     });
     held.Replay(io.blockSize, [&](std::string_view bytes) { io.out.Write(bytes); });
@@ -414,7 +435,7 @@ void Convert(Arguments& args, const Streams& io) {
         return;
     }
     if (*to == CodePage::Utf8) {
-        const CharacterTable table(*from);
+        const Utf8CodePage& page = CodePageCharacters(*from);
         // Drawn tables are ASCII look-alikes, whatever the target.
         const RecodeStep draw = *from == CodePage::Dos && drawTables ? RecodeToWin(*from) : nullptr;
         std::string drawn;
@@ -424,12 +445,12 @@ void Convert(Arguments& args, const Streams& io) {
                 for (char& c : drawn) {
                     const auto byte = static_cast<unsigned char>(c);
                     if (byte >= 0xB0 && byte <= 0xDF) {
-                        draw(&c, 1, true);
+                        draw(&c, 1, true, &c);
                     }
                 }
                 block = drawn;
             }
-            AppendUtf8(table, block, io.out.Buffer());
+            page.AppendUtf8(block, io.out.Buffer());
             io.out.Step();
         });
         return;
@@ -441,12 +462,11 @@ void Convert(Arguments& args, const Streams& io) {
         const std::size_t at = out.size();
         out.resize(at + block.size());
         char* bytes = out.data() + at;
-        std::memcpy(bytes, block.data(), block.size());
         if (toWin != nullptr) {
-            toWin(bytes, block.size(), drawTables);
+            toWin(block.data(), block.size(), drawTables, bytes);
         }
         if (fromWin != nullptr) {
-            fromWin(bytes, block.size(), drawTables);
+            fromWin(toWin != nullptr ? bytes : block.data(), block.size(), drawTables, bytes);
         }
         io.out.Step();
     });
@@ -543,11 +563,16 @@ class HighlightWriter {
             block.remove_prefix(1);
         }
         afterCr_ = false;
+        // The breaks found many bytes a step; most sources have no CR at all.
+        bool mayHaveCr = block.find('\r') != std::string_view::npos;
         while (!block.empty()) {
-            const std::size_t brk = static_cast<std::size_t>(
-                std::find_if(block.begin(), block.end(),
-                             [](char c) { return c == '\r' || c == '\n'; }) -
-                block.begin());
+            std::size_t brk = block.find('\n');
+            if (mayHaveCr) {
+                const std::size_t cr = block.substr(0, brk).find('\r');
+                mayHaveCr = cr != std::string_view::npos || brk != std::string_view::npos;
+                brk = std::min(brk, cr);
+            }
+            brk = std::min(brk, block.size());
             piece_.append(block.substr(0, brk));
             if (brk == block.size()) {
                 break;
@@ -608,7 +633,7 @@ void Highlight(Arguments& args, const Streams& io) {
         colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
     converter.WriteHead(io.out.Buffer());
     HighlightWriter writer(converter, io.out);
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         const bool last = got < block.size();
@@ -687,7 +712,7 @@ void Unwrap(Arguments& args, const Streams& io) {
     HeldBytes held(16 * io.blockSize);
     const bool seekable = input.Size().has_value();
     bool readAll = false;
-    std::string block(io.blockSize, '\0');
+    ReadBuffer block(io.blockSize);
     while (!readAll && lengths.lines < kAverageLines) {
         const std::size_t got = input.Read(block.data(), block.size());
         readAll = got < block.size();

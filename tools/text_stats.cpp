@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
-#include "platform/byte_permute.h"
 #include "platform/file_io.h"
 
-#ifdef NBX_BYTE_PERMUTE
+#ifdef NBX_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -95,61 +95,172 @@ void ScanBytes(const unsigned char* bytes, std::int64_t from, std::int64_t size,
     tally = sum;
 }
 
-// A text's bytes, line breaks included: `event(i, isBreak)` for each
-// separator and each CR or LF.
-template <class Event>
-void ScanText(const unsigned char* bytes, std::int64_t from, std::int64_t size, PartTally& tally,
-              std::int64_t& breaks, Event&& event) {
-    PartTally sum = tally;
-    std::int64_t breakCount = breaks;
-    for (std::int64_t i = from; i < size; ++i) {
-        const std::uint8_t kind = kByteKind[bytes[i]];
-        sum.blanks += kind >> 1 & 1;
-        sum.separators += kind & kSeparator;
-        breakCount += kind >> 2;
-        if ((kind & (kSeparator | kBreak)) != 0) {
-            event(i, (kind & kBreak) != 0);
-        }
-    }
-    tally = sum;
-    breaks = breakCount;
+// The kinds of 64 bytes of a text as masks, bit j for byte j, with their
+// counts: taken where the vector code may count bits in one instruction.
+struct KindMasks {
+    std::uint64_t separators = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t breaks = 0;
+    int separatorCount = 0;
+    int blankCount = 0;
+    int breakCount = 0;
+    // The separators and breaks whose byte before is neither, the first byte
+    // counted as if the byte before were part of a word.
+    int wordEnds = 0;
+};
+
+[[gnu::always_inline]] inline KindMasks Counted(KindMasks masks) {
+    masks.separatorCount = std::popcount(masks.separators);
+    masks.blankCount = std::popcount(masks.blanks);
+    masks.breakCount = std::popcount(masks.breaks);
+    const std::uint64_t events = masks.separators | masks.breaks;
+    masks.wordEnds = std::popcount(events & ~(events << 1));
+    return masks;
 }
 
-#ifdef NBX_BYTE_PERMUTE
-// 64 bytes a step: the kinds through two-table byte permutes, as the
-// conversion library looks up its tables, then one turn per event.
-template <class Event>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ScanTextVbmi(const unsigned char* bytes,
-                                                                         std::int64_t size,
-                                                                         PartTally& tally,
-                                                                         std::int64_t& breaks,
-                                                                         Event&& event) {
-    const __m512i t0 = _mm512_loadu_si512(kByteKind.data());
-    const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
-    const __m512i t2 = _mm512_loadu_si512(kByteKind.data() + 128);
-    const __m512i t3 = _mm512_loadu_si512(kByteKind.data() + 192);
-    const __m512i separatorBit = _mm512_set1_epi8(kSeparator);
-    const __m512i blankBit = _mm512_set1_epi8(kBlank);
-    const __m512i breakBit = _mm512_set1_epi8(kBreak);
-    std::int64_t base = 0;
-    for (; base + 64 <= size; base += 64) {
-        const __m512i chunk = _mm512_loadu_si512(bytes + base);
-        const __m512i kinds = _mm512_mask_blend_epi8(_mm512_movepi8_mask(chunk),
-                                                     _mm512_permutex2var_epi8(t0, chunk, t1),
-                                                     _mm512_permutex2var_epi8(t2, chunk, t3));
-        const std::uint64_t separators = _mm512_test_epi8_mask(kinds, separatorBit);
-        const std::uint64_t lineBreaks = _mm512_test_epi8_mask(kinds, breakBit);
-        tally.blanks += __builtin_popcountll(_mm512_test_epi8_mask(kinds, blankBit));
-        tally.separators += __builtin_popcountll(separators);
-        breaks += __builtin_popcountll(lineBreaks);
-        for (std::uint64_t events = separators | lineBreaks; events != 0; events &= events - 1) {
-            const int j = __builtin_ctzll(events);
-            event(base + j, (lineBreaks >> j & 1) != 0);
+// Without vectors: the table, and shifts instead of branches.
+KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
+    KindMasks masks;
+    for (std::size_t j = 0; j < size; ++j) {
+        const std::uint64_t kind = kByteKind[bytes[j]];
+        masks.separators |= (kind & kSeparator) << j;
+        masks.blanks |= (kind >> 1 & 1) << j;
+        masks.breaks |= (kind >> 2) << j;
+    }
+    return Counted(masks);
+}
+
+#ifdef NBX_X86_VECTORS
+// Every kind lies in the ASCII half, so a byte's kind is the AND of what its
+// low nibble and its high nibble allow: one bit for each pair of a kind and a
+// high nibble that has bytes of that kind. Two byte shuffles look both up.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> low{};
+    std::array<std::uint8_t, 16> high{};
+    std::array<std::uint8_t, 3> kindBits{};  // separator, blank, break
+};
+
+constexpr NibbleTables MakeNibbleTables() {
+    NibbleTables tables;
+    int next = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int high = 0; high < 16; ++high) {
+            bool used = false;
+            for (int low = 0; low < 16; ++low) {
+                if ((kByteKind[high * 16 + low] >> kind & 1) != 0) {
+                    used = true;
+                }
+            }
+            if (!used) {
+                continue;
+            }
+            if (next == 8) {
+                throw "the byte kinds need more than eight nibble bits";
+            }
+            const auto bit = static_cast<std::uint8_t>(1u << next++);
+            tables.high[high] |= bit;
+            tables.kindBits[kind] |= bit;
+            for (int low = 0; low < 16; ++low) {
+                if ((kByteKind[high * 16 + low] >> kind & 1) != 0) {
+                    tables.low[low] |= bit;
+                }
+            }
         }
     }
-    ScanText(bytes, base, size, tally, breaks, event);
+    return tables;
+}
+
+constexpr NibbleTables kNibbles = MakeNibbleTables();
+
+__attribute__((target("ssse3,popcnt"))) KindMasks ClassifySsse3(const unsigned char* bytes) {
+    const __m128i lowTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low.data()));
+    const __m128i highTable =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.high.data()));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    KindMasks masks;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i kinds = _mm_and_si128(
+            _mm_shuffle_epi8(lowTable, _mm_and_si128(chunk, nibble)),
+            _mm_shuffle_epi8(highTable, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble)));
+        std::uint64_t* const targets[] = {&masks.separators, &masks.blanks, &masks.breaks};
+        for (int kind = 0; kind < 3; ++kind) {
+            const __m128i bits = _mm_set1_epi8(static_cast<char>(kNibbles.kindBits[kind]));
+            const int none = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(kinds, bits), zero));
+            *targets[kind] |= static_cast<std::uint64_t>(~none & 0xFFFF) << (16 * part);
+        }
+    }
+    return Counted(masks);
+}
+
+__attribute__((target("avx2,popcnt"))) KindMasks ClassifyAvx2(const unsigned char* bytes) {
+    const __m256i lowTable = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low.data())));
+    const __m256i highTable = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.high.data())));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    KindMasks masks;
+    for (int part = 0; part < 2; ++part) {
+        const __m256i chunk =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
+        const __m256i kinds = _mm256_and_si256(
+            _mm256_shuffle_epi8(lowTable, _mm256_and_si256(chunk, nibble)),
+            _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(chunk, 4), nibble)));
+        std::uint64_t* const targets[] = {&masks.separators, &masks.blanks, &masks.breaks};
+        for (int kind = 0; kind < 3; ++kind) {
+            const __m256i bits = _mm256_set1_epi8(static_cast<char>(kNibbles.kindBits[kind]));
+            const auto none = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kinds, bits), zero)));
+            *targets[kind] |= static_cast<std::uint64_t>(~none) << (32 * part);
+        }
+    }
+    return Counted(masks);
+}
+
+// The kinds through two-table byte permutes, as the conversion library
+// looks up its tables.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) KindMasks ClassifyAvx512(
+    const unsigned char* bytes) {
+    const __m512i t0 = _mm512_loadu_si512(kByteKind.data());
+    const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
+    const __m512i chunk = _mm512_loadu_si512(bytes);
+    // The upper half has no kind: those bytes look up zero.
+    const __m512i kinds = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
+    KindMasks masks;
+    masks.separators = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator));
+    masks.blanks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
+    masks.breaks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBreak));
+    return Counted(masks);
 }
 #endif
+
+KindMasks Classify(VectorPath path, const unsigned char* bytes) {
+    switch (path) {
+#ifdef NBX_X86_VECTORS
+        case VectorPath::kAvx512:
+            return ClassifyAvx512(bytes);
+        case VectorPath::kAvx2:
+            return ClassifyAvx2(bytes);
+        case VectorPath::kSsse3:
+            return ClassifySsse3(bytes);
+#endif
+        default:
+            return ClassifyPortable(bytes, 64);
+    }
+}
+
+// Whether `bits` has `length` (1 to 64) set bits in a row.
+bool HasRun(std::uint64_t bits, int length) {
+    int run = 1;
+    while (bits != 0 && run < length) {
+        const int step = std::min(run, length - run);
+        bits &= bits >> step;
+        run += step;
+    }
+    return bits != 0;
+}
 
 }  // namespace
 
@@ -192,16 +303,17 @@ void TextCounter::AddLinePart(std::string_view part, std::uint64_t position) {
     wordLength_ = open;
 }
 
-void TextCounter::AddText(std::string_view text, std::uint64_t position) {
+void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorPath path) {
     const auto size = static_cast<std::int64_t>(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     // As in AddLinePart, the open word and the open line may have begun earlier.
     std::int64_t wordStart = -wordLength_;
     std::int64_t lineStart = -lineLength_;
-    PartTally tally;
+    std::int64_t separators = 0;
+    std::int64_t blanks = 0;
     std::int64_t breaks = 0;
-    std::int64_t words = 0;  // the scanners keep the tally in locals meanwhile
-    const auto event = [&](std::int64_t i, bool isBreak) {
+    std::int64_t words = 0;
+    const auto wordEnd = [&](std::int64_t i) {
         const std::int64_t length = i - wordStart;
         if (length > 0) {
             ++words;
@@ -222,9 +334,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position) {
             }
         }
         wordStart = i + 1;
-        if (!isBreak) {
-            return;
-        }
+    };
+    const auto lineEnd = [&](std::int64_t i) {
         // The LF of a CR LF: the line ended at the CR.
         const bool afterCr = i > 0 ? bytes[i - 1] == '\r' : afterCr_;
         if (!(bytes[i] == '\n' && afterCr)) {
@@ -235,19 +346,51 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position) {
         }
         lineStart = i + 1;
     };
-#ifdef NBX_BYTE_PERMUTE
-    if (HasBytePermute()) {
-        ScanTextVbmi(bytes, size, tally, breaks, event);
-    } else {
-        ScanText(bytes, 0, size, tally, breaks, event);
+    // 64 bytes a step, the last ones fewer; words are counted from the masks
+    // unless one of them may be the longest so far, which is rare.
+    for (std::int64_t base = 0; base < size; base += 64) {
+        const std::int64_t length = std::min<std::int64_t>(size - base, 64);
+        const KindMasks masks = length == 64 ? Classify(path, bytes + base)
+                                             : ClassifyPortable(bytes + base, length);
+        separators += masks.separatorCount;
+        blanks += masks.blankCount;
+        breaks += masks.breakCount;
+        const std::uint64_t events = masks.separators | masks.breaks;
+        if (events == 0) {
+            continue;
+        }
+        const int first = std::countr_zero(events);
+        const int last = 63 - std::countl_zero(events);
+        const std::int64_t longest = counts_.longestWordLength;
+        // The first word may have begun before this step; the others lie
+        // between two of its events.
+        bool mayBeLongest = base + first - wordStart > longest;
+        if (!mayBeLongest && longest < 62) {
+            const std::uint64_t inner = ~events & ((std::uint64_t{1} << last) - 1) &
+                                        ~((std::uint64_t{2} << first) - 1);
+            mayBeLongest = HasRun(inner, static_cast<int>(longest) + 1);
+        }
+        if (mayBeLongest) {
+            for (std::uint64_t left = events; left != 0; left &= left - 1) {
+                const int j = std::countr_zero(left);
+                wordEnd(base + j);
+                if ((masks.breaks >> j & 1) != 0) {
+                    lineEnd(base + j);
+                }
+            }
+            continue;
+        }
+        // The first byte is no end of a word when the byte before ended one.
+        words += masks.wordEnds - ((events & 1) != 0 && wordStart == base ? 1 : 0);
+        wordStart = base + last + 1;
+        for (std::uint64_t left = masks.breaks; left != 0; left &= left - 1) {
+            lineEnd(base + std::countr_zero(left));
+        }
     }
-#else
-    ScanText(bytes, 0, size, tally, breaks, event);
-#endif
     counts_.words += words;
     counts_.characters += size - breaks;
-    counts_.wordLengths += size - breaks - tally.separators;
-    counts_.nonBlank += size - breaks - tally.blanks;
+    counts_.wordLengths += size - breaks - separators;
+    counts_.nonBlank += size - breaks - blanks;
     if (size > 0) {
         afterCr_ = bytes[size - 1] == '\r';
     }

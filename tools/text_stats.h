@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/untitled.h"
+#include "platform/vector_path.h"
 
 namespace nbx {
 
@@ -45,7 +46,9 @@ class TextCounter {
     void EndLine();
     // Or the text itself, line breaks included, split as SplitLines splits
     // it (a CR LF may be cut between two calls); FinishText after the last.
-    void AddText(std::string_view text, std::uint64_t position);
+    // `path` is for the tests that compare the vector paths.
+    void AddText(std::string_view text, std::uint64_t position,
+                 VectorPath path = ActiveVectorPath());
     void FinishText();
     // The counts of the lines ended so far.
     const TextCounts& Counts() const { return counts_; }

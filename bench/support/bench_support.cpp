@@ -25,7 +25,7 @@ const char* g_program = "bench";
 
 // Fixed buffers, so that the signal handler reads them without allocating.
 constexpr std::size_t kPathSize = 4096;
-constexpr int kMaxFiles = 4;
+constexpr int kMaxFiles = 6;
 char g_dir[kPathSize];
 char g_files[kMaxFiles][kPathSize];
 

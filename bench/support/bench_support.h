@@ -32,7 +32,7 @@ void SetProgramName(const char* name);
 // every way out, SIGINT and SIGTERM included. Returns its path.
 const char* MakeTempDir(const char* pattern);
 // The path of `name` (such as "/text.txt") in that directory; the file is
-// removed with it. At most four.
+// removed with it. At most six.
 const char* TempFile(std::string_view name);
 // Removes one of those files now; it is no longer removed at the end.
 void RemoveTempFile(const char* path);

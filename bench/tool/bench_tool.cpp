@@ -3,8 +3,12 @@
 // work on the same file. Wall time (best of N) and the peak resident memory
 // of each process.
 //
-// Usage: bench_tool [--runs N] [--csv FILE] [--no-special] MiB...
-//                   (default 200; N 3 for ours, 1 for the slow peers)
+// Usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...
+//                   (default 200; N 3 for ours, 1 for the slow peers;
+//                   --quick leaves out the peers that take minutes)
+// Each figure is printed with the vector path norbix-tool takes (the best
+// this processor has, or the one NORBIX_VECTOR_PATH names) and the
+// processor's vector features.
 // Needs norbix-tool beside this program; the peers iconv, cat, wc, sed,
 // enca, uchardet, highlight and pygmentize on the PATH (a missing one is
 // left out), and Debian's fpc-source for real Object Pascal sources.
@@ -21,10 +25,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/bench_support.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
+#include "platform/vector_path.h"
 
 extern char** environ;
 
@@ -232,16 +238,40 @@ bool WritePascal(const char* path, std::uint64_t size) {
 
 FILE* g_csv = nullptr;
 bool g_allMet = true;
+// The path norbix-tool takes and what the processor has, beside each figure.
+std::string g_path;
+
+std::string VectorFeatures() {
+    std::string features;
+#ifdef NBX_X86_VECTORS
+    // The builtin takes only literals.
+    const std::pair<bool, const char*> known[] = {
+        {__builtin_cpu_supports("ssse3") != 0, "ssse3"},
+        {__builtin_cpu_supports("popcnt") != 0, "popcnt"},
+        {__builtin_cpu_supports("avx2") != 0, "avx2"},
+        {__builtin_cpu_supports("avx512bw") != 0, "avx512bw"},
+        {__builtin_cpu_supports("avx512vbmi") != 0, "avx512vbmi"},
+    };
+    for (const auto& [has, feature] : known) {
+        if (has) {
+            features += features.empty() ? "" : " ";
+            features += feature;
+        }
+    }
+#endif
+    return features.empty() ? "none" : features;
+}
 
 void Report(const char* task, std::uint64_t mib, const char* program, const Run& run) {
     if (run.seconds < 0) {
         std::printf("  %-12s %-30s failed or missing\n", task, program);
         return;
     }
-    std::printf("  %-12s %-30s %8.3f s %8.1f MiB\n", task, program, run.seconds, run.peakMiB);
+    std::printf("  %-12s %-30s %8.3f s %8.1f MiB  [%s]\n", task, program, run.seconds, run.peakMiB,
+                g_path.c_str());
     if (g_csv != nullptr) {
-        std::fprintf(g_csv, "%llu,%s,%s,%.4f,%.1f\n", static_cast<unsigned long long>(mib), task,
-                     program, run.seconds, run.peakMiB);
+        std::fprintf(g_csv, "%llu,%s,%s,%.4f,%.1f,%s\n", static_cast<unsigned long long>(mib),
+                     task, program, run.seconds, run.peakMiB, g_path.c_str());
     }
 }
 
@@ -256,10 +286,11 @@ void Goal(const char* what, double ratio, bool atLeast, double goal, bool counts
     if (counts) {
         g_allMet &= met;
     }
-    std::printf("  goal %-44s %7.2f (%s %g): %s\n", what, ratio, atLeast ? ">=" : "<=", goal,
-                !counts ? "set for 200 MB, not counted here"
+    std::printf("  goal %-44s %7.2f (%s %g): %s  [%s]\n", what, ratio, atLeast ? ">=" : "<=", goal,
+                !counts ? "set for 100 MiB and more, not counted here"
                 : met   ? "met"
-                        : "MISSED");
+                        : "MISSED",
+                g_path.c_str());
 }
 
 void MemoryGoal(const char* what, const Run& run) {
@@ -275,12 +306,25 @@ double Ratio(const Run& a, const Run& b) {
     return a.seconds > 0 && b.seconds > 0 ? a.seconds / b.seconds : -1;
 }
 
+// Megabytes (10^6 bytes) a second of `bytes` of input.
+double Rate(std::uint64_t bytes, const Run& run) {
+    return run.seconds > 0 ? static_cast<double>(bytes) / 1e6 / run.seconds : -1;
+}
+
+// The same text as UTF-8, by iconv; false when iconv failed.
+bool WriteUtf8(const char* from, const char* to) {
+    const std::string command =
+        std::string("iconv -f CP1251 -t UTF-8 '") + from + "' > '" + to + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     nbx::bench::SetProgramName("bench_tool");
     int baseRuns = 3;
     bool special = true;
+    bool quick = false;
     std::vector<std::uint64_t> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -293,11 +337,13 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--no-special") {
             special = false;
+        } else if (arg == "--quick") {
+            quick = true;
         } else if (std::atol(arg.c_str()) > 0) {
             sizes.push_back(static_cast<std::uint64_t>(std::atol(arg.c_str())));
         } else {
             std::fprintf(stderr,
-                         "usage: bench_tool [--runs N] [--csv FILE] [--no-special] MiB...\n");
+                         "usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...\n");
             return 1;
         }
     }
@@ -310,6 +356,9 @@ int main(int argc, char** argv) {
         nbx::bench::FailPlain("norbix-tool is not built beside bench_tool");
     }
     nbx::bench::MakeTempDir("norbix-bench-XXXXXX");
+    g_path = std::string(nbx::VectorPathName(nbx::ActiveVectorPath())) + "; has " + VectorFeatures();
+    std::printf("vector path of norbix-tool: %s (processor: %s)\n",
+                nbx::VectorPathName(nbx::ActiveVectorPath()), VectorFeatures().c_str());
 
     for (const std::uint64_t mib : sizes) {
         const std::uint64_t size = mib << 20;
@@ -318,8 +367,10 @@ int main(int argc, char** argv) {
         const char* koi = nbx::bench::TempFile("/prose.koi8");
         const char* win = nbx::bench::TempFile("/prose.win");
         const char* pas = nbx::bench::TempFile("/source.pas");
+        const char* utf8 = nbx::bench::TempFile("/prose.utf8");
         WriteProse(koi, size, true, false);
         WriteProse(win, size, false, false);
+        const bool haveUtf8 = WriteUtf8(win, utf8);
         std::printf("%llu MiB of Russian prose (KOI8-R and Windows-1251)\n",
                     static_cast<unsigned long long>(mib));
 
@@ -334,13 +385,31 @@ int main(int argc, char** argv) {
         // Process start weighs more than the work on small files.
         const bool big = mib >= 100;
         Goal("convert: iconv / norbix-tool", Ratio(iconv, convert), true, 10, big);
-        Goal("convert: norbix-tool / cat", Ratio(convert, cat), false, 3, big);
+        Goal("convert: norbix-tool / cat", Ratio(convert, cat), false, 2, big);
         MemoryGoal("convert: peak MiB", convert);
+
+        if (haveUtf8) {
+            const Run fromUtf8 =
+                BestRun(runs, {tool, "convert", "--from", "utf8", "--to", "win", utf8});
+            const Run iconvFromUtf8 =
+                BestRun(std::min(runs, 2), {"iconv", "-f", "UTF-8", "-t", "CP1251", utf8});
+            const Run toUtf8 = BestRun(runs, {tool, "convert", "--from", "win", "--to", "utf8", win});
+            const Run iconvToUtf8 =
+                BestRun(std::min(runs, 2), {"iconv", "-f", "CP1251", "-t", "UTF-8", win});
+            Report("utf8 to win", mib, "norbix-tool convert", fromUtf8);
+            Report("utf8 to win", mib, "iconv", iconvFromUtf8);
+            Report("win to utf8", mib, "norbix-tool convert", toUtf8);
+            Report("win to utf8", mib, "iconv", iconvToUtf8);
+            Goal("convert from UTF-8: iconv / norbix-tool", Ratio(iconvFromUtf8, fromUtf8), true, 5,
+                 big);
+            Goal("convert to UTF-8: iconv / norbix-tool", Ratio(iconvToUtf8, toUtf8), true, 5, big);
+            MemoryGoal("convert from UTF-8: peak MiB", fromUtf8);
+        }
 
         const Run detect = BestRun(runs, {tool, "detect", koi});
         Report("detect", mib, "norbix-tool detect", detect);
         for (const char* peer : {"enca", "uchardet"}) {
-            if (Installed(peer)) {
+            if (Installed(peer) && !(quick && peer == std::string("uchardet"))) {
                 const Run run = peer == std::string("enca")
                                     ? BestRun(std::min(runs, 2), {"enca", "-L", "ru", koi})
                                     : BestRun(std::min(runs, 2), {"uchardet", koi});
@@ -349,6 +418,14 @@ int main(int argc, char** argv) {
         }
         Goal("detect: norbix-tool / cat", Ratio(detect, cat), false, 2, big);
         MemoryGoal("detect: peak MiB", detect);
+        for (const char* file : {koi, win}) {
+            const Run thorough = BestRun(runs, {tool, "detect", "--thorough", file});
+            const bool isKoi = file == koi;
+            Report(isKoi ? "thorough koi" : "thorough win", mib, "norbix-tool detect --thorough",
+                   thorough);
+            Goal(isKoi ? "detect --thorough, KOI8-R: MB/s" : "detect --thorough, Windows-1251: MB/s",
+                 Rate(size, thorough), true, 500, big);
+        }
 
         const Run wc = BestRun(runs, {"wc", "-lwm", win});
         Report("count", mib, "wc -lwm", wc);
@@ -360,7 +437,8 @@ int main(int argc, char** argv) {
         for (const char* command : {"unwrap", "stats"}) {
             const Run run = BestRun(runs, {tool, command, win});
             Report(command, mib, (std::string("norbix-tool ") + command).c_str(), run);
-            Goal((std::string(command) + ": norbix-tool / cat").c_str(), Ratio(run, cat), false, 3);
+            Goal((std::string(command) + ": norbix-tool / cat").c_str(), Ratio(run, cat), false,
+                 command == std::string("stats") ? 2 : 3, command == std::string("unwrap") || big);
             Goal((std::string(command) + ": norbix-tool / wc -lwm").c_str(), Ratio(run, wc), false,
                  1);
             MemoryGoal((std::string(command) + ": peak MiB").c_str(), run);
@@ -380,22 +458,24 @@ int main(int argc, char** argv) {
             Report("highlight", pascalMiB, "norbix-tool highlight", ours);
             const int peerRuns = pascalMiB <= 5 ? std::min(runs, 2) : 1;
             const Run highlight =
-                Installed("highlight")
+                Installed("highlight") && !quick
                     ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
                     : Run{};
             Report("highlight", pascalMiB, "highlight --out-format=rtf", highlight);
             const Run pygments =
-                Installed("pygmentize")
+                Installed("pygmentize") && !quick
                     ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
                     : Run{};
             Report("highlight", pascalMiB, "pygmentize -f rtf", pygments);
             Goal("highlight (Free Pascal): highlight / ours", Ratio(highlight, ours), true, 50);
             Goal("highlight (Free Pascal): pygmentize / ours", Ratio(pygments, ours), true, 100);
+            Goal("highlight (Free Pascal): MB/s", Rate(pascalMiB << 20, ours), true, 150,
+                 pascalMiB >= 50);
             MemoryGoal("highlight: peak MiB", ours);
         } else if (!measured) {
             std::printf("  highlight: the Free Pascal sources (fpc-source) are not installed\n");
         }
-        for (const char* file : {koi, win, pas}) {
+        for (const char* file : {koi, win, pas, utf8}) {
             nbx::bench::RemoveTempFile(file);
         }
         std::fflush(stdout);

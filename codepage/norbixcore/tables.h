@@ -138,6 +138,18 @@ inline constexpr Table kDosToWinDrawn = [] {
     return t;
 }();
 
+// Every table keeps ASCII as it is; the vector lookups rely on it.
+constexpr bool KeepsAscii(const Table& t) {
+    for (std::size_t i = 0; i < 0x80; ++i) {
+        if (t[i] != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(KeepsAscii(kWinTo866) && KeepsAscii(kDosToWin) && KeepsAscii(kWinToKoi8) &&
+              KeepsAscii(kKoi8ToWin) && KeepsAscii(kDosToWinDrawn));
+
 }  // namespace nbx::core
 
 #endif  // NORBIXCORE_TABLES_H

@@ -1,30 +1,90 @@
 #include "codepage/norbixcore/translate.h"
 
-#include "platform/byte_permute.h"
-
 #include <algorithm>
 
-#ifdef NBX_BYTE_PERMUTE
+#ifdef NBX_X86_VECTORS
 #include <immintrin.h>
 #endif
 
 namespace nbx::core {
 namespace {
 
-void TranslateBytes(const unsigned char* in, unsigned char* out, std::size_t n,
-                    const Table& table) {
+void TranslatePortable(const unsigned char* in, unsigned char* out, std::size_t n,
+                       const Table& table) {
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = table[in[i]];
     }
 }
 
-#ifdef NBX_BYTE_PERMUTE
+#ifdef NBX_X86_VECTORS
+// The tables keep ASCII as it is (tables.h), so only the upper half is looked
+// up: one byte shuffle for each of its eight rows of sixteen, chosen by the
+// high nibble.
+__attribute__((target("ssse3"))) void TranslateSsse3(const unsigned char* in, unsigned char* out,
+                                                     std::size_t n, const Table& table) {
+    __m128i rows[8];
+    for (int row = 0; row < 8; ++row) {
+        rows[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 0x80 + 16 * row));
+    }
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = _mm_and_si128(bytes, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        // ASCII stays; an upper byte takes the entry of its row.
+        __m128i result = _mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()), bytes);
+#pragma GCC unroll 8
+        for (int row = 0; row < 8; ++row) {
+            const __m128i inRow = _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(8 + row)));
+            result = _mm_or_si128(result, _mm_and_si128(inRow, _mm_shuffle_epi8(rows[row], low)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+    TranslatePortable(in + i, out + i, n - i, table);
+}
+
+// The same eight shuffles, then a tree of blends that picks the row by bits
+// 4, 5 and 6 of the byte, each shifted up to the bit a blend looks at.
+__attribute__((target("avx2"))) void TranslateAvx2(const unsigned char* in, unsigned char* out,
+                                                   std::size_t n, const Table& table) {
+    __m256i rows[8];
+    for (int row = 0; row < 8; ++row) {
+        rows[row] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 0x80 + 16 * row)));
+    }
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i low = _mm256_and_si256(bytes, nibble);
+        __m256i found[8];
+#pragma GCC unroll 8
+        for (int row = 0; row < 8; ++row) {
+            found[row] = _mm256_shuffle_epi8(rows[row], low);
+        }
+        const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
+        const __m256i bit5 = _mm256_slli_epi16(bytes, 2);
+        const __m256i bit6 = _mm256_add_epi8(bytes, bytes);
+        for (int row = 0; row < 4; ++row) {
+            found[row] = _mm256_blendv_epi8(found[2 * row], found[2 * row + 1], bit4);
+        }
+        for (int row = 0; row < 2; ++row) {
+            found[row] = _mm256_blendv_epi8(found[2 * row], found[2 * row + 1], bit5);
+        }
+        const __m256i upper = _mm256_blendv_epi8(found[0], found[1], bit6);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_blendv_epi8(bytes, upper, bytes));
+    }
+    TranslatePortable(in + i, out + i, n - i, table);
+}
+
 // 64 bytes a step: two-table byte permutes look up the lower and the upper
 // half of the table, and the top bit of each byte picks between them.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateVbmi(const unsigned char* in,
-                                                                          unsigned char* out,
-                                                                          std::size_t n,
-                                                                          const Table& table) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateAvx512(const unsigned char* in,
+                                                                            unsigned char* out,
+                                                                            std::size_t n,
+                                                                            const Table& table) {
     const __m512i t0 = _mm512_loadu_si512(table.data());
     const __m512i t1 = _mm512_loadu_si512(table.data() + 64);
     const __m512i t2 = _mm512_loadu_si512(table.data() + 128);
@@ -37,20 +97,33 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TranslateVbmi(const 
         const __mmask64 upper = _mm512_movepi8_mask(bytes);
         _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(upper, low, high));
     }
-    TranslateBytes(in + i, out + i, n - i, table);
+    TranslatePortable(in + i, out + i, n - i, table);
 }
 #endif
 
 }  // namespace
 
-void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
-#ifdef NBX_BYTE_PERMUTE
-    if (HasBytePermute()) {
-        TranslateVbmi(in, out, n, table);
-        return;
-    }
+void TranslateOn(VectorPath path, const unsigned char* in, unsigned char* out, std::size_t n,
+                 const Table& table) {
+    switch (path) {
+#ifdef NBX_X86_VECTORS
+        case VectorPath::kAvx512:
+            TranslateAvx512(in, out, n, table);
+            return;
+        case VectorPath::kAvx2:
+            TranslateAvx2(in, out, n, table);
+            return;
+        case VectorPath::kSsse3:
+            TranslateSsse3(in, out, n, table);
+            return;
 #endif
-    TranslateBytes(in, out, n, table);
+        default:
+            TranslatePortable(in, out, n, table);
+    }
+}
+
+void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table) {
+    TranslateOn(ActiveVectorPath(), in, out, n, table);
 }
 
 TranslateTeam::TranslateTeam(const unsigned char* in, unsigned char* out, std::size_t size,

@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "codepage/norbixcore/tables.h"
+#include "platform/vector_path.h"
 
 namespace nbx::core {
 
+// out[i] = table[in[i]]; `out` may be `in`. Takes the active vector path.
 void Translate(const unsigned char* in, unsigned char* out, std::size_t n, const Table& table);
+// The same on a path this processor has, for the tests that compare them.
+void TranslateOn(VectorPath path, const unsigned char* in, unsigned char* out, std::size_t n,
+                 const Table& table);
 
 // Translates in[from, to) into out[from, to) with helper threads that live as
 // long as the team. A fresh result of a few hundred megabytes costs more in

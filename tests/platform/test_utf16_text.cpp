@@ -5,6 +5,7 @@
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,37 @@ TEST(LooksLikeUtf16Text, RandomPlainEightBitTextIsNever) {
             text.insert(0, "\xFF\xFE");
         }
         ASSERT_FALSE(LooksLikeUtf16Text(text)) << testing::PrintToString(text);
+    }
+}
+
+// Units counted eight at once give the answers of units judged one by one,
+// which blocks of two bytes force.
+TEST(Utf16TextCheck, EightUnitsAtOnceJudgeAsOneByOne) {
+    // Russian UTF-16, 8-bit text read as UTF-16, and the units that end it.
+    const std::vector<unsigned> units = {0x0430, 0x0410, 0x044F, 0x0020, 0x000A, 0xE0F2, 0x20E0,
+                                         0xD83D, 0xDE00, 0xDC00, 0xFFFE, 0x0000, 0x0001, 0xFEFF};
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t count = random() % 80;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Mostly the first, ordinary units, so that runs of eight come.
+            const unsigned unit = units[random() % 4 != 0 ? random() % 3 : random() % units.size()];
+            text += static_cast<char>(unit & 0xFF);
+            text += static_cast<char>(unit >> 8);
+        }
+        for (const std::optional<std::uint64_t> size :
+             {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(text.size())}) {
+            nbx::Utf16TextCheck whole(size);
+            whole.Feed(text);
+            nbx::Utf16TextCheck byUnit(size);
+            for (std::size_t at = 0; at < text.size(); at += 2) {
+                byUnit.Feed(std::string_view(text).substr(at, 2));
+            }
+            ASSERT_EQ(whole.Failed(), byUnit.Failed()) << testing::PrintToString(text);
+            ASSERT_EQ(whole.Finish(), byUnit.Finish()) << testing::PrintToString(text);
+            ASSERT_EQ(whole.MarkedAndPlausible(), byUnit.MarkedAndPlausible());
+        }
     }
 }
 

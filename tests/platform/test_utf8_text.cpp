@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "platform/ansi_codepage.h"
+#include "tests/support/vector_paths.h"
 
 namespace {
 
@@ -77,6 +82,128 @@ TEST(Utf8Text, EveryByteGoesToUtf8AndBack) {
     EXPECT_TRUE(nbx::LooksLikeUtf8Text(utf8));
     EXPECT_EQ(nbx::Utf8ToAnsi(utf8), all);
     EXPECT_EQ(nbx::AnsiToUtf8("\xCF\xF0\xE8"), "\xD0\x9F\xD1\x80\xD0\xB8");
+}
+
+// UTF-8 of every kind a file has, in runs: ASCII, Russian letters, other
+// characters of two, three and four bytes, and bytes that are no UTF-8.
+std::string MixedUtf8(std::mt19937& random, std::size_t pieces) {
+    static const std::vector<std::string> kinds = {
+        "a", " ", ".\r\n", "\xD0\x9F", "\xD1\x80", "\xD0\xB8", "\xD1\x91", "\xD0\x81",
+        "\xD0\x80",  // Ѐ, which Windows-1251 lacks
+        "\xD1\xA0",  // Ѡ, beyond the letters
+        "\xC2\xAB", "\xE2\x80\x94", "\xE2\x84\x96", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xD0",
+        "\xE2\x80", "\xEF\xBB\xBF"};
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        // Mostly Russian words and blanks, as prose is.
+        const std::size_t kind = random() % 4 != 0 ? random() % 7 : random() % kinds.size();
+        text += kinds[kind];
+    }
+    return text;
+}
+
+// The blocks a reader takes, cut anywhere.
+std::vector<std::string_view> Cut(std::mt19937& random, std::string_view text) {
+    std::vector<std::string_view> blocks;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = std::min<std::size_t>(text.size() - at, random() % 90);
+        blocks.push_back(text.substr(at, length));
+        at += length;
+    }
+    return blocks;
+}
+
+struct Decoded {
+    std::string text;
+    bool ok = true;
+    std::uint64_t fault = 0;
+    bool checked = true;
+    std::uint64_t checkFault = 0;
+    bool looksLikeUtf8 = false;
+};
+
+Decoded DecodeOn(nbx::VectorPath path, const nbx::Utf8CodePage& page, bool replace,
+                 const std::vector<std::string_view>& blocks) {
+    Decoded result;
+    nbx::Utf8Decoder decoder(page, replace, path);
+    nbx::Utf8Decoder check(page, false, path);
+    nbx::Utf8TextCheck utf8(path);
+    for (std::size_t i = 0; i <= blocks.size(); ++i) {
+        const std::string_view block = i < blocks.size() ? blocks[i] : std::string_view();
+        const bool last = i == blocks.size();
+        result.ok = result.ok && decoder.Feed(block, last, result.text);
+        result.checked = result.checked && check.Check(block, last);
+        utf8.Feed(block);
+    }
+    result.fault = decoder.Fault();
+    result.checkFault = check.Fault();
+    result.looksLikeUtf8 = utf8.Finish();
+    return result;
+}
+
+// Windows-1251 with its upper half reversed: the letters elsewhere.
+nbx::Utf8CodePage ReversedPage() {
+    std::array<char16_t, 256> characters{};
+    for (int byte = 0; byte < 256; ++byte) {
+        characters[byte] = nbx::ansi::ToUnicode(
+            static_cast<unsigned char>(byte < 0x80 ? byte : 0x17F - byte));
+    }
+    return nbx::Utf8CodePage(characters);
+}
+
+TEST(Utf8Paths, EveryPathDecodesChecksAndEncodesAsThePortableOne) {
+    const nbx::Utf8CodePage reversed = ReversedPage();
+    const nbx::Utf8CodePage* pages[] = {&nbx::Utf8CodePage::Ansi(), &reversed};
+    std::mt19937 random(5);
+    for (const nbx::VectorPath path : nbx::test::VectorPathsHere()) {
+        for (const nbx::Utf8CodePage* page : pages) {
+            for (const std::size_t size : nbx::test::SizesToCompare()) {
+                const std::string utf8 = MixedUtf8(random, size / 2);
+                const std::vector<std::string_view> blocks = Cut(random, utf8);
+                const std::string where =
+                    std::string(nbx::VectorPathName(path)) + ", " + std::to_string(size);
+                for (const bool replace : {false, true}) {
+                    const Decoded got = DecodeOn(path, *page, replace, blocks);
+                    const Decoded expected =
+                        DecodeOn(nbx::VectorPath::kPortable, *page, replace, blocks);
+                    ASSERT_EQ(got.ok, expected.ok) << where;
+                    ASSERT_EQ(got.fault, expected.fault) << where;
+                    ASSERT_EQ(got.checked, expected.checked) << where;
+                    ASSERT_EQ(got.checkFault, expected.checkFault) << where;
+                    if (!replace) {
+                        ASSERT_EQ(got.checked, got.ok) << where;
+                        ASSERT_EQ(got.checkFault, got.fault) << where;
+                    }
+                    ASSERT_EQ(got.looksLikeUtf8, expected.looksLikeUtf8) << where;
+                    if (expected.ok) {
+                        ASSERT_EQ(got.text, expected.text) << where;
+                    }
+                }
+                // The way back, from bytes that are mostly letters.
+                const std::string bytes = nbx::test::RandomBytes(
+                    random, size, "  ,\xC0\xE0\xEF\xF0\xFF\xB8\xA8\x80\x98\xB9");
+                std::string encoded;
+                std::string expected;
+                page->AppendUtf8(bytes, encoded, path);
+                page->AppendUtf8(bytes, expected, nbx::VectorPath::kPortable);
+                ASSERT_EQ(encoded, expected) << where;
+            }
+        }
+    }
+}
+
+TEST(Utf8Paths, ThePortablePathKeepsEveryCharacterOfItsPage) {
+    const nbx::Utf8CodePage reversed = ReversedPage();
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte) {
+        all += static_cast<char>(byte);
+    }
+    std::string utf8;
+    reversed.AppendUtf8(all, utf8, nbx::VectorPath::kPortable);
+    nbx::Utf8Decoder decoder(reversed, false, nbx::VectorPath::kPortable);
+    std::string back;
+    ASSERT_TRUE(decoder.Feed(utf8, true, back));
+    EXPECT_EQ(back, all);
 }
 
 }  // namespace

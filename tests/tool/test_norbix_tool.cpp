@@ -212,17 +212,27 @@ TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
 }
 
 // A fault at the end of a long input, found after much output was made,
-// still leaves the output empty: the result waits, in a private temporary
-// file once it is big.
+// still leaves the output empty: from a pipe the result waits, in a private
+// temporary file once it is big; a file is checked whole before any output.
 TEST_F(ToolTest, ALateFaultWritesNothing) {
     const std::string text = Sample("UTF-8") + Sample("UTF-8") + "中";
+    const std::string file = Write("late.txt", text);
     for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::tool::kBlockSize}) {
-        const Outcome outcome =
-            RunTool({"convert", "--from", "utf8", "--to", "win", "-"}, text, block);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find("byte " + std::to_string(text.size() - 3)), std::string::npos)
-            << outcome.err;
+        for (const std::string& input : {std::string("-"), file}) {
+            const Outcome outcome =
+                RunTool({"convert", "--from", "utf8", "--to", "win", input}, text, block);
+            EXPECT_EQ(outcome.status, 1) << input;
+            EXPECT_EQ(outcome.out, "") << input;
+            EXPECT_NE(outcome.err.find("byte " + std::to_string(text.size() - 3)),
+                      std::string::npos)
+                << outcome.err;
+        }
+        // Without the fault, the file's second reading is the whole result.
+        const std::string whole = Sample("UTF-8") + Sample("UTF-8");
+        EXPECT_EQ(RunTool({"convert", "--from", "utf8", "--to", "win", Write("whole.txt", whole)},
+                          "", block)
+                      .out,
+                  nbx::Utf8ToAnsiReplacing(whole));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/file_io.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/vector_paths.h"
 #include "tests/tools/cp1251.h"
 #include "tools/text_lines.h"
 #include "tools/text_stats.h"
@@ -95,6 +97,54 @@ INSTANTIATE_TEST_SUITE_P(
                  Cp1251("Привет, мир\r\nпока Москва"),
                  {{4, "4"}, {5, "4"}, {6, "6 (" + Cp1251("Привет") + ")"}, {11, "11"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The counts the tool takes block by block, on every vector path, against the
+// editor's count of the same lines.
+TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
+    std::mt19937 random(11);
+    const auto countOn = [](nbx::VectorPath path, const std::string& text,
+                            const std::vector<std::size_t>& cuts) {
+        nbx::TextCounter counter(8);
+        std::size_t from = 0;
+        for (const std::size_t cut : cuts) {
+            counter.AddText(std::string_view(text).substr(from, cut - from), from, path);
+            from = cut;
+        }
+        counter.FinishText();
+        return counter;
+    };
+    for (const nbx::VectorPath path : nbx::test::VectorPathsHere()) {
+        for (const std::size_t size : nbx::test::SizesToCompare()) {
+            // Words of every length, the longest among them now and then.
+            const std::string text =
+                nbx::test::RandomBytes(random, size, size % 3 == 0 ? " ,\r\n" : " .-\t\r\n(a");
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = random() % 150; at < size; at += 1 + random() % 150) {
+                cuts.push_back(at);
+            }
+            cuts.push_back(size);
+            const nbx::TextCounter counter = countOn(path, text, cuts);
+            const nbx::TextCounts& counts = counter.Counts();
+            const nbx::TextCounts expected = nbx::CountText(nbx::SplitLines(text));
+            const std::string where = std::string(nbx::VectorPathName(path)) + ", " +
+                                      std::to_string(size) + " bytes";
+            ASSERT_EQ(counts.characters, expected.characters) << where;
+            ASSERT_EQ(counts.nonBlank, expected.nonBlank) << where;
+            ASSERT_EQ(counts.words, expected.words) << where;
+            ASSERT_EQ(counts.wordLengths, expected.wordLengths) << where;
+            ASSERT_EQ(counts.longestWordLength, expected.longestWordLength) << where;
+            ASSERT_EQ(counts.lines, expected.lines) << where;
+            ASSERT_EQ(counts.emptyLines, expected.emptyLines) << where;
+            ASSERT_EQ(counts.longestLine, expected.longestLine) << where;
+            // The first longest word: kept when short, else where it starts.
+            const std::string word = counter.LongestWordPosition()
+                                         ? text.substr(*counter.LongestWordPosition(),
+                                                       counts.longestWordLength)
+                                         : counts.longestWord;
+            ASSERT_EQ(word, expected.longestWord) << where;
+        }
+    }
+}
 
 TEST(StatisticsFileTest, NoNameHasNoFile) {
     const nbx::StatisticsRows rows = RowsOf("text", nbx::kUntitled, ",");

@@ -400,46 +400,41 @@ def replace_all_in_utf8_file_saved(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+def _typed_at_the_end_saved_in_form(run, name, text, line_end, encoding, typed):
+    """Opens `text` written with `line_end` in `encoding`, types `typed` at its
+    end and saves: the file must hold the typed text in the same form."""
+    def form(shown):
+        return shown.replace("\n", line_end).encode(encoding)
+    path = run.write_file(name, form(text))
+    run.start(path)
+    run.wait_text(text.lstrip("\ufeff"), f"after opening the {encoding} file")
+    run.editor.keys("ctrl+End")
+    run.editor.type(typed)
+    run.wait_text((text + typed).lstrip("\ufeff"), "after typing")
+    saved = _save_with_ctrl_s(run, path)
+    expected = form(text + typed)
+    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+
+
 def utf8_lf_file_keeps_every_character(run):
     """A UTF-8 file with LF ends and characters Windows-1251 lacks shows them
     all; typed Russian and a check mark are saved as UTF-8 with LF ends."""
-    path = run.write_file("note.txt", "Галочка ✓ и 中\nвторая строка\n".encode("utf-8"))
-    run.start(path)
-    run.wait_text("Галочка ✓ и 中\nвторая строка\n", "after opening the UTF-8 file")
-    run.editor.keys("ctrl+End")
-    run.editor.type("Привет ✓")
-    run.wait_text("Галочка ✓ и 中\nвторая строка\nПривет ✓", "after typing")
-    saved = _save_with_ctrl_s(run, path)
-    expected = "Галочка ✓ и 中\nвторая строка\nПривет ✓".encode("utf-8")
-    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+    _typed_at_the_end_saved_in_form(run, "note.txt", "Галочка ✓ и 中\nвторая строка\n", "\n",
+                                    "utf-8", "Привет ✓")
 
 
 def koi8_crlf_file_saved_as_koi8(run):
     """A KOI8-R file with CR LF ends, edited, is saved as KOI8-R with CR LF."""
-    text = "Съешь же ещё этих мягких французских булок, да выпей чаю.\n" * 4
-    path = run.write_file("koi8.txt", text.replace("\n", "\r\n").encode("koi8_r"))
-    run.start(path)
-    run.wait_text(text, "after opening the KOI8-R file")
-    run.editor.keys("ctrl+End")
-    run.editor.type("Ёлка")
-    run.wait_text(text + "Ёлка", "after typing")
-    saved = _save_with_ctrl_s(run, path)
-    expected = (text + "Ёлка").replace("\n", "\r\n").encode("koi8_r")
-    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+    _typed_at_the_end_saved_in_form(
+        run, "koi8.txt", "Съешь же ещё этих мягких французских булок, да выпей чаю.\n" * 4,
+        "\r\n", "koi8_r", "Ёлка")
 
 
 def utf16_file_saved_as_utf16(run):
     """A UTF-16LE file with its mark shows decoded and is saved as UTF-16LE
     with the mark, its CR LF ends kept."""
-    path = run.write_file("u16.txt", "\ufeffСтрока в UTF-16\r\n".encode("utf-16-le"))
-    run.start(path)
-    run.wait_text("Строка в UTF-16\n", "after opening the UTF-16 file")
-    run.editor.keys("ctrl+End")
-    run.editor.type("ещё")
-    run.wait_text("Строка в UTF-16\nещё", "after typing")
-    saved = _save_with_ctrl_s(run, path)
-    expected = "\ufeffСтрока в UTF-16\r\nещё".encode("utf-16-le")
-    check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
+    _typed_at_the_end_saved_in_form(run, "u16.txt", "\ufeffСтрока в UTF-16\n", "\r\n",
+                                    "utf-16-le", "ещё")
 
 
 def save_as_other_encoding(run):

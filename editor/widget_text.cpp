@@ -8,6 +8,25 @@
 namespace nbx {
 namespace {
 
+// The widget takes U+2028 and U+2029 for its own line breaks: the same
+// characters in a Unicode document stand in it as two noncharacters, which
+// no text exchanges and the widget keeps no use for (it marks frames with
+// U+FDD0 and U+FDD1), and come back as themselves.
+constexpr char16_t kLineSeparatorStandIn = 0xFDEE;
+constexpr char16_t kParagraphSeparatorStandIn = 0xFDEF;
+
+char16_t StandInOf(char16_t unit) {
+    return unit == QChar::LineSeparator        ? kLineSeparatorStandIn
+           : unit == QChar::ParagraphSeparator ? kParagraphSeparatorStandIn
+                                               : unit;
+}
+
+char16_t UnitOf(char16_t shown) {
+    return shown == kLineSeparatorStandIn        ? char16_t{QChar::LineSeparator}
+           : shown == kParagraphSeparatorStandIn ? char16_t{QChar::ParagraphSeparator}
+                                                 : shown;
+}
+
 QChar LineBreakAfter(qsizetype paragraphLength) {
     return paragraphLength >= kParagraphCharacters ? QChar(QLatin1Char('\n'))
                                                    : QChar(QChar::LineSeparator);
@@ -42,7 +61,7 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCha
                 *out++ = QChar(QChar::highSurrogate(ch->code));
                 *out++ = QChar(QChar::lowSurrogate(ch->code));
             } else {
-                *out++ = QChar(static_cast<char16_t>(ch->code));
+                *out++ = QChar(StandInOf(static_cast<char16_t>(ch->code)));
             }
             i += ch->length - 1;
         } else {
@@ -116,9 +135,10 @@ void AppendBytes(QStringView text, std::string& bytes, TextCharset charset) {
             *out++ = '?';
             *out++ = '?';
         } else {
-            *out++ = static_cast<char>(0xE0 | unit >> 12);
-            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            const char16_t character = UnitOf(unit);
+            *out++ = static_cast<char>(0xE0 | character >> 12);
+            *out++ = static_cast<char>(0x80 | (character >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (character & 0x3F));
         }
     }
 }

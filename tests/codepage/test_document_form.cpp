@@ -183,6 +183,19 @@ TEST_F(DocumentFormTest, DosBoxDrawingIsShownAndTheLookAlikesAreUndoable) {
     EXPECT_EQ(*form->redit->TextIn(TextCharset::kUtf8), shown);
 }
 
+// A line or paragraph separator inside a UTF-8 text is a character of it, no
+// line break.
+TEST_F(DocumentFormTest, SeparatorCharactersOfAUtf8TextStay) {
+    const std::string bytes = "один\u2028два\u2029три\n";
+    const QString path = WriteFile(QStringLiteral("sep.txt"), bytes);
+    form->OpenFile(path);
+    EXPECT_EQ(form->redit->LineCount(), 1);
+    form->redit->SetSelStart(11);  // after "один" (8 bytes) and its separator (3)
+    form->redit->SetSelText("+");
+    form->FSaveExecute();
+    EXPECT_EQ(ReadBack(path), "один\u2028+два\u2029три\n");
+}
+
 // The highlighter's RTF carries a Unicode document's bytes through unchanged.
 TEST_F(DocumentFormTest, HighlightingKeepsEveryCharacterOfAUnicodeDocument) {
     const std::string source = "begin { Привет ✓ 中 } x := 'ёлка'; end.\n";

@@ -146,12 +146,14 @@ TEST(WidgetTextTest, TextFromOutsideKeepsOnlyWhatTheDocumentCanHold) {
     }
 }
 
-// UTF-8 both ways: every character, the pairs of surrogates as one, and the
-// bytes the positions count.
+// UTF-8 both ways: every character, the pairs of surrogates as one, the
+// line and paragraph separators of the text itself (no line breaks of the
+// widget's), and the bytes the positions count.
 TEST(WidgetTextTest, Utf8TextGoesInAndComesBackWhole) {
-    const std::string bytes = "a\xD0\xB6\xE2\x9C\x93\xE4\xB8\xAD\xF0\x9F\x98\x80\r\nz";
+    const std::string bytes =
+        "a\xD0\xB6\xE2\x9C\x93\xE4\xB8\xAD\xF0\x9F\x98\x80\r\nz\xE2\x80\xA8y\xE2\x80\xA9";
     const QString text = nbx::ToWidgetText(bytes, nbx::TextCharset::kUtf8);
-    EXPECT_EQ(Units(text), u"aж✓中\U0001F600\u2028z");
+    EXPECT_EQ(Units(text), u"aж✓中\U0001F600\u2028z\uFDEEy\uFDEF");
     std::string back;
     nbx::AppendBytes(text, back, nbx::TextCharset::kUtf8);
     EXPECT_EQ(back, bytes);

@@ -5,12 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "codepage/norbixcore/NorbixLib.h"
+#include "codepage/norbixcore/huge_pages.h"
 #include "codepage/norbixcore/progress.h"
 #include "codepage/norbixcore/tables.h"
 #include "codepage/norbixcore/translate.h"
@@ -19,25 +15,8 @@
 namespace nbx::core {
 namespace {
 
-// A fresh result of a few hundred megabytes costs more in page faults than
-// in work: in pages of 2 MiB, where the system gives them on request, it
-// takes a five-hundredth of the faults. Only a wish; nothing changes if it
-// is refused.
+// A result at least this big asks for large pages.
 constexpr std::size_t kHugeResult = 16u << 20;
-
-void AskForHugePages(void* data, std::size_t size) noexcept {
-#ifdef MADV_HUGEPAGE
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#else
-    (void)data;
-    (void)size;
-#endif
-}
 
 // A result under construction; freed unless handed over.
 class Output {

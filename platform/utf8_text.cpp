@@ -121,7 +121,7 @@ __attribute__((target("ssse3,popcnt"))) std::size_t AsciiRunSsse3(const unsigned
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
         }
     }
-    return i + AsciiRunPortable<kCopy>(in + i, size - i, out + i);
+    return i + AsciiRunPortable<kCopy>(in + i, size - i, kCopy ? out + i : nullptr);
 }
 
 template <bool kCopy>
@@ -137,7 +137,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t AsciiRunAvx2(const unsigned c
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
         }
     }
-    return i + AsciiRunPortable<kCopy>(in + i, size - i, out + i);
+    return i + AsciiRunPortable<kCopy>(in + i, size - i, kCopy ? out + i : nullptr);
 }
 #endif
 

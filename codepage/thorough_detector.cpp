@@ -336,32 +336,15 @@ void ThoroughDetector::FeedUnicodeTests(std::string_view block) {
 }
 
 void ThoroughDetector::FeedLetters(std::string_view block) {
-    if (!highByte_ && std::none_of(block.begin(), block.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        // ASCII scores the same in every code page; only the case of the last Latin letter
-        // on the line matters to a Russian letter that follows.
-        const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) {
-            return IsLatinLetter(c) || c == '\n' || c == '\r';
-        });
-        if (last != block.rend()) {
-            lastAsciiLetter_ = IsLatinLetter(*last) ? *last : '\n';
-        }
-        return;
-    }
-    if (!highByte_) {
-        highByte_ = true;
-        for (PairScore& score : scores_) {
-            score.Feed(std::string_view(&lastAsciiLetter_, 1));
-        }
-        pairs_.Feed(std::string_view(&lastAsciiLetter_, 1));
-    }
+    // Every byte of every block, ASCII too, so that the verdict does not
+    // depend on where the blocks end: a Latin letter's neighbours tell
+    // whether it stands alone.
+    highByte_ = highByte_ || std::any_of(block.begin(), block.end(), [](char c) {
+                    return static_cast<unsigned char>(c) >= 0x80;
+                });
     pairs_.Feed(block);
-    if (!manyPairs_) {
-        for (PairScore& score : scores_) {
-            score.Feed(block);
-        }
-        manyPairs_ = std::all_of(scores_.begin(), scores_.end(),
-                                 [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
+    for (PairScore& score : scores_) {
+        score.Feed(block);
     }
 }
 
@@ -379,11 +362,13 @@ CodePageId ThoroughDetector::Result() const {
     constexpr std::array<CodePageId, 3> kIds = {kWin1251, kKoi8r, kCp866};
     const bool fewPairs = std::all_of(scores_.begin(), scores_.end(),
                                       [](const PairScore& s) { return s.Pairs() < kFewPairs; });
+    const bool manyPairs = std::all_of(scores_.begin(), scores_.end(),
+                                       [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
     const auto score = [fewPairs](const PairScore& s) {
         return fewPairs ? s.LoneScore() : s.Score();
     };
     const std::array<std::int64_t, 3> scores =
-        manyPairs_ ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
+        manyPairs ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
                                                  Score(kCp866Classes)}
                    : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]),
                                                  score(scores_[2])};

@@ -108,11 +108,8 @@ class ThoroughDetector {
     Utf16TextCheck utf16_;
     Utf8TextCheck utf8_;
     bool highByte_ = false;
-    char lastAsciiLetter_ = '\n';  // before the first high byte: of the line so far, if any
     std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
-    // The readings byte by byte only until each has a few pairs, which ends
-    // the reading by single letters; the pair counts then score them.
-    bool manyPairs_ = false;
+    // Once each reading has a few pairs, the pair counts score the text.
     PairCounts pairs_;
 };
 

@@ -133,7 +133,7 @@ class TVxRichEdit : public QWidget {
     void ScrollLines(std::int32_t lines);
 
     // Length of the whole text in bytes, without building it.
-    std::int32_t TextLength() const { return ByteLength(); }
+    std::int32_t TextLength() const;
     // Keys and the mouse cannot change the text while it is read-only.
     void SetReadOnly(bool readOnly);
 
@@ -191,15 +191,8 @@ class TVxRichEdit : public QWidget {
 
     QTextDocument* Document() const;
     nbx::detail::LineLayout* Layout() const;
-    std::int32_t ByteLength() const;
-    // The line holding a widget position, and the widget position where a
-    // line begins.
-    int LineOfWidget(int widgetPosition) const;
-    int LineStartOfWidget(std::int32_t line) const;
     // Selects the lines from one to the other, the break after the last included.
     void SelectLines(std::int32_t line, std::int32_t otherLine);
-    int ToByte(int widgetPosition) const;
-    int ToWidget(std::int32_t bytePosition) const;
     // The widget's document made anew from `bytes`.
     void LoadDocument(std::string_view bytes);
     // LoadDocument, and the text kept in step with it.

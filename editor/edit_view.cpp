@@ -1,0 +1,248 @@
+#include "editor/edit_view.h"
+
+#include "editor/VxRichEdit.h"
+#include "editor/line_layout.h"
+#include "editor/rich_edit_keys.h"
+#include "editor/widget_text.h"
+#include "platform/ansi_codepage.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+namespace nbx::detail {
+
+EditView::EditView(TVxRichEdit* owner) : QPlainTextEdit(owner), owner_(owner) {}
+
+int EditView::TopPosition() const {
+    const int value = verticalScrollBar()->value();
+    const QTextBlock block = document()->findBlockByLineNumber(value);
+    const QTextLine line = block.layout()->lineAt(value - block.firstLineNumber());
+    return block.position() + (line.isValid() ? line.textStart() : 0);
+}
+
+void EditView::ScrollToPosition(int position) {
+    const QTextBlock block = document()->findBlock(position);
+    document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    verticalScrollBar()->setValue(block.firstLineNumber() +
+                                  (line.isValid() ? line.lineNumber() : 0));
+}
+
+bool EditView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's shortcuts come before the widget's own keys, so
+        // that Ctrl+V runs the paste command with its undo step; a key
+        // that no shortcut takes still arrives here as a key press.
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void EditView::keyPressEvent(QKeyEvent* event) {
+    // Alt with a key is a system key, for the menus and the shortcuts: it
+    // never types. (AltGr comes without Alt; Ctrl+Alt types where a
+    // layout puts characters there.)
+    const Qt::KeyboardModifiers pressed = event->modifiers();
+    if ((pressed & Qt::AltModifier) && !(pressed & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && pressed == Qt::ShiftModifier) {
+        emit owner_->ContextMenuKey(CaretPoint());
+        event->accept();
+        return;
+    }
+    const int virtualKey = VirtualKeyOf(*event);
+    emit owner_->KeyDown(virtualKey);
+    if (!EditorActsOnKey(*event)) {
+        event->ignore();
+        return;
+    }
+    // A step the key begins holds the text before the key acts, and is
+    // taken only if the key changes the text.
+    owner_->KeyDownBegins(virtualKey);
+    const QString text = event->text();
+    const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
+    if (!typesCharacter) {
+        if (!MoveByWordWithinLines(event)) {
+            QPlainTextEdit::keyPressEvent(event);
+        }
+        owner_->KeyDownEnds();
+        return;
+    }
+    TypeCharacter(event, text);
+    owner_->KeyDownEnds();
+}
+
+void EditView::keyReleaseEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyReleaseEvent(event);
+    emit owner_->KeyUp(VirtualKeyOf(*event));
+}
+
+void EditView::inputMethodEvent(QInputMethodEvent* event) {
+    const QString committed = owner_->TakeIn(event->commitString());
+    if (committed == event->commitString()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent mapped(event->preeditString(), event->attributes());
+    mapped.setCommitString(committed, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&mapped);
+}
+
+void EditView::resizeEvent(QResizeEvent* event) {
+    // A new width has Qt lay the document out afresh and lose its place.
+    const int top = TopPosition();
+    QPlainTextEdit::resizeEvent(event);
+    owner_->Layout()->CountLinesNotLaidOut();
+    ScrollToPosition(top);
+}
+
+void EditView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        doubleClick_.start();
+        doubleClickPoint_ = event->position().toPoint();
+    }
+}
+
+void EditView::mousePressEvent(QMouseEvent* event) {
+    QPlainTextEdit::mousePressEvent(event);
+    const bool thirdClick = event->button() == Qt::LeftButton && doubleClick_.isValid() &&
+                            doubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+                            (event->position().toPoint() - doubleClickPoint_).manhattanLength() <
+                                QApplication::startDragDistance();
+    doubleClick_.invalidate();
+    lineSelected_ = thirdClick ? LineAt(event->position()) : -1;
+    if (thirdClick) {
+        owner_->SelectLines(lineSelected_, lineSelected_);
+    }
+}
+
+void EditView::mouseMoveEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (lineSelected_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+        owner_->SelectLines(lineSelected_, LineAt(event->position()));
+    }
+}
+
+void EditView::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    lineSelected_ = -1;
+    emit owner_->MouseUp(event->button(), event->globalPosition().toPoint());
+}
+
+void EditView::wheelEvent(QWheelEvent* event) {
+    // A step is 120 units; a fine-grained wheel sends parts of one.
+    wheelRest_ += event->angleDelta().y();
+    while (wheelRest_ >= 120) {
+        wheelRest_ -= 120;
+        emit owner_->MouseWheelUp();
+    }
+    while (wheelRest_ <= -120) {
+        wheelRest_ += 120;
+        emit owner_->MouseWheelDown();
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void EditView::contextMenuEvent(QContextMenuEvent* event) {
+    // The editor's menu opens on the release of the right button, by the
+    // window's handler; from the keyboard, at the caret.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        emit owner_->ContextMenuKey(CaretPoint());
+    }
+    event->accept();
+}
+
+bool EditView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void EditView::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText()) {
+        textCursor().insertText(GroupLines(owner_->TakeIn(source->text())));
+        ensureCursorVisible();
+    }
+}
+
+QMimeData* EditView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(textCursor().selection().toPlainText());
+    return data;
+}
+
+void EditView::TypeCharacter(QKeyEvent* event, const QString& text) {
+    const QString typed = owner_->TakeIn(text);
+    emit owner_->KeyPress(
+        static_cast<char>(typed.isEmpty() ? 0 : ansi::FromUnicode(typed[0].unicode())));
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Shift+Enter would put a line separator; a typed break ends the
+        // paragraph, as Enter does.
+        modifiers &= ~Qt::ShiftModifier;
+    }
+    if (typed == text && modifiers == event->modifiers()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent mapped(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), typed,
+                     event->isAutoRepeat(), event->count());
+    QPlainTextEdit::keyPressEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+bool EditView::MoveByWordWithinLines(QKeyEvent* event) {
+    const bool forward = event->matches(QKeySequence::MoveToNextWord) ||
+                         event->matches(QKeySequence::SelectNextWord);
+    const bool backward = event->matches(QKeySequence::MoveToPreviousWord) ||
+                          event->matches(QKeySequence::SelectPreviousWord);
+    if (!forward && !backward) {
+        return false;
+    }
+    const int from = textCursor().position();
+    QPlainTextEdit::keyPressEvent(event);
+    QTextCursor cursor = textCursor();
+    const int to = cursor.position();
+    const QTextDocument* text = document();
+    const auto isSeparator = [text](int at) {
+        return text->characterAt(at) == QChar(QChar::LineSeparator);
+    };
+    int stop = to;
+    if (forward) {
+        for (int at = from; at < to; ++at) {
+            if (isSeparator(at)) {
+                stop = at == from ? at + 1 : at;
+                break;
+            }
+        }
+    } else {
+        for (int at = from - 1; at >= to; --at) {
+            if (isSeparator(at)) {
+                stop = at == from - 1 ? at : at + 1;
+                break;
+            }
+        }
+    }
+    if (stop != to) {
+        const bool selecting = event->matches(QKeySequence::SelectNextWord) ||
+                               event->matches(QKeySequence::SelectPreviousWord);
+        cursor.setPosition(stop, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+    }
+    return true;
+}
+
+int EditView::LineAt(QPointF point) const {
+    return owner_->Layout()->LineOf(cursorForPosition(point.toPoint()).position());
+}
+
+}  // namespace nbx::detail

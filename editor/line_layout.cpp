@@ -1,0 +1,170 @@
+#include "editor/line_layout.h"
+
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace nbx::detail {
+namespace {
+
+// The extra bytes of a paragraph of UTF-8 text (see LineMap).
+struct ParagraphBytes : QTextBlockUserData {
+    explicit ParagraphBytes(int bytes) : extra(bytes) {}
+    int extra;
+};
+
+int LinesOf(const QTextBlock& block) {
+    return std::max(block.userState(), 0) + 1;
+}
+
+int ExtraBytesOf(const QTextBlock& block) {
+    const auto* bytes = static_cast<const ParagraphBytes*>(block.userData());
+    return bytes ? bytes->extra : 0;
+}
+
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+const LineMap& LineLayout::Lines() const {
+    if (stale_) {
+        map_.Clear();
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block));
+        }
+        characters_ = document()->characterCount() - 1;
+        stale_ = false;
+    }
+    return map_;
+}
+
+std::int32_t LineLayout::ByteLength() const {
+    const LineMap& lines = Lines();
+    return document()->characterCount() - 1 + lines.TotalLines() - 1 + lines.TotalExtraBytes();
+}
+
+int LineLayout::LineOf(int widgetPosition) const {
+    const LineMap& lines = Lines();
+    const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    if (lines.LinesIn(paragraph) == 1) {
+        return lines.FirstLine(paragraph);  // no need to read a long line
+    }
+    const QString text = document()->findBlockByNumber(paragraph).text();
+    return lines.FirstLine(paragraph) +
+           SeparatorsBefore(Utf16(text), widgetPosition - lines.Position(paragraph));
+}
+
+int LineLayout::LineStart(std::int32_t line) const {
+    const LineMap& lines = Lines();
+    const std::int32_t paragraph = lines.ParagraphOfLine(line);
+    if (line == lines.FirstLine(paragraph)) {
+        return lines.Position(paragraph);
+    }
+    const QString text = document()->findBlockByNumber(paragraph).text();
+    return lines.Position(paragraph) + LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
+}
+
+QString LineLayout::LineText(std::int32_t line) const {
+    const LineMap& lines = Lines();
+    if (line < 0 || line >= lines.TotalLines()) {
+        return {};
+    }
+    const std::int32_t paragraph = lines.ParagraphOfLine(line);
+    const QString text = document()->findBlockByNumber(paragraph).text();
+    const std::int32_t start = LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
+    return text.sliced(start, LineEnd(Utf16(text), start) - start);
+}
+
+int LineLayout::ToByte(int widgetPosition) const {
+    if (charset_ != TextCharset::kUtf8) {
+        return widgetPosition + LineOf(widgetPosition);
+    }
+    const LineMap& lines = Lines();
+    const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
+    const QString text = document()->findBlockByNumber(paragraph).text();
+    return lines.FirstByte(paragraph) +
+           BytesBefore(Utf16(text), widgetPosition - lines.Position(paragraph), charset_);
+}
+
+int LineLayout::ToWidget(std::int32_t bytePosition) const {
+    if (bytePosition <= 0) {
+        return 0;
+    }
+    const LineMap& lines = Lines();
+    const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
+    const QTextBlock block = document()->findBlockByNumber(paragraph);
+    if (lines.LinesIn(paragraph) == 1 && charset_ != TextCharset::kUtf8) {
+        return lines.Position(paragraph) +
+               std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
+    }
+    const QString text = block.text();
+    return lines.Position(paragraph) +
+           OffsetOfByte(Utf16(text), bytePosition - lines.FirstByte(paragraph), charset_);
+}
+
+void LineLayout::CountLinesNotLaidOut() {
+    CountLines(document()->begin(), std::numeric_limits<int>::max());
+}
+
+void LineLayout::documentChanged(int from, int removed, int added) {
+    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    const int end = from + added;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const QString text = block.text();
+        block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
+        if (charset_ == TextCharset::kUtf8) {
+            block.setUserData(new ParagraphBytes(ExtraBytes(Utf16(text), charset_)));
+        }
+    }
+    if (!stale_) {
+        FollowEdit(from, removed, added);
+    }
+    CountLines(document()->findBlock(from), end);
+}
+
+void LineLayout::FollowEdit(int from, int removed, int added) {
+    const int characters = document()->characterCount() - 1;
+    // The counts may take in the paragraph end after the last character.
+    const int oldEnd = std::clamp(from + removed, from, characters_);
+    const int newEnd = std::clamp(from + added, from, characters);
+    const std::int32_t first = map_.ParagraphOfPosition(from);
+    const std::int32_t oldLast = map_.ParagraphOfPosition(oldEnd);
+    QTextBlock block = document()->findBlock(from);
+    const QTextBlock last = document()->findBlock(newEnd);
+    if (block.blockNumber() != first) {
+        stale_ = true;  // never seen; the map is made anew
+        return;
+    }
+    std::vector<LineMap::Paragraph> paragraphs;
+    for (; block.isValid(); block = block.next()) {
+        paragraphs.push_back({block.position(), LinesOf(block), ExtraBytesOf(block)});
+        if (block == last) {
+            break;
+        }
+    }
+    map_.Replace(first, oldLast + 1, paragraphs, characters - characters_);
+    characters_ = characters;
+    stale_ = map_.ParagraphCount() != document()->blockCount();
+}
+
+void LineLayout::CountLines(QTextBlock block, int end) {
+    bool changed = false;
+    for (; block.isValid() && block.position() <= end; block = block.next()) {
+        const int lines = LinesOf(block);
+        if (block.layout()->lineCount() == 0 && block.lineCount() != lines) {
+            block.setLineCount(lines);
+            changed = true;
+        }
+    }
+    if (changed) {
+        emit documentSizeChanged(documentSize());
+    }
+}
+
+}  // namespace nbx::detail

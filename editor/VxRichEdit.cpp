@@ -70,50 +70,120 @@ QTextDocument* TVxRichEdit::Document() const {
 }
 
 void TVxRichEdit::Watch(QTextDocument* document) {
-    // Typed back to the saved text (a letter and Backspace), the document is
-    // unchanged again; texts of another length cannot be the saved one.
     connect(document, &QTextDocument::contentsChanged, this, [this] {
+        // Typed back to the saved text (a letter and Backspace), the document
+        // is unchanged again; texts of another length cannot be the saved one.
         if (!restoring_ && Modified() && live_.size() == saved_.size() && ShowsSavedText()) {
             Document()->setModified(false);
         }
+        if (!cuttingPieces_) {
+            emit Change();
+        }
     });
-    connect(document, &QTextDocument::contentsChanged, this, &TVxRichEdit::Change);
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                if (removed == 0 && added == 0) {
-                    return;
-                }
-                if (keyStep_ && !restoring_ && !changingFormats_) {
-                    TakeKeyStep();
-                }
-                if (!restoring_ && !changingFormats_) {
-                    FollowEdit(position, removed, added);
-                }
-                TextEdited();
-            });
+    Layout()->OnEdited([this](int position, int removed, int added) {
+        if ((removed == 0 && added == 0) || cuttingPieces_) {
+            return;
+        }
+        if (keyStep_ && !restoring_ && !changingFormats_) {
+            TakeKeyStep();
+        }
+        if (!restoring_ && !changingFormats_) {
+            FollowEdit(position, added);
+        }
+        TextEdited();
+    });
 }
 
-void TVxRichEdit::FollowEdit(int position, int removed, int added) {
+void TVxRichEdit::FollowEdit(int position, int added) {
     // The counts may take in the paragraph end after the last character,
-    // which is no character of the text.
-    const auto start = static_cast<std::size_t>(position);
+    // which is no character of the text; nor are the breaks between the
+    // pieces of a long line.
+    const nbx::LineMap& lines = Layout()->Lines();
     const int end = Document()->characterCount() - 1;
     added = std::clamp(added, 0, end - position);
-    const std::size_t gone = std::min(static_cast<std::size_t>(removed),
-                                      live_.Characters() - std::min(start, live_.Characters()));
+    const auto start = static_cast<std::size_t>(
+        position - lines.PieceBreaksBefore(lines.ParagraphOfPosition(position)));
+    const QString text = WidgetText(position, position + added);
+    const auto characters = static_cast<std::size_t>(end - lines.TotalPieceBreaks());
+    const std::size_t before = live_.Characters();
+    const std::size_t grown = before + static_cast<std::size_t>(text.size());
+    const std::size_t gone =
+        std::min(grown - std::min(characters, grown), before - std::min(start, before));
     std::string bytes;
-    if (added > 0) {
-        QTextCursor cursor(Document());
-        cursor.setPosition(position);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        AppendBytes(cursor.selectedText(), bytes, Charset());
-    }
+    AppendBytes(text, bytes, Charset());
     live_.ReplaceCharacters(start, gone, bytes);
-    if (live_.Characters() != static_cast<std::size_t>(end)) {
+    if (live_.Characters() != characters) {
         // Never seen; but Undo must not put back a text that was not there.
         qCWarning(lcNorbix) << "the editor lost track of its text; it reads it again";
         live_.Load(Text(), true);
     }
+}
+
+QString TVxRichEdit::WidgetText(int from, int to) const {
+    // Unlike toPlainText, selectedText keeps no-break spaces as they are, and
+    // paragraph breaks and line separators as U+2029 and U+2028.
+    QTextCursor cursor(Document());
+    QString text;
+    for (const int pieceBreak : Layout()->PieceBreaksIn(from, to)) {
+        cursor.setPosition(from);
+        cursor.setPosition(pieceBreak, QTextCursor::KeepAnchor);
+        text += cursor.selectedText();
+        from = pieceBreak + 1;
+    }
+    if (from < to) {
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        text += cursor.selectedText();
+    }
+    return text;
+}
+
+QString TVxRichEdit::SelectedPlainText() const {
+    const QTextCursor cursor = view_->textCursor();
+    QString text = WidgetText(cursor.selectionStart(), cursor.selectionEnd());
+    for (QChar& ch : text) {
+        if (nbx::IsLineBreak(ch)) {
+            ch = QLatin1Char('\n');
+        } else if (ch == QChar::Nbsp) {
+            ch = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
+void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text) {
+    qsizetype lineLength = 0;
+    std::vector<qsizetype> breaks;
+    const QString pieces = nbx::CutLongLines(text, breaks, lineLength);
+    std::vector<int> at;
+    for (const qsizetype offset : breaks) {
+        at.push_back(cursor.selectionStart() + static_cast<int>(offset));
+    }
+    Layout()->ExpectPieceBreaks(std::move(at));
+    cursor.insertText(pieces);
+    Layout()->ExpectPieceBreaks({});
+}
+
+void TVxRichEdit::CutLongParagraph() {
+    const QTextBlock block = view_->textCursor().block();
+    if (block.length() <= 2 * nbx::kPieceCharacters) {
+        return;
+    }
+    qsizetype lineLength = 0;
+    const std::vector<qsizetype> cuts = nbx::PieceCuts(block.text(), lineLength);
+    // Only the widget's paragraphs change, not the document's text.
+    const bool modified = Modified();
+    cuttingPieces_ = true;
+    QTextCursor cursor(Document());
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        const int at = block.position() + static_cast<int>(*cut);
+        Layout()->ExpectPieceBreaks({at});
+        cursor.setPosition(at);
+        cursor.insertBlock();
+    }
+    Layout()->ExpectPieceBreaks({});
+    cuttingPieces_ = false;
+    Document()->setModified(modified);
 }
 
 // ---- Text --------------------------------------------------------------
@@ -128,18 +198,12 @@ std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
     const int end = document->characterCount() - 1;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(Layout()->ByteLength()));
-    // Read in pieces: unlike toPlainText, selectedText keeps no-break spaces
-    // as they are, and paragraph breaks and line separators as U+2029 and
-    // U+2028, which no byte stands for.
-    QTextCursor cursor(document);
     for (int position = 0; position < end;) {
         int pieceEnd = std::min(end, position + kChunk);
         if (pieceEnd < end && document->characterAt(pieceEnd - 1).isHighSurrogate()) {
             ++pieceEnd;  // a surrogate pair stays one character
         }
-        cursor.setPosition(position);
-        cursor.setPosition(pieceEnd, QTextCursor::KeepAnchor);
-        const QString piece = cursor.selectedText();
+        const QString piece = WidgetText(position, pieceEnd);
         if (charset != Charset()) {
             if (const qsizetype missing = nbx::FirstMissing(piece, charset); missing >= 0) {
                 if (firstMissing) {
@@ -192,6 +256,8 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     document->setDefaultTextOption(placeholder->defaultTextOption());
     QTextCursor cursor(document);
     cursor.beginEditBlock();
+    std::vector<qsizetype> pieceBreaks;
+    qsizetype lineLength = 0;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t end = std::min(bytes.size(), start + static_cast<std::size_t>(kChunk));
         if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n') {
@@ -201,10 +267,19 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
                (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
             ++end;  // and a UTF-8 character one character
         }
-        cursor.insertText(ToWidgetText(bytes.substr(start, end - start), Charset()));
+        std::vector<qsizetype> breaks;
+        const QString text = nbx::CutLongLines(
+            ToWidgetText(bytes.substr(start, end - start), Charset()), breaks, lineLength);
+        for (const qsizetype at : breaks) {
+            pieceBreaks.push_back(cursor.position() + at);
+        }
+        cursor.insertText(text);
         start = end;
     }
     cursor.endEditBlock();
+    for (const qsizetype at : pieceBreaks) {
+        nbx::detail::LineLayout::SetContinues(document->findBlock(static_cast<int>(at)), true);
+    }
     document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
@@ -396,14 +471,15 @@ QRect TVxRichEdit::SelectionScreenRect() const {
 }
 
 std::string TVxRichEdit::SelText() const {
+    const QTextCursor cursor = view_->textCursor();
     std::string bytes;
-    AppendBytes(view_->textCursor().selectedText(), bytes, Charset());
+    AppendBytes(WidgetText(cursor.selectionStart(), cursor.selectionEnd()), bytes, Charset());
     return bytes;
 }
 
 void TVxRichEdit::SetSelText(std::string_view bytes) {
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(ToWidgetText(bytes, Charset()));
+    InsertWidgetText(cursor, ToWidgetText(bytes, Charset()));
     view_->setTextCursor(cursor);
 }
 
@@ -427,8 +503,9 @@ void TVxRichEdit::SelectAll() {
 std::int32_t TVxRichEdit::LineCount() const {
     const QTextDocument* document = Document();
     const int length = document->characterCount() - 1;
-    const bool endsEmpty = length == 0 || nbx::IsLineBreak(document->characterAt(length - 1));
-    return Layout()->Lines().TotalLines() - (endsEmpty ? 1 : 0);
+    const std::int32_t lines = Layout()->Lines().TotalLines();
+    const bool endsEmpty = Layout()->LineStart(lines - 1) == length;
+    return lines - (endsEmpty ? 1 : 0);
 }
 
 std::string TVxRichEdit::Line(std::int32_t line) const {
@@ -441,9 +518,6 @@ std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;
     }
-    if (Charset() != nbx::TextCharset::kUtf8) {
-        return Layout()->LineStart(line) + line;
-    }
     return Layout()->ToByte(Layout()->LineStart(line));
 }
 
@@ -455,9 +529,6 @@ nbx::CaretPoint TVxRichEdit::CaretPos() const {
     const int end = view_->textCursor().selectionEnd();
     const int line = Layout()->LineOf(end);
     const int start = Layout()->LineStart(line);
-    if (Charset() != nbx::TextCharset::kUtf8) {
-        return {end - start, line};
-    }
     return {Layout()->ToByte(end) - Layout()->ToByte(start), line};
 }
 
@@ -501,7 +572,7 @@ void TVxRichEdit::SetWordWrap(bool wrap) {
 void TVxRichEdit::CopyToClipboard() {
     const QTextCursor cursor = view_->textCursor();
     if (cursor.hasSelection()) {
-        QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
+        QGuiApplication::clipboard()->setText(SelectedPlainText());
     }
 }
 
@@ -515,7 +586,7 @@ void TVxRichEdit::CutToClipboard() {
 void TVxRichEdit::PasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(GroupLines(TakeIn(text)));
+    InsertWidgetText(cursor, GroupLines(TakeIn(text)));
     view_->setTextCursor(cursor);
 }
 
@@ -553,17 +624,16 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     if (changes) {
         // From the last, so that the places of the others stay as they are.
         // Both texts break lines only by CR LF, so no change begins or ends
-        // inside a break.
+        // inside a break. Each is an edit of its own, whose breaks between
+        // pieces the layout is told of.
         QTextCursor cursor(Document());
-        cursor.beginEditBlock();
         for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
-            cursor.setPosition(static_cast<int>(live_.CharacterOfByte(change->at)));
+            cursor.setPosition(Layout()->ToWidget(static_cast<std::int32_t>(change->at)));
             cursor.setPosition(
-                static_cast<int>(live_.CharacterOfByte(change->at + change->removed)),
+                Layout()->ToWidget(static_cast<std::int32_t>(change->at + change->removed)),
                 QTextCursor::KeepAnchor);
-            cursor.insertText(ToWidgetText(change->added, Charset()));
+            InsertWidgetText(cursor, ToWidgetText(change->added, Charset()));
         }
-        cursor.endEditBlock();
     } else {
         LoadDocument(record.Text.str());
     }
@@ -626,6 +696,7 @@ void TVxRichEdit::KeyDownBegins(int virtualKey) {
 
 void TVxRichEdit::KeyDownEnds() {
     keyStep_.reset();
+    CutLongParagraph();
 }
 
 void TVxRichEdit::TakeKeyStep() {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 class QPrinter;
+class QTextCursor;
 class QTextDocument;
 
 namespace nbx {
@@ -198,8 +199,17 @@ class TVxRichEdit : public QWidget {
     // LoadDocument, and the text kept in step with it.
     void LoadText(std::string bytes);
     void Watch(QTextDocument* document);
-    // The widget changed `removed` characters at `position` into `added`.
-    void FollowEdit(int position, int removed, int added);
+    // The widget changed characters at `position` into `added` others.
+    void FollowEdit(int position, int added);
+    // The widget's text between two positions, without the breaks between
+    // the pieces of a long line.
+    QString WidgetText(int from, int to) const;
+    // The selection as the clipboard takes it, with "\n" line breaks.
+    QString SelectedPlainText() const;
+    // Inserts widget text at the cursor, its long lines cut into pieces.
+    void InsertWidgetText(QTextCursor& cursor, const QString& text);
+    // The caret's paragraph cut into pieces once typing made it too long.
+    void CutLongParagraph();
     // The state on show, and all of it but the text.
     nbx::TUndoItem Snapshot();
     nbx::TUndoItem SnapshotWithoutText() const;
@@ -229,6 +239,8 @@ class TVxRichEdit : public QWidget {
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
+    // While a paragraph is cut into pieces, the text stays as it is.
+    bool cuttingPieces_ = false;
     // The state at the key-down of a key that would begin a step, but for
     // the text, which is taken when the key's edit arrives.
     std::optional<nbx::TUndoItem> keyStep_;

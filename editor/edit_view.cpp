@@ -68,6 +68,7 @@ void EditView::keyPressEvent(QKeyEvent* event) {
     // A step the key begins holds the text before the key acts, and is
     // taken only if the key changes the text.
     owner_->KeyDownBegins(virtualKey);
+    StepOverPieceBreak(*event);
     const QString text = event->text();
     const bool typesCharacter = !text.isEmpty() && event->key() != Qt::Key_Delete;
     if (!typesCharacter) {
@@ -168,14 +169,16 @@ bool EditView::canInsertFromMimeData(const QMimeData* source) const {
 
 void EditView::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
-        textCursor().insertText(GroupLines(owner_->TakeIn(source->text())));
+        QTextCursor cursor = textCursor();
+        owner_->InsertWidgetText(cursor, GroupLines(owner_->TakeIn(source->text())));
+        setTextCursor(cursor);
         ensureCursorVisible();
     }
 }
 
 QMimeData* EditView::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
-    data->setText(textCursor().selection().toPlainText());
+    data->setText(owner_->SelectedPlainText());
     return data;
 }
 
@@ -239,6 +242,28 @@ bool EditView::MoveByWordWithinLines(QKeyEvent* event) {
         setTextCursor(cursor);
     }
     return true;
+}
+
+void EditView::StepOverPieceBreak(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Delete;
+    const bool backward = key == Qt::Key_Left || key == Qt::Key_Backspace;
+    QTextCursor cursor = textCursor();
+    const bool selecting = event.modifiers() & Qt::ShiftModifier;
+    if ((!forward && !backward) || (cursor.hasSelection() && !selecting)) {
+        return;
+    }
+    const QTextBlock block = cursor.block();
+    const int at = cursor.position();
+    const bool atBreak =
+        forward ? at == block.position() + block.length() - 1 && LineLayout::Continues(block)
+                : at == block.position() && block.previous().isValid() &&
+                      LineLayout::Continues(block.previous());
+    if (atBreak) {
+        cursor.setPosition(forward ? at + 1 : at - 1,
+                           selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+    }
 }
 
 int EditView::LineAt(QPointF point) const {

@@ -65,6 +65,11 @@ class EditView : public QPlainTextEdit {
     // the end of a paragraph; they would pass a line separator as a space.
     bool MoveByWordWithinLines(QKeyEvent* event);
 
+    // The end of a piece of a long line and the start of the next are one
+    // place of the text: a key that moves or deletes by a character steps
+    // over the break between them first, so that it acts on a character.
+    void StepOverPieceBreak(const QKeyEvent& event);
+
     int LineAt(QPointF point) const;
 
     TVxRichEdit* owner_;

@@ -16,8 +16,14 @@ struct ParagraphBytes : QTextBlockUserData {
     int extra;
 };
 
+constexpr int kContinuesBit = 1 << 30;
+
+int StateOf(const QTextBlock& block) {
+    return std::max(block.userState(), 0);
+}
+
 int LinesOf(const QTextBlock& block) {
-    return std::max(block.userState(), 0) + 1;
+    return (StateOf(block) & ~kContinuesBit) + 1;
 }
 
 int ExtraBytesOf(const QTextBlock& block) {
@@ -35,7 +41,8 @@ const LineMap& LineLayout::Lines() const {
     if (stale_) {
         map_.Clear();
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block));
+            map_.AddParagraph(block.position(), LinesOf(block), ExtraBytesOf(block),
+                              Continues(block));
         }
         characters_ = document()->characterCount() - 1;
         stale_ = false;
@@ -48,10 +55,35 @@ std::int32_t LineLayout::ByteLength() const {
     return document()->characterCount() - 1 + lines.TotalLines() - 1 + lines.TotalExtraBytes();
 }
 
+bool LineLayout::Continues(const QTextBlock& block) {
+    return (StateOf(block) & kContinuesBit) != 0;
+}
+
+void LineLayout::SetContinues(QTextBlock block, bool continues) {
+    block.setUserState((StateOf(block) & ~kContinuesBit) | (continues ? kContinuesBit : 0));
+}
+
+std::vector<int> LineLayout::PieceBreaksIn(int from, int to) const {
+    const LineMap& lines = Lines();
+    std::vector<int> breaks;
+    if (lines.TotalPieceBreaks() == 0) {
+        return breaks;
+    }
+    for (std::int32_t paragraph = lines.ParagraphOfPosition(from);
+         paragraph + 1 < lines.ParagraphCount() && lines.Position(paragraph + 1) <= to;
+         ++paragraph) {
+        const int at = lines.Position(paragraph + 1) - 1;
+        if (lines.Continues(paragraph) && at >= from && at < to) {
+            breaks.push_back(at);
+        }
+    }
+    return breaks;
+}
+
 int LineLayout::LineOf(int widgetPosition) const {
     const LineMap& lines = Lines();
     const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
-    if (lines.LinesIn(paragraph) == 1) {
+    if (lines.SeparatorsIn(paragraph) == 0) {
         return lines.FirstLine(paragraph);  // no need to read a long line
     }
     const QString text = document()->findBlockByNumber(paragraph).text();
@@ -74,17 +106,30 @@ QString LineLayout::LineText(std::int32_t line) const {
     if (line < 0 || line >= lines.TotalLines()) {
         return {};
     }
-    const std::int32_t paragraph = lines.ParagraphOfLine(line);
-    const QString text = document()->findBlockByNumber(paragraph).text();
+    std::int32_t paragraph = lines.ParagraphOfLine(line);
+    QTextBlock block = document()->findBlockByNumber(paragraph);
+    QString text = block.text();
     const std::int32_t start = LineOffset(Utf16(text), line - lines.FirstLine(paragraph));
-    return text.sliced(start, LineEnd(Utf16(text), start) - start);
+    const std::int32_t end = LineEnd(Utf16(text), start);
+    QString result = text.sliced(start, end - start);
+    // A line that runs to the end of its paragraph goes on in the pieces after.
+    bool toTheEnd = end == text.size();
+    while (toTheEnd && Continues(block)) {
+        block = block.next();
+        text = block.text();
+        const std::int32_t lineEnd = LineEnd(Utf16(text), 0);
+        result += QStringView(text).first(lineEnd);
+        toTheEnd = lineEnd == text.size();
+    }
+    return result;
 }
 
 int LineLayout::ToByte(int widgetPosition) const {
-    if (charset_ != TextCharset::kUtf8) {
-        return widgetPosition + LineOf(widgetPosition);
-    }
     const LineMap& lines = Lines();
+    if (charset_ != TextCharset::kUtf8) {
+        return widgetPosition + LineOf(widgetPosition) -
+               lines.PieceBreaksBefore(lines.ParagraphOfPosition(widgetPosition));
+    }
     const std::int32_t paragraph = lines.ParagraphOfPosition(widgetPosition);
     const QString text = document()->findBlockByNumber(paragraph).text();
     return lines.FirstByte(paragraph) +
@@ -98,7 +143,7 @@ int LineLayout::ToWidget(std::int32_t bytePosition) const {
     const LineMap& lines = Lines();
     const std::int32_t paragraph = lines.ParagraphOfByte(bytePosition);
     const QTextBlock block = document()->findBlockByNumber(paragraph);
-    if (lines.LinesIn(paragraph) == 1 && charset_ != TextCharset::kUtf8) {
+    if (lines.SeparatorsIn(paragraph) == 0 && charset_ != TextCharset::kUtf8) {
         return lines.Position(paragraph) +
                std::min(bytePosition - lines.FirstByte(paragraph), block.length() - 1);
     }
@@ -117,7 +162,8 @@ void LineLayout::documentChanged(int from, int removed, int added) {
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= end;
          block = block.next()) {
         const QString text = block.text();
-        block.setUserState(static_cast<int>(text.count(QChar(QChar::LineSeparator))));
+        block.setUserState((StateOf(block) & kContinuesBit) |
+                           static_cast<int>(text.count(QChar(QChar::LineSeparator))));
         if (charset_ == TextCharset::kUtf8) {
             block.setUserData(new ParagraphBytes(ExtraBytes(Utf16(text), charset_)));
         }
@@ -126,6 +172,9 @@ void LineLayout::documentChanged(int from, int removed, int added) {
         FollowEdit(from, removed, added);
     }
     CountLines(document()->findBlock(from), end);
+    if (edited_) {
+        edited_(from, removed, added);
+    }
 }
 
 void LineLayout::FollowEdit(int from, int removed, int added) {
@@ -141,9 +190,17 @@ void LineLayout::FollowEdit(int from, int removed, int added) {
         stale_ = true;  // never seen; the map is made anew
         return;
     }
+    // The edit's last paragraph ends where the last one it touched ended;
+    // every paragraph break before is one the edit inserted.
+    const bool lastContinues = map_.Continues(oldLast);
     std::vector<LineMap::Paragraph> paragraphs;
     for (; block.isValid(); block = block.next()) {
-        paragraphs.push_back({block.position(), LinesOf(block), ExtraBytesOf(block)});
+        const int breakAt = block.position() + block.length() - 1;
+        SetContinues(block, block == last
+                                ? lastContinues
+                                : std::ranges::find(pieceBreaks_, breakAt) != pieceBreaks_.end());
+        paragraphs.push_back(
+            {block.position(), LinesOf(block), ExtraBytesOf(block), Continues(block)});
         if (block == last) {
             break;
         }

@@ -9,12 +9,15 @@
 #include <QTextBlock>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace nbx::detail {
 
 // Each paragraph holds the number of its line separators as its user state,
-// and in UTF-8 text its extra bytes as its user data, counted again whenever
-// its text changes.
+// with a bit for a paragraph that the next one continues (a piece of a long
+// line, widget_text.h), and in UTF-8 text its extra bytes as its user data,
+// counted again whenever its text changes.
 class LineLayout : public QPlainTextDocumentLayout {
   public:
     LineLayout(QTextDocument* document, TextCharset charset)
@@ -37,6 +40,24 @@ class LineLayout : public QPlainTextDocumentLayout {
     // line or the start of that character.
     int ToWidget(std::int32_t bytePosition) const;
 
+    // Whether the next paragraph continues this one's last line.
+    static bool Continues(const QTextBlock& block);
+    // Marks it so; only for a document that has no layout yet, as the rest
+    // follows from the edits.
+    static void SetContinues(QTextBlock block, bool continues);
+    // The pieces' paragraph breaks among the widget positions from `from` up
+    // to `to`, in order.
+    std::vector<int> PieceBreaksIn(int from, int to) const;
+    // Until called again, the paragraph breaks that edits insert at these
+    // widget positions are breaks between pieces; any other ends a line.
+    void ExpectPieceBreaks(std::vector<int> positions) { pieceBreaks_ = std::move(positions); }
+
+    // Called after each edit, once the map follows it: Qt tells the
+    // document's watchers of an edit before its layout.
+    void OnEdited(std::function<void(int from, int removed, int added)> edited) {
+        edited_ = std::move(edited);
+    }
+
     // Qt counts a paragraph it has not laid out as one line of the scroll
     // bar; it is given its lines instead, which without word wrap is exact.
     void CountLinesNotLaidOut();
@@ -51,6 +72,8 @@ class LineLayout : public QPlainTextDocumentLayout {
     void CountLines(QTextBlock block, int end);
 
     TextCharset charset_;
+    std::vector<int> pieceBreaks_;
+    std::function<void(int, int, int)> edited_;
     mutable LineMap map_;
     // The characters of the text when the map last agreed with it.
     mutable int characters_ = 0;

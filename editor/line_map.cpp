@@ -22,16 +22,24 @@ void LineMap::Clear() {
     firstChar_.clear();
     firstLine_.clear();
     firstByte_.clear();
+    firstPieceBreak_.clear();
+    continues_.clear();
     totalLines_ = 0;
     totalExtra_ = 0;
+    totalPieceBreaks_ = 0;
 }
 
-void LineMap::AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes) {
+void LineMap::AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes,
+                           bool continues) {
     firstChar_.push_back(position);
     firstLine_.push_back(totalLines_);
     firstByte_.push_back(position + totalLines_ + totalExtra_);
-    totalLines_ += lines;
-    totalExtra_ += extraBytes;
+    firstPieceBreak_.push_back(totalPieceBreaks_);
+    continues_.push_back(continues ? 1 : 0);
+    // A piece's paragraph break is one character of the widget and no byte.
+    totalLines_ += lines - (continues ? 1 : 0);
+    totalExtra_ += extraBytes - (continues ? 1 : 0);
+    totalPieceBreaks_ += continues ? 1 : 0;
 }
 
 std::int32_t LineMap::ExtraBefore(std::int32_t paragraph) const {
@@ -51,40 +59,65 @@ void LineMap::Replace(std::int32_t first, std::int32_t oldEnd,
     const std::int32_t oldLines =
         (oldEnd < ParagraphCount() ? firstLine_[oldEnd] : totalLines_) - linesBefore;
     const std::int32_t oldExtra = ExtraBefore(oldEnd) - extraBefore;
+    const std::int32_t piecesBefore = PieceBreaksBefore(first);
+    const std::int32_t oldPieces = PieceBreaksBefore(oldEnd) - piecesBefore;
 
     std::vector<std::int32_t> chars;
     std::vector<std::int32_t> lines;
     std::vector<std::int32_t> bytes;
+    std::vector<std::int32_t> pieces;
+    std::vector<char> continues;
     std::int32_t newLines = 0;
     std::int32_t newExtra = 0;
+    std::int32_t newPieces = 0;
     for (const Paragraph& paragraph : paragraphs) {
         chars.push_back(paragraph.position);
         lines.push_back(linesBefore + newLines);
         bytes.push_back(paragraph.position + linesBefore + newLines + extraBefore + newExtra);
-        newLines += paragraph.lines;
-        newExtra += paragraph.extraBytes;
+        pieces.push_back(piecesBefore + newPieces);
+        continues.push_back(paragraph.continues ? 1 : 0);
+        const std::int32_t piece = paragraph.continues ? 1 : 0;
+        newLines += paragraph.lines - piece;
+        newExtra += paragraph.extraBytes - piece;
+        newPieces += piece;
     }
-    const auto replace = [&](std::vector<std::int32_t>& list, const std::vector<std::int32_t>& by) {
+    const auto replace = [&](auto& list, const auto& by) {
         list.erase(list.begin() + first, list.begin() + oldEnd);
         list.insert(list.begin() + first, by.begin(), by.end());
     };
     replace(firstChar_, chars);
     replace(firstLine_, lines);
     replace(firstByte_, bytes);
+    replace(firstPieceBreak_, pieces);
+    replace(continues_, continues);
     const std::int32_t lineShift = newLines - oldLines;
     const std::int32_t byteShift = characterShift + lineShift + newExtra - oldExtra;
+    const std::int32_t pieceShift = newPieces - oldPieces;
     for (std::size_t k = static_cast<std::size_t>(first) + paragraphs.size(); k < firstChar_.size();
          ++k) {
         firstChar_[k] += characterShift;
         firstLine_[k] += lineShift;
         firstByte_[k] += byteShift;
+        firstPieceBreak_[k] += pieceShift;
     }
     totalLines_ += lineShift;
     totalExtra_ += newExtra - oldExtra;
+    totalPieceBreaks_ += pieceShift;
 }
 
 std::int32_t LineMap::ParagraphOfLine(std::int32_t line) const {
-    return LastNotAbove(firstLine_, line);
+    // The first paragraph whose first character is on the line begins it,
+    // unless the paragraph before continues into it: then the line begins
+    // after a separator of that one.
+    const auto at = std::lower_bound(firstLine_.begin(), firstLine_.end(), line);
+    const auto paragraph = static_cast<std::int32_t>(at - firstLine_.begin());
+    if (paragraph == 0) {
+        return 0;
+    }
+    if (at == firstLine_.end() || *at > line || Continues(paragraph - 1)) {
+        return paragraph - 1;
+    }
+    return paragraph;
 }
 
 std::int32_t LineMap::ParagraphOfPosition(std::int32_t position) const {

@@ -7,8 +7,13 @@
 // before it; in UTF-8 text a character takes one to three bytes (a surrogate
 // pair four), which each paragraph counts as its extra bytes.
 //
-// The map knows each paragraph's first character, how many lines it holds
-// and its extra bytes; what lies inside one paragraph is read from its text.
+// A line longer than a paragraph may hold is cut into pieces, each a
+// paragraph that the one before continues: the paragraph break between them
+// is no line break and no byte of the text.
+//
+// The map knows each paragraph's first character, how many lines it holds,
+// its extra bytes and whether the next paragraph continues its last line;
+// what lies inside one paragraph is read from its text.
 #pragma once
 
 #include "editor/document_form.h"
@@ -26,15 +31,17 @@ class LineMap {
   public:
     struct Paragraph {
         std::int32_t position;  // of its first character
-        std::int32_t lines;
+        std::int32_t lines;     // its line separators and one
         std::int32_t extraBytes;
+        bool continues = false;  // its last line goes on in the next paragraph
     };
 
     // Starts again with no paragraphs; then each is added in order.
     void Clear();
     // `extraBytes`: the bytes of its characters beyond one each, its line
     // separators left out.
-    void AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes = 0);
+    void AddParagraph(std::int32_t position, std::int32_t lines, std::int32_t extraBytes = 0,
+                      bool continues = false);
 
     // After an edit: paragraphs `first` up to `oldEnd` are now `paragraphs`,
     // and the characters of those after moved by `characterShift`. Costs a
@@ -46,17 +53,30 @@ class LineMap {
     // Lines of the whole text, an empty last line included.
     std::int32_t TotalLines() const { return totalLines_; }
     std::int32_t TotalExtraBytes() const { return totalExtra_; }
+    std::int32_t TotalPieceBreaks() const { return totalPieceBreaks_; }
     std::int32_t Position(std::int32_t paragraph) const { return firstChar_[paragraph]; }
     std::int32_t FirstLine(std::int32_t paragraph) const { return firstLine_[paragraph]; }
+    // The line breaks in a paragraph: its separators, and its end unless the
+    // next paragraph continues it (the last paragraph counts its last line).
     std::int32_t LinesIn(std::int32_t paragraph) const {
         return (paragraph + 1 < ParagraphCount() ? firstLine_[paragraph + 1] : totalLines_) -
                firstLine_[paragraph];
     }
+    // Its line separators.
+    std::int32_t SeparatorsIn(std::int32_t paragraph) const {
+        return LinesIn(paragraph) - (Continues(paragraph) ? 0 : 1);
+    }
+    bool Continues(std::int32_t paragraph) const { return continues_[paragraph] != 0; }
+    // The pieces' paragraph breaks before the paragraph, which are no bytes.
+    std::int32_t PieceBreaksBefore(std::int32_t paragraph) const {
+        return paragraph < ParagraphCount() ? firstPieceBreak_[paragraph] : totalPieceBreaks_;
+    }
     // The byte position of the paragraph's first character.
     std::int32_t FirstByte(std::int32_t paragraph) const { return firstByte_[paragraph]; }
 
-    // The paragraph holding a line, a widget position or a byte position;
-    // values past the end give the last paragraph, below 0 the first.
+    // The paragraph where a line begins, and the paragraph holding a widget
+    // position or a byte position (the later piece where two meet); values
+    // past the end give the last paragraph, below 0 the first.
     std::int32_t ParagraphOfLine(std::int32_t line) const;
     std::int32_t ParagraphOfPosition(std::int32_t position) const;
     std::int32_t ParagraphOfByte(std::int32_t byte) const;
@@ -68,8 +88,11 @@ class LineMap {
     std::vector<std::int32_t> firstChar_;
     std::vector<std::int32_t> firstLine_;
     std::vector<std::int32_t> firstByte_;
+    std::vector<std::int32_t> firstPieceBreak_;
+    std::vector<char> continues_;
     std::int32_t totalLines_ = 0;
     std::int32_t totalExtra_ = 0;
+    std::int32_t totalPieceBreaks_ = 0;
 };
 
 // Reading inside the text of one paragraph.

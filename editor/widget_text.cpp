@@ -90,6 +90,54 @@ QString GroupLines(QString text) {
     return text;
 }
 
+std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength) {
+    std::vector<qsizetype> cuts;
+    qsizetype lineStart = -lineLength;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsLineBreak(text[i]) || text[i] == QLatin1Char('\n')) {
+            lineStart = i + 1;
+            continue;
+        }
+        if (i - lineStart < kPieceCharacters) {
+            continue;
+        }
+        // Cut after the last blank of the piece's last tenth, or here.
+        qsizetype cut = i;
+        const qsizetype lowest = std::max<qsizetype>(lineStart, i - kPieceCharacters / 10);
+        for (qsizetype back = i; back > std::max<qsizetype>(lowest, 0); --back) {
+            if (text[back - 1] == QLatin1Char(' ')) {
+                cut = back;
+                break;
+            }
+        }
+        if (text[cut].isLowSurrogate() && cut > 0 && cut - 1 > lineStart) {
+            --cut;
+        }
+        cuts.push_back(cut);
+        lineStart = cut;
+    }
+    lineLength = text.size() - lineStart;
+    return cuts;
+}
+
+QString CutLongLines(const QString& text, std::vector<qsizetype>& breaks, qsizetype& lineLength) {
+    const std::vector<qsizetype> cuts = PieceCuts(text, lineLength);
+    if (cuts.empty()) {
+        return text;
+    }
+    QString cut;
+    cut.reserve(text.size() + static_cast<qsizetype>(cuts.size()));
+    qsizetype from = 0;
+    for (const qsizetype at : cuts) {
+        cut += QStringView(text).sliced(from, at - from);
+        breaks.push_back(cut.size());
+        cut += QLatin1Char('\n');
+        from = at;
+    }
+    cut += QStringView(text).sliced(from);
+    return cut;
+}
+
 void AppendBytes(QStringView text, std::string& bytes, TextCharset charset) {
     const std::size_t start = bytes.size();
     std::size_t size = 0;

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nbx {
 
@@ -23,6 +24,13 @@ namespace nbx {
 // for a file of short lines costs more than the text; an edit lays out again
 // only the paragraph it is in.
 inline constexpr qsizetype kParagraphCharacters = 4096;
+
+// A line of more characters than this is held in pieces of at most this many,
+// each a paragraph of its own, which the widget draws as wrapped lines: Qt
+// lays out a paragraph whole, and a line of megabytes would take it seconds
+// per key. The paragraph breaks between the pieces are no characters of the
+// document.
+inline constexpr qsizetype kPieceCharacters = 10000;
 
 // Whether a character of the widget's text ends a line.
 inline bool IsLineBreak(QChar ch) {
@@ -37,6 +45,17 @@ inline bool IsLineBreak(QChar ch) {
 QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength,
                      TextCharset charset = TextCharset::kAnsi);
 QString ToWidgetText(std::string_view bytes, TextCharset charset = TextCharset::kAnsi);
+
+// Where the lines of widget text longer than kPieceCharacters are cut into
+// pieces: before each offset returned, preferably after a blank near the end
+// of a piece, never inside a surrogate pair nor at the end of the text.
+// `lineLength` carries the length of the open line from one piece of a text
+// to the next.
+std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength);
+
+// `text` with a paragraph break at each of its PieceCuts; `breaks` receives
+// the offsets of those breaks in the result.
+QString CutLongLines(const QString& text, std::vector<qsizetype>& breaks, qsizetype& lineLength);
 
 // Turns the '\n' line breaks of text going into the widget into line
 // separators and paragraph breaks, as ToWidgetText does.

@@ -1,5 +1,6 @@
 // The editor control's 8-bit text model: text, positions, lines, clipboard.
 #include "editor/VxRichEdit.h"
+#include "editor/widget_text.h"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,7 @@ void ExpectPositionsAgree(TVxRichEdit& edit, const std::string& text) {
         const std::int32_t end =
             line + 1 < lines ? starts[line + 1] - 2 : static_cast<std::int32_t>(text.size());
         ASSERT_EQ(edit.LineIndex(line), starts[line]) << line;
-        ASSERT_EQ(edit.Line(line), text.substr(starts[line], end - starts[line])) << line;
+        ASSERT_TRUE(edit.Line(line) == text.substr(starts[line], end - starts[line])) << line;
     }
     ASSERT_EQ(edit.LineIndex(lines), -1);
     for (std::int32_t position = 0; position <= std::ssize(text); ++position) {
@@ -671,3 +672,145 @@ TEST(VxRichEditTest, UndoOfASmallEditKeepsTheFormatsOfTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of `length` bytes of words, in Windows-1251 or UTF-8.
+std::string LongLine(std::size_t length, bool utf8) {
+    const std::string word = utf8 ? "слово " : "\xF1\xEB\xEE\xE2\xEE ";
+    std::string line;
+    while (line.size() + word.size() <= length) {
+        line += word;
+    }
+    return line + std::string(length - line.size(), 'x');
+}
+
+nbx::DocumentForm FormOf(bool utf8) {
+    return {utf8 ? nbx::FileEncoding::kUtf8 : nbx::FileEncoding::kWin1251, false,
+            nbx::LineEnd::kCrLf, false};
+}
+
+}  // namespace
+
+// A line longer than a piece is held in several paragraphs of the widget,
+// and still counts as one line of the text and adds no byte to it.
+TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1251");
+        const std::string text =
+            "ab\r\n" + LongLine(25000, utf8) + "\r\n" + std::string(24000, 'y') + "\r\ncd";
+        // The text, its lines and where they begin.
+        const auto agree = [&](TVxRichEdit& edit, const std::string& expected) {
+            ASSERT_TRUE(edit.Text() == expected);
+            ASSERT_EQ(edit.TextLength(), std::ssize(expected));
+            std::int32_t line = 0;
+            for (std::size_t start = 0;; ++line) {
+                const std::size_t next = expected.find("\r\n", start);
+                const std::size_t end = next == std::string::npos ? expected.size() : next;
+                ASSERT_EQ(edit.LineIndex(line), static_cast<std::int32_t>(start)) << line;
+                ASSERT_TRUE(edit.Line(line) == expected.substr(start, end - start)) << line;
+                ASSERT_EQ(edit.LineFromPosition(static_cast<std::int32_t>(end)), line);
+                if (next == std::string::npos) {
+                    break;
+                }
+                start = next + 2;
+            }
+            ASSERT_EQ(edit.LineCount(), line + 1);
+        };
+        TVxRichEdit edit;
+        edit.SetText(std::string(text), FormOf(utf8));
+        const QTextDocument* document = ViewOf(edit)->document();
+        EXPECT_GE(document->blockCount(), 6);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length(), nbx::kPieceCharacters + 1);
+        }
+        EXPECT_EQ(edit.LineCount(), 4);
+        if (!utf8) {
+            ExpectPositionsAgree(edit, text);  // every byte a position
+        }
+        agree(edit, text);
+
+        // Selections across pieces read as the text; so does the clipboard.
+        const std::int32_t start = edit.LineIndex(2) + 9001;
+        edit.SetSelStart(start);
+        edit.SetSelLength(3000);
+        EXPECT_TRUE(edit.SelText() == text.substr(start, 3000));
+        edit.CopyToClipboard();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() ==
+                    QString::fromStdString(text.substr(start, 3000)));
+
+        // Edits across pieces, then undone.
+        std::string edited = text;
+        edit.BeginUndoStep();
+        edit.SetSelText("z\r\nz");
+        edited.replace(start, 3000, "z\r\nz");
+        agree(edit, edited);
+        const std::string pasted = std::string(30000, 'p');
+        QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+        edit.SetSelStart(2);
+        edit.PasteFromClipboard();
+        edited.insert(2, pasted);
+        agree(edit, edited);
+        edit.Undo();
+        agree(edit, text);
+    }
+}
+
+// At the end of one piece and the start of the next, keys act on the
+// characters of the text, never on the break between the pieces; typing on
+// in one piece cuts it again.
+TEST(VxRichEditTest, KeysAtTheBreakOfTwoPiecesActOnCharacters) {
+    const std::string line(3 * nbx::kPieceCharacters, 'a');
+    std::string text = line;
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+        text[at] = static_cast<char>('b' + at % 20);
+    }
+    TVxRichEdit edit;
+    edit.show();
+    edit.SetText(text);
+    QPlainTextEdit* view = ViewOf(edit);
+    const QTextBlock second = view->document()->firstBlock().next();
+    ASSERT_TRUE(second.isValid());
+    const int pieceEnd = second.position() - 1;  // the break itself
+    const auto at = static_cast<std::size_t>(pieceEnd);
+
+    // Backspace at the start of the second piece removes the last character
+    // of the first; Delete at the end of the first the first of the second.
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(second.position());
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    text.erase(at - 1, 1);
+    ASSERT_TRUE(edit.Text() == text);
+    cursor.setPosition(view->document()->firstBlock().length() - 1);
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key_Delete);
+    text.erase(at - 1, 1);
+    ASSERT_TRUE(edit.Text() == text);
+
+    // Right and Left cross the break as they cross a character.
+    edit.SetSelStart(static_cast<std::int32_t>(at - 2));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.SelText(), text.substr(at - 1, 1));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(edit.SelStart(), static_cast<std::int32_t>(at - 2));
+
+    // Typing on in a piece until it is twice as long cuts it anew.
+    const std::string pasted(nbx::kPieceCharacters - 1, 'p');
+    QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+    edit.SetSelStart(5);
+    edit.PasteFromClipboard();
+    for (int i = 0; i < 3; ++i) {
+        QTest::sendKeyEvent(QTest::Press, view, Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
+    }
+    text.insert(5, pasted + "qqq");
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length(), 2 * nbx::kPieceCharacters + 1);
+    }
+    EXPECT_EQ(edit.LineCount(), 1);
+    ASSERT_TRUE(edit.Text() == text);
+    EXPECT_TRUE(edit.Line(0) == text);
+    EXPECT_EQ(edit.CaretPos(), (nbx::CaretPoint{5 + nbx::kPieceCharacters + 2, 0}));
+}

@@ -166,11 +166,14 @@ void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text) {
 
 void TVxRichEdit::CutLongParagraph() {
     const QTextBlock block = view_->textCursor().block();
-    if (block.length() <= 2 * nbx::kPieceCharacters) {
+    if (block.length() <= 2 * nbx::kLongLine) {
         return;
     }
     qsizetype lineLength = 0;
     const std::vector<qsizetype> cuts = nbx::PieceCuts(block.text(), lineLength);
+    if (cuts.empty()) {
+        return;  // lines, not one long one
+    }
     // Only the widget's paragraphs change, not the document's text.
     const bool modified = Modified();
     cuttingPieces_ = true;

@@ -92,31 +92,33 @@ QString GroupLines(QString text) {
 
 std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength) {
     std::vector<qsizetype> cuts;
-    qsizetype lineStart = -lineLength;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype line = lineLength;
+    qsizetype piece = line <= kLongLine ? line : (line - kLongLine) % kPieceCharacters;
+    for (qsizetype i = 0; i < text.size(); ++i, ++line, ++piece) {
         if (IsLineBreak(text[i]) || text[i] == QLatin1Char('\n')) {
-            lineStart = i + 1;
+            line = piece = -1;
             continue;
         }
-        if (i - lineStart < kPieceCharacters) {
+        // The first piece of a line is as long as a line may be uncut.
+        if (piece < (piece == line ? kLongLine : kPieceCharacters)) {
             continue;
         }
         // Cut after the last blank of the piece's last tenth, or here.
         qsizetype cut = i;
-        const qsizetype lowest = std::max<qsizetype>(lineStart, i - kPieceCharacters / 10);
+        const qsizetype lowest = std::max<qsizetype>(i - piece, i - kPieceCharacters / 10);
         for (qsizetype back = i; back > std::max<qsizetype>(lowest, 0); --back) {
             if (text[back - 1] == QLatin1Char(' ')) {
                 cut = back;
                 break;
             }
         }
-        if (text[cut].isLowSurrogate() && cut > 0 && cut - 1 > lineStart) {
+        if (text[cut].isLowSurrogate() && cut - 1 > std::max<qsizetype>(i - piece, 0)) {
             --cut;
         }
         cuts.push_back(cut);
-        lineStart = cut;
+        piece = i - cut;
     }
-    lineLength = text.size() - lineStart;
+    lineLength = line;
     return cuts;
 }
 

@@ -25,12 +25,13 @@ namespace nbx {
 // only the paragraph it is in.
 inline constexpr qsizetype kParagraphCharacters = 4096;
 
-// A line of more characters than this is held in pieces of at most this many,
-// each a paragraph of its own, which the widget draws as wrapped lines: Qt
-// lays out a paragraph whole, and a line of megabytes would take it seconds
-// per key. The paragraph breaks between the pieces are no characters of the
-// document.
-inline constexpr qsizetype kPieceCharacters = 10000;
+// A line of more characters than kLongLine is held in pieces, each a paragraph
+// of its own, which the widget draws as wrapped lines: Qt lays out and draws a
+// paragraph whole, and a line of megabytes would take it seconds per key. The
+// first piece holds kLongLine characters, each other at most kPieceCharacters.
+// The paragraph breaks between the pieces are no characters of the document.
+inline constexpr qsizetype kLongLine = 10000;
+inline constexpr qsizetype kPieceCharacters = 1000;
 
 // Whether a character of the widget's text ends a line.
 inline bool IsLineBreak(QChar ch) {
@@ -46,11 +47,10 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength,
                      TextCharset charset = TextCharset::kAnsi);
 QString ToWidgetText(std::string_view bytes, TextCharset charset = TextCharset::kAnsi);
 
-// Where the lines of widget text longer than kPieceCharacters are cut into
-// pieces: before each offset returned, preferably after a blank near the end
-// of a piece, never inside a surrogate pair nor at the end of the text.
-// `lineLength` carries the length of the open line from one piece of a text
-// to the next.
+// Where the lines of widget text longer than kLongLine are cut into pieces: before each offset
+// returned, preferably after a blank near the end of a piece, never inside a surrogate pair nor at
+// the end of the text. `lineLength` carries the length of the open line from one piece of a text to
+// the next.
 std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength);
 
 // `text` with a paragraph break at each of its PieceCuts; `breaks` receives

@@ -722,7 +722,7 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
         const QTextDocument* document = ViewOf(edit)->document();
         EXPECT_GE(document->blockCount(), 6);
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            EXPECT_LE(block.length(), nbx::kPieceCharacters + 1);
+            EXPECT_LE(block.length(), nbx::kLongLine + 1);
         }
         EXPECT_EQ(edit.LineCount(), 4);
         if (!utf8) {
@@ -760,7 +760,7 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
 // characters of the text, never on the break between the pieces; typing on
 // in one piece cuts it again.
 TEST(VxRichEditTest, KeysAtTheBreakOfTwoPiecesActOnCharacters) {
-    const std::string line(3 * nbx::kPieceCharacters, 'a');
+    const std::string line(3 * nbx::kLongLine, 'a');
     std::string text = line;
     for (std::size_t at = 0; at < text.size(); at += 7) {
         text[at] = static_cast<char>('b' + at % 20);
@@ -798,7 +798,7 @@ TEST(VxRichEditTest, KeysAtTheBreakOfTwoPiecesActOnCharacters) {
     EXPECT_EQ(edit.SelStart(), static_cast<std::int32_t>(at - 2));
 
     // Typing on in a piece until it is twice as long cuts it anew.
-    const std::string pasted(nbx::kPieceCharacters - 1, 'p');
+    const std::string pasted(nbx::kLongLine - 1, 'p');
     QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
     edit.SetSelStart(5);
     edit.PasteFromClipboard();
@@ -807,10 +807,10 @@ TEST(VxRichEditTest, KeysAtTheBreakOfTwoPiecesActOnCharacters) {
     }
     text.insert(5, pasted + "qqq");
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        EXPECT_LE(block.length(), 2 * nbx::kPieceCharacters + 1);
+        EXPECT_LE(block.length(), 2 * nbx::kLongLine + 1);
     }
     EXPECT_EQ(edit.LineCount(), 1);
     ASSERT_TRUE(edit.Text() == text);
     EXPECT_TRUE(edit.Line(0) == text);
-    EXPECT_EQ(edit.CaretPos(), (nbx::CaretPoint{5 + nbx::kPieceCharacters + 2, 0}));
+    EXPECT_EQ(edit.CaretPos(), (nbx::CaretPoint{5 + nbx::kLongLine + 2, 0}));
 }

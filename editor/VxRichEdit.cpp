@@ -521,6 +521,24 @@ std::string TVxRichEdit::Line(std::int32_t line) const {
     return bytes;
 }
 
+std::int32_t TVxRichEdit::LineLength(std::int32_t line) const {
+    const std::int32_t start = LineIndex(line);
+    if (start < 0) {
+        return 0;
+    }
+    const std::int32_t next = LineIndex(line + 1);
+    return (next < 0 ? Layout()->ByteLength() : next - 2) - start;
+}
+
+std::string TVxRichEdit::TextRange(std::int32_t start, std::int32_t length) const {
+    const std::int32_t end = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(start) + std::max(length, 0), Layout()->ByteLength()));
+    std::string bytes;
+    AppendBytes(WidgetText(Layout()->ToWidget(std::max(start, 0)), Layout()->ToWidget(end)), bytes,
+                Charset());
+    return bytes;
+}
+
 std::int32_t TVxRichEdit::LineIndex(std::int32_t line) const {
     if (line < 0 || line >= Layout()->Lines().TotalLines()) {
         return -1;

@@ -120,6 +120,11 @@ class TVxRichEdit : public QWidget {
     // is not counted, though Line() returns it (empty).
     std::int32_t LineCount() const;
     std::string Line(std::int32_t line) const;
+    // Its length in bytes, without building it; 0 for a line that does not
+    // exist.
+    std::int32_t LineLength(std::int32_t line) const;
+    // The bytes from `start`, at most `length` of them.
+    std::string TextRange(std::int32_t start, std::int32_t length) const;
     // Byte position where `line` begins; -1 for a line that does not exist.
     std::int32_t LineIndex(std::int32_t line) const;
     // The line that holds byte position `position`.

@@ -120,8 +120,14 @@ void TForm1::PollKeyStates() {
 
 void TForm1::UpdateStatusLine() {
     const nbx::CaretPoint caret = redit->CaretPos();
-    const std::optional<std::string> caretText =
-        nbx::CaretPanelText(caret.Column, caret.Line, redit->Line(caret.Line), redit->Charset());
+    const std::int32_t lineLength = redit->LineLength(caret.Line);
+    const std::string atCaret =
+        caret.Column < lineLength
+            ? redit->TextRange(redit->LineIndex(caret.Line) + caret.Column,
+                               std::min<std::int32_t>(nbx::kCaretBytes, lineLength - caret.Column))
+            : std::string();
+    const std::optional<std::string> caretText = nbx::CaretPanelText(
+        caret.Column, caret.Line, static_cast<std::size_t>(lineLength), atCaret, redit->Charset());
     if (!caretText) {
         return;  // the caret lies past the end of its line
     }

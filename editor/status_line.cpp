@@ -9,31 +9,38 @@ namespace nbx {
 
 std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
                                           std::string_view lineText, TextCharset charset) {
+    const std::size_t index =
+        std::min(static_cast<std::size_t>(std::max(column, 0)), lineText.size());
+    return CaretPanelText(column, line, lineText.size(), lineText.substr(index, kCaretBytes),
+                          charset);
+}
+
+std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
+                                          std::size_t lineLength, std::string_view atCaret,
+                                          TextCharset charset) {
     char text[64];
     // Numbers are widened so that no caret position can overflow the format.
     const long long shownLine = static_cast<long long>(line) + 1;
     const long long shownColumn = static_cast<long long>(column) + 1;
-    if (lineText.empty()) {
+    if (lineLength == 0) {
         std::snprintf(text, sizeof text, "%lld: %lld  '' '' $00", shownLine, shownColumn);
         return std::string(text);
     }
-    if (column < 0 || static_cast<std::size_t>(column) > lineText.size()) {
+    if (column < 0 || static_cast<std::size_t>(column) > lineLength) {
         return std::nullopt;
     }
-    const auto index = static_cast<std::size_t>(column);
-    const auto code = index < lineText.size() ? static_cast<unsigned char>(lineText[index]) : 0u;
+    const auto code = atCaret.empty() ? 0u : static_cast<unsigned char>(atCaret[0]);
     if (charset == TextCharset::kUtf8 && code >= 0x80) {
         // A character of UTF-8 text: shown whole, with its code point.
         const std::size_t length = std::clamp<std::size_t>(
             static_cast<std::size_t>(std::countl_one(static_cast<unsigned char>(code))), 1,
-            lineText.size() - index);
+            atCaret.size());
         char32_t point = code & (0x7F >> length);
         for (std::size_t i = 1; i < length; ++i) {
-            point = point << 6 | (static_cast<unsigned char>(lineText[index + i]) & 0x3F);
+            point = point << 6 | (static_cast<unsigned char>(atCaret[i]) & 0x3F);
         }
         std::snprintf(text, sizeof text, "%lld: %lld  ''%.*s'' U+%04X", shownLine, shownColumn,
-                      static_cast<int>(length), lineText.data() + index,
-                      static_cast<unsigned>(point));
+                      static_cast<int>(length), atCaret.data(), static_cast<unsigned>(point));
         return std::string(text);
     }
     const char shown = (code == 0 || code == 10 || code == 13) ? ' ' : static_cast<char>(code);

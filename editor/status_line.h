@@ -3,6 +3,7 @@
 
 #include "editor/document_form.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,15 @@ namespace nbx {
 std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
                                           std::string_view lineText,
                                           TextCharset charset = TextCharset::kAnsi);
+
+// The bytes of the longest character.
+inline constexpr std::size_t kCaretBytes = 4;
+
+// The same from the line's length and the bytes right of the caret (up to
+// kCaretBytes of them), so that a line of megabytes need not be read.
+std::optional<std::string> CaretPanelText(std::int32_t column, std::int32_t line,
+                                          std::size_t lineLength, std::string_view atCaret,
+                                          TextCharset charset);
 
 // The modified mark: "*" or nothing.
 const char* ModifiedPanelText(bool modified);

@@ -709,6 +709,7 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
                 const std::size_t end = next == std::string::npos ? expected.size() : next;
                 ASSERT_EQ(edit.LineIndex(line), static_cast<std::int32_t>(start)) << line;
                 ASSERT_TRUE(edit.Line(line) == expected.substr(start, end - start)) << line;
+                ASSERT_EQ(edit.LineLength(line), static_cast<std::int32_t>(end - start)) << line;
                 ASSERT_EQ(edit.LineFromPosition(static_cast<std::int32_t>(end)), line);
                 if (next == std::string::npos) {
                     break;
@@ -732,6 +733,7 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
 
         // Selections across pieces read as the text; so does the clipboard.
         const std::int32_t start = edit.LineIndex(2) + 9001;
+        EXPECT_TRUE(edit.TextRange(start, 3000) == text.substr(start, 3000));
         edit.SetSelStart(start);
         edit.SetSelLength(3000);
         EXPECT_TRUE(edit.SelText() == text.substr(start, 3000));

@@ -437,6 +437,29 @@ def utf16_file_saved_as_utf16(run):
                                     "utf-16-le", "ещё")
 
 
+def long_line_typed_into_saved(run):
+    """A UTF-8 LF file with one line of megabytes (what line-break removal
+    makes of a long text) opens, takes a key at the start of that line and is
+    saved byte for byte but for the typed letter."""
+    long_line = "Съешь же ещё этих мягких французских булок, да выпей чаю. " * 60000
+    text = "Первая строка\n" + long_line + "\nконец\n"
+    path = run.write_file("long.txt", text.encode("utf-8"))
+    run.start(path)
+    wait_until("the long line shown",
+               lambda: (run.editor.editor_text() or "").endswith("конец\n"), timeout=30)
+    run.editor.keys("ctrl+Home", "Down")
+    run.editor.type("Ж")
+    wait_until("the typed letter shown",
+               lambda: (run.editor.editor_text() or "").startswith("Первая строка\nЖСъешь"),
+               timeout=30)
+    saved = _save_with_ctrl_s(run, path)
+    expected = ("Первая строка\nЖ" + long_line + "\nконец\n").encode("utf-8")
+    differs = next((i for i, (a, b) in enumerate(zip(saved, expected)) if a != b),
+                   min(len(saved), len(expected)))
+    check(saved == expected, f"the saved file of {len(saved)} bytes differs from the expected "
+                             f"{len(expected)} from byte {differs}")
+
+
 def save_as_other_encoding(run):
     """Save As writes the encoding and line ends chosen in its lists."""
     path = run.write_file("note.txt", "Привет, мир\nвторая\n".encode("utf-8"))
@@ -789,6 +812,7 @@ SCENARIOS = {
     "koi8_crlf_file_saved_as_koi8": koi8_crlf_file_saved_as_koi8,
     "utf16_file_saved_as_utf16": utf16_file_saved_as_utf16,
     "save_as_other_encoding": save_as_other_encoding,
+    "long_line_typed_into_saved": long_line_typed_into_saved,
     "autosave_spares_a_file_being_opened": autosave_spares_a_file_being_opened,
     "autosave_spares_an_unchanged_utf8_file": autosave_spares_an_unchanged_utf8_file,
     "autosave_untitled_opens_no_dialog": autosave_untitled_opens_no_dialog,

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 // The size of a block read. Results are written in pieces of a few blocks:
 // fewer turns for the program that reads them from a pipe.
@@ -163,4 +163,4 @@ void HeldBytes::Replay(std::size_t blockSize, Sink&& sink) {
     }
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -1,4 +1,4 @@
-#include "tool/norbix_tool.h"
+#include "cli/norbix_tool.h"
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.h"
@@ -11,9 +11,9 @@
 #include "syntax/qevPas.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_profile.h"
-#include "tool/block_io.h"
-#include "tool/line_splitter.h"
-#include "tool/utf8_codepages.h"
+#include "cli/block_io.h"
+#include "cli/line_splitter.h"
+#include "cli/utf8_codepages.h"
 #include "tools/del_ret.h"
 #include "tools/text_stats.h"
 
@@ -28,7 +28,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace nbx::tool {
+namespace nbx::cli {
 namespace {
 
 constexpr char kMainHelp[] =
@@ -861,4 +861,4 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return 2;
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

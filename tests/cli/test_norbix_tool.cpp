@@ -1,7 +1,7 @@
 // norbix-tool: its commands, its errors, and the built program itself.
-#include "tool/norbix_tool.h"
+#include "cli/norbix_tool.h"
 
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
@@ -38,11 +38,11 @@ struct Outcome {
 };
 
 Outcome RunTool(const std::vector<std::string>& args, const std::string& input = {},
-                std::size_t blockSize = nbx::tool::kBlockSize) {
+                std::size_t blockSize = nbx::cli::kBlockSize) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = nbx::tool::Run(args, in, out, err, blockSize);
+    const int status = nbx::cli::Run(args, in, out, err, blockSize);
     return {status, out.str(), err.str()};
 }
 
@@ -217,7 +217,7 @@ TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
 TEST_F(ToolTest, ALateFaultWritesNothing) {
     const std::string text = Sample("UTF-8") + Sample("UTF-8") + "中";
     const std::string file = Write("late.txt", text);
-    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::tool::kBlockSize}) {
+    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::cli::kBlockSize}) {
         for (const std::string& input : {std::string("-"), file}) {
             const Outcome outcome =
                 RunTool({"convert", "--from", "utf8", "--to", "win", input}, text, block);
@@ -608,7 +608,7 @@ TEST_F(ToolTest, AWordLongerThanMemoryAllowsIsCountedFromAPipe) {
 // Output held back until the input ends (to keep it empty on a late fault)
 // stops at a limit, with a message that names it and the folder it used.
 TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
-    nbx::tool::HeldBytes held(16, 100);
+    nbx::cli::HeldBytes held(16, 100);
     held.Append(std::string(60, 'a'));
     held.Append(std::string(40, 'b'));
     try {

@@ -1,8 +1,8 @@
-#include "tool/utf8_codepages.h"
+#include "cli/utf8_codepages.h"
 
 #include "platform/oem_characters.h"
 
-namespace nbx::tool {
+namespace nbx::cli {
 namespace {
 
 Utf8CodePage PageOf(char16_t (*character)(unsigned char)) {
@@ -30,4 +30,4 @@ const Utf8CodePage& CodePageCharacters(CodePage page) {
     return Utf8CodePage::Ansi();
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -1,4 +1,4 @@
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "platform/posix_file.h"
 
-namespace nbx::tool {
+namespace nbx::cli {
 namespace {
 
 constexpr const char* kReadFailed = "Не удалось прочитать файл";
@@ -190,4 +190,4 @@ std::size_t HeldBytes::ReadBack(char* buffer, std::size_t size) {
     }
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -3,11 +3,11 @@
 
 #include "platform/utf8_text.h"
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 enum class CodePage { Win, Dos, Koi, Utf8 };
 
 // Windows-1251, CP866 or KOI8-R both ways.
 const Utf8CodePage& CodePageCharacters(CodePage page);
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -82,7 +82,7 @@ std::size_t Input::Read(char* buffer, std::size_t size) {
     if (in_ != nullptr) {
         in_->read(buffer, static_cast<std::streamsize>(size));
         if (in_->bad()) {
-            throw FileError("cannot read standard input");
+            throw FileError("Не удалось прочитать стандартный ввод");
         }
         return static_cast<std::size_t>(in_->gcount());
     }

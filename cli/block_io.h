@@ -39,7 +39,7 @@ class ReadBuffer {
     std::size_t size_;
 };
 
-// Standard output failed: the command ends with "write error".
+// Standard output failed: the command ends with a message that says so.
 class WriteError : public std::runtime_error {
   public:
     WriteError() : std::runtime_error("write error") {}

@@ -341,6 +341,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         if (!(bytes[i] == '\n' && afterCr)) {
             const std::int64_t lineLength = i - lineStart;
             ++counts_.lines;
+            ++counts_.lineBreaks;
             counts_.emptyLines += lineLength == 0;
             counts_.longestLine = std::max(counts_.longestLine, lineLength);
         }
@@ -388,6 +389,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         }
     }
     counts_.words += words;
+    counts_.lineBreakBytes += breaks;
     counts_.characters += size - breaks;
     counts_.wordLengths += size - breaks - separators;
     counts_.nonBlank += size - breaks - blanks;
@@ -444,13 +446,13 @@ void TextCounter::CloseLine() {
 std::string AttributeText(const FileAttributes& attributes) {
     std::string text;
     const std::pair<bool, const char*> bits[] = {
-        {attributes.readOnly, "Read-only, "},
-        {attributes.hidden, "Hidden, "},
-        {attributes.system, "System, "},
-        {attributes.volumeId, "VolumeID, "},
-        {attributes.directory, "Directory, "},
-        {attributes.archive, "Archive, "},
-        {attributes.symbolicLink, "Symbolic link, "},
+        {attributes.readOnly, "Только чтение, "},
+        {attributes.hidden, "Скрытый, "},
+        {attributes.system, "Системный, "},
+        {attributes.volumeId, "Метка тома, "},
+        {attributes.directory, "Папка, "},
+        {attributes.archive, "Архивный, "},
+        {attributes.symbolicLink, "Символическая ссылка, "},
     };
     for (const auto& [set, name] : bits) {
         if (set) {
@@ -461,6 +463,12 @@ std::string AttributeText(const FileAttributes& attributes) {
         text.resize(text.size() - 2);
     }
     return text;
+}
+
+std::string_view BytesWord(std::uint64_t count) {
+    const std::uint64_t lastTwo = count % 100;
+    const std::uint64_t last = count % 10;
+    return last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "байта" : "байт";
 }
 
 std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
@@ -474,7 +482,7 @@ std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator)
     if (point != std::string::npos) {
         text.replace(point, 1, decimalSeparator);
     }
-    return text + " KB";
+    return text + " КБ (" + std::to_string(bytes) + " " + std::string(BytesWord(bytes)) + ")";
 }
 
 std::string FolderOf(std::string_view fileName, PathStyle style) {
@@ -489,24 +497,28 @@ std::string FolderOf(std::string_view fileName, PathStyle style) {
     return std::string(fileName.substr(0, keep ? last + 1 : last));
 }
 
-StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator,
-                                 int lineBreakSize) {
-    return StatisticsOf(CountText(lines), fileName, decimalSeparator, lineBreakSize);
+StatisticsRows ComputeStatistics(std::string_view text, std::string_view fileName,
+                                 std::string_view decimalSeparator,
+                                 std::optional<int> lineBreakSize) {
+    TextCounter counter;
+    counter.AddText(text, 0);
+    counter.FinishText();
+    return StatisticsOf(counter.Counts(), fileName, decimalSeparator, lineBreakSize);
 }
 
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator, int lineBreakSize) {
+                            std::string_view decimalSeparator, std::optional<int> lineBreakSize) {
     FileFacts facts;
-    std::string attributes = "None";
+    std::string attributes = "Нет";
     if (fileName != kUntitled) {
         facts = ReadFileFacts(Utf8Path(fileName));
         attributes = AttributeText(facts.attributes);
     }
 
     StatisticsRows rows;
-    rows[0] =
-        std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines + counts.characters);
+    const std::int64_t breakBytes =
+        lineBreakSize ? counts.lineBreaks * *lineBreakSize : counts.lineBreakBytes;
+    rows[0] = std::to_string(counts.characters + breakBytes);
     rows[1] = std::to_string(counts.characters);
     rows[2] = std::to_string(counts.nonBlank);
     rows[4] = std::to_string(counts.words);
@@ -519,7 +531,7 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     // A FIFO or a device has no size of its own: the text read from it counts.
     const std::uint64_t size =
         facts.regular ? facts.size
-                      : static_cast<std::uint64_t>(2 * counts.lines + counts.characters);
+                      : static_cast<std::uint64_t>(counts.characters + counts.lineBreakBytes);
     rows[13] = FileSizeText(size, decimalSeparator);
     rows[14] = std::move(attributes);
     rows[15] = fileName == kUntitled ? std::string() : FolderOf(fileName);

@@ -682,7 +682,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     }
     const QString caption = form.windowTitle();
 
-    int expectedError = 0;
+    const char* expectedError = "";
     if (failure == Failure::ReadOnlyFolder) {
         const QByteArray work = QFile::encodeName(PathOf(QStringLiteral("work")));
         const QByteArray top = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(work)).path());
@@ -701,13 +701,13 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
             dialogs->saveAnswers.clear();
             GTEST_SKIP() << "folder permissions cannot be made to bind here";
         }
-        expectedError = EACCES;
+        expectedError = "нет прав доступа";
     } else {
         {
             FileSizeLimit limit(16 * 1024);
             (form.*c.command)();
         }
-        expectedError = EFBIG;
+        expectedError = "файл слишком велик";
     }
 
     EXPECT_EQ(WorkFiles(), (Files{{"doc.txt", "precious"}}));
@@ -715,7 +715,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     const ShownMessage& shown = dialogs->messages[0];
     EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
-    EXPECT_TRUE(shown.text.contains(QString::fromLocal8Bit(std::strerror(expectedError))))
+    EXPECT_TRUE(shown.text.contains(QString::fromUtf8(expectedError)))
         << shown.text.toStdString();
     EXPECT_TRUE(shown.text.contains(Work("doc.txt"))) << shown.text.toStdString();
     EXPECT_EQ(form.FileName, c.named ? Work("doc.txt") : QStringLiteral("noname"));

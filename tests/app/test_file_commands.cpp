@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -891,6 +892,31 @@ TEST_F(AutosaveTest, WaitsWhileAWindowOfTheProgramIsOpen) {
     });
     form.FOpenExecute();
     EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "one"}, {"koi.txt", koi}}));
+}
+
+// The system's part of a file message is in the program's words too: with
+// the file's name taken out, nothing in it is Latin.
+TEST_F(FileCommandsTest, FileMessagesAreRussianToTheirEnd) {
+    TForm1 form({});
+    form.OpenFile(Work(""));
+    form.redit->SetText("text");
+    Answer(dialogs->saveAnswers, Pick{"no folder/doc.txt", 1});
+    form.N5Click();
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    const struct {
+        QString name;
+        const char* says;
+    } shown[] = {
+        {Work(""), "это папка, а не файл"},
+        {Work("no folder/doc.txt"), "файл или папка не найдены"},
+    };
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        QString text = dialogs->messages[i].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown[i].says))) << text.toStdString();
+        text.remove(QDir::cleanPath(shown[i].name)).remove(shown[i].name);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << text.toStdString();
+    }
 }
 
 }  // namespace

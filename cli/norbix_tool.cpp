@@ -3,7 +3,7 @@
 #include "cli/block_io.h"
 #include "cli/line_splitter.h"
 #include "cli/options.h"
-#include "cli/utf8_codepages.h"
+#include "codepage/code_page_stream.h"
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/thorough_detector.h"
@@ -173,38 +173,6 @@ const char* CodePageTitle(CodePage page) {
     return "Windows-1251";
 }
 
-// The library's conversion of a block between two 8-bit code pages; `out`
-// may be `in`.
-using RecodeStep = void (*)(const char* in, std::size_t size, bool drawTables, char* out);
-
-RecodeStep RecodeToWin(CodePage from) {
-    switch (from) {
-        case CodePage::Dos:
-            return [](const char* in, std::size_t n, bool draw, char* out) {
-                DosToWinBlock(in, n, draw ? 1 : 0, out);
-            };
-        case CodePage::Koi:
-            return [](const char* in, std::size_t n, bool, char* out) { Koi8ToWinBlock(in, n, out); };
-        case CodePage::Win:
-        case CodePage::Utf8:
-            break;
-    }
-    return nullptr;
-}
-
-RecodeStep RecodeFromWin(CodePage to) {
-    switch (to) {
-        case CodePage::Dos:
-            return [](const char* in, std::size_t n, bool, char* out) { WinTo866Block(in, n, out); };
-        case CodePage::Koi:
-            return [](const char* in, std::size_t n, bool, char* out) { WinToKoi8Block(in, n, out); };
-        case CodePage::Win:
-        case CodePage::Utf8:
-            break;
-    }
-    return nullptr;
-}
-
 // UTF-8 in; a fault found late must leave the output empty. Without
 // --replace a regular file is checked whole first and converted in a second
 // reading; what comes from a pipe is held until it has all been read.
@@ -266,44 +234,12 @@ void Convert(const Arguments& args, const Streams& io) {
         ConvertFromUtf8(input, to, replace, io);
         return;
     }
-    if (to == CodePage::Utf8) {
-        const Utf8CodePage& page = CodePageCharacters(from);
-        // Drawn tables are ASCII look-alikes, whatever the target.
-        const RecodeStep draw = from == CodePage::Dos && drawTables ? RecodeToWin(from) : nullptr;
-        std::string drawn;
-        ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
-            if (draw != nullptr) {
-                drawn.assign(block);
-                for (char& c : drawn) {
-                    const auto byte = static_cast<unsigned char>(c);
-                    if (byte >= 0xB0 && byte <= 0xDF) {
-                        draw(&c, 1, true, &c);
-                    }
-                }
-                block = drawn;
-            }
-            page.AppendUtf8(block, io.out.Buffer());
-            io.out.Step();
-        });
-        return;
-    }
-    const RecodeStep toWin = RecodeToWin(from);
-    const RecodeStep fromWin = RecodeFromWin(to);
-    std::string& out = io.out.Buffer();
+    EightBitStream stream(from, to, drawTables);
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool) {
-        const std::size_t at = out.size();
-        out.resize(at + block.size());
-        char* bytes = out.data() + at;
-        if (toWin != nullptr) {
-            toWin(block.data(), block.size(), drawTables, bytes);
-        }
-        if (fromWin != nullptr) {
-            fromWin(toWin != nullptr ? bytes : block.data(), block.size(), drawTables, bytes);
-        }
+        stream.Append(block, io.out.Buffer());
         io.out.Step();
     });
 }
-
 
 void Translit(const Arguments& args, const Streams& io) {
     Input input(args.Positional(1), io.in);

@@ -669,6 +669,34 @@ TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
     EXPECT_EQ(replayed, std::string(60, 'a') + std::string(40, 'b'));
 }
 
+// The built program speaks Russian whatever the locale: its usage, its
+// wrong-usage and file messages, the system's part of them included.
+TEST_F(ToolTest, TheBuiltProgramSpeaksRussianInAnyLocale) {
+    const std::string err = (folder_ / "err").string();
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "Использование: norbix-tool КОМАНДА"},
+        {"convert --help", 0, "  --replace         писать «?»"},
+        {"convert --from win -", 2, "norbix-tool convert: нужны оба параметра: --from и --to\n"},
+        {"stats '" + (folder_ / "нет.txt").string() + "'", 1,
+         "\": файл или папка не найдены\n"},
+    };
+    for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        for (const auto& c : cases) {
+            const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale +
+                                        " '" + NORBIX_TOOL_PATH + "' " + c.arguments +
+                                        " </dev/null >'" + err + "' 2>&1";
+            EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), c.status) << command;
+            std::ifstream said(err);
+            const std::string text((std::istreambuf_iterator<char>(said)), {});
+            EXPECT_NE(text.find(c.says), std::string::npos) << command << "\n" << text;
+        }
+    }
+}
+
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {
     const std::string input = Write("koi.txt", Sample("KOI8-R"));
     const std::string output = (folder_ / "out.txt").string();

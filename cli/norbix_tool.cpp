@@ -153,8 +153,8 @@ void Detect(const Arguments& args, const Streams& io) {
 
 CodePage CodePageOption(const Arguments& args, std::string_view option) {
     const std::string& value = *args.Value(option);
-    return value == "dos" ? CodePage::Dos
-           : value == "koi" ? CodePage::Koi
+    return value == "dos"    ? CodePage::Dos
+           : value == "koi"  ? CodePage::Koi
            : value == "utf8" ? CodePage::Utf8
                              : CodePage::Win;
 }
@@ -215,7 +215,6 @@ void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io)
     held.Replay(io.blockSize, [&](std::string_view bytes) { io.out.Write(bytes); });
 }
 
-
 void Convert(const Arguments& args, const Streams& io) {
     if (!args.Value("--from") || !args.Value("--to")) {
         throw UsageError("нужны оба параметра: --from и --to");
@@ -268,8 +267,9 @@ void Translit(const Arguments& args, const Streams& io) {
 std::string FontName(const std::string& utf8) {
     const std::optional<std::string> name = Utf8ToAnsi(utf8);
     if (!name) {
-        throw UsageError("имя шрифта в параметре «--font» не UTF-8 или содержит символ, "
-                         "которого нет в Windows-1251");
+        throw UsageError(
+            "имя шрифта в параметре «--font» не UTF-8 или содержит символ, "
+            "которого нет в Windows-1251");
     }
     if (std::any_of(name->begin(), name->end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {

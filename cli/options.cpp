@@ -104,9 +104,8 @@ Arguments ParseArguments(const Command& command, std::span<const std::string> ar
     for (std::size_t next = 0; next < args.size();) {
         const std::string& arg = args[next++];
         if (arg.size() > 1 && arg[0] == '-') {
-            const auto option =
-                std::find_if(command.options.begin(), command.options.end(),
-                             [&](const Option& row) { return row.name == arg; });
+            const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                             [&](const Option& row) { return row.name == arg; });
             if (option == command.options.end()) {
                 throw UsageError("неизвестный параметр " + Quoted(arg));
             }
@@ -182,10 +181,11 @@ std::string CommandHelp(const Command& command) {
 std::string ProgramHelp() {
     std::string help =
         "Использование: norbix-tool КОМАНДА [ПАРАМЕТР]... ФАЙЛ\n" +
-        Wrapped("Распознаёт, перекодирует и транслитерирует русский текст в кодировках "
-                "Windows-1251, CP866, KOI8-R и UTF-8, как это делает редактор Norbix. ФАЙЛ "
-                "«-» — стандартный ввод; результат пишется в стандартный вывод байт в байт.",
-                kHelpWidth, 0) +
+        Wrapped(
+            "Распознаёт, перекодирует и транслитерирует русский текст в кодировках "
+            "Windows-1251, CP866, KOI8-R и UTF-8, как это делает редактор Norbix. ФАЙЛ "
+            "«-» — стандартный ввод; результат пишется в стандартный вывод байт в байт.",
+            kHelpWidth, 0) +
         "\n\nКоманды:\n";
     for (const Command& command : Commands()) {
         std::string name = "  " + std::string(command.name);

@@ -26,7 +26,8 @@ RecodeStep RecodeToWin(CodePage from) {
                 DosToWinBlock(in, n, draw ? 1 : 0, out);
             };
         case CodePage::Koi:
-            return [](const char* in, std::size_t n, bool, char* out) { Koi8ToWinBlock(in, n, out); };
+            return
+                [](const char* in, std::size_t n, bool, char* out) { Koi8ToWinBlock(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;
@@ -37,9 +38,11 @@ RecodeStep RecodeToWin(CodePage from) {
 RecodeStep RecodeFromWin(CodePage to) {
     switch (to) {
         case CodePage::Dos:
-            return [](const char* in, std::size_t n, bool, char* out) { WinTo866Block(in, n, out); };
+            return
+                [](const char* in, std::size_t n, bool, char* out) { WinTo866Block(in, n, out); };
         case CodePage::Koi:
-            return [](const char* in, std::size_t n, bool, char* out) { WinToKoi8Block(in, n, out); };
+            return
+                [](const char* in, std::size_t n, bool, char* out) { WinToKoi8Block(in, n, out); };
         case CodePage::Win:
         case CodePage::Utf8:
             break;

@@ -285,8 +285,8 @@ void WriteInPlace(const PlacedFile& target, const std::filesystem::path& shown, 
     if (error != 0) {
         if (backup.PutBack(file.get()) != 0) {
             throw FileError(std::string(kWriteFailed) + " \"" + shown.string() +
-                            "\": " + SystemErrorText(error) + ". Прежний текст файла сохранён в \"" +
-                            backup.path().string() + "\"");
+                            "\": " + SystemErrorText(error) +
+                            ". Прежний текст файла сохранён в \"" + backup.path().string() + "\"");
         }
         backup.Remove();
         ThrowSystemError(kWriteFailed, shown, error);

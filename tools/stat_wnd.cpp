@@ -48,10 +48,9 @@ void TStatFrm::FormShow() {
     for (const int row : nbx::kStatisticsValueRows) {
         const std::string& value = rows[static_cast<std::size_t>(row)];
         // Row 6 holds a word of the text; row 15 the folder as a file name.
-        ui->ListView1->topLevelItem(row)->setText(
-            1, row == 15  ? nbx::FileNameFromBytes(value)
-               : row == 6 ? nbx::AnsiToQString(value)
-                          : QString::fromUtf8(value));
+        ui->ListView1->topLevelItem(row)->setText(1, row == 15  ? nbx::FileNameFromBytes(value)
+                                                     : row == 6 ? nbx::AnsiToQString(value)
+                                                                : QString::fromUtf8(value));
     }
 }
 

@@ -227,7 +227,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) KindMasks Classify
     const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
     const __m512i chunk = _mm512_loadu_si512(bytes);
     // The upper half has no kind: those bytes look up zero.
-    const __m512i kinds = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
+    const __m512i kinds =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
     KindMasks masks;
     masks.separators = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator));
     masks.blanks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
@@ -351,8 +352,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
     // unless one of them may be the longest so far, which is rare.
     for (std::int64_t base = 0; base < size; base += 64) {
         const std::int64_t length = std::min<std::int64_t>(size - base, 64);
-        const KindMasks masks = length == 64 ? Classify(path, bytes + base)
-                                             : ClassifyPortable(bytes + base, length);
+        const KindMasks masks =
+            length == 64 ? Classify(path, bytes + base) : ClassifyPortable(bytes + base, length);
         separators += masks.separatorCount;
         blanks += masks.blankCount;
         breaks += masks.breakCount;
@@ -367,8 +368,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         // between two of its events.
         bool mayBeLongest = base + first - wordStart > longest;
         if (!mayBeLongest && longest < 62) {
-            const std::uint64_t inner = ~events & ((std::uint64_t{1} << last) - 1) &
-                                        ~((std::uint64_t{2} << first) - 1);
+            const std::uint64_t inner =
+                ~events & ((std::uint64_t{1} << last) - 1) & ~((std::uint64_t{2} << first) - 1);
             mayBeLongest = HasRun(inner, static_cast<int>(longest) + 1);
         }
         if (mayBeLongest) {

@@ -2,9 +2,9 @@
 // (UTF-16, so that any file name arrives whole, whatever the code page of
 // the system), passed on as UTF-8; standard input and output in binary mode,
 // so that the bytes go through as on the other systems.
+#include "cli/norbix_tool.h"
 #include "platform/file_io.h"
 #include "platform/windows/windows_file.h"
-#include "cli/norbix_tool.h"
 
 #include <fcntl.h>
 #include <io.h>

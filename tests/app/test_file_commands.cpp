@@ -15,10 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -716,8 +716,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     const ShownMessage& shown = dialogs->messages[0];
     EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
-    EXPECT_TRUE(shown.text.contains(QString::fromUtf8(expectedError)))
-        << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QString::fromUtf8(expectedError))) << shown.text.toStdString();
     EXPECT_TRUE(shown.text.contains(Work("doc.txt"))) << shown.text.toStdString();
     EXPECT_EQ(form.FileName, c.named ? Work("doc.txt") : QStringLiteral("noname"));
     EXPECT_EQ(form.windowTitle(), caption);

@@ -75,7 +75,9 @@ TEST(ProgramOptionsTest, AnAnswerThatCannotBeWrittenIsAnError) {
                 const std::string command = Quoted(program) + " " + option + " 2>&1 " + output;
                 const Outcome outcome = RunWithoutDisplay("sh -c \"" + command + "\"");
                 EXPECT_EQ(outcome.status, 1) << command;
-                EXPECT_NE(outcome.output.find("ошибка записи в стандартный вывод"), std::string::npos) << command;
+                EXPECT_NE(outcome.output.find("ошибка записи в стандартный вывод"),
+                          std::string::npos)
+                    << command;
             }
         }
     }

@@ -80,13 +80,11 @@ std::map<std::string, ManualCommand> ReadManual(std::map<std::string, std::strin
             // ".B --thorough" or ".BI --total \" T\"".
             const std::size_t quote = plain.find(" \"");
             const std::size_t nameAt = plain.find(' ') + 1;
-            ManualOption option{plain.substr(nameAt, quote == std::string::npos
-                                                         ? std::string::npos
-                                                         : quote - nameAt),
-                                quote == std::string::npos
-                                    ? ""
-                                    : plain.substr(quote + 3, plain.size() - quote - 4),
-                                ""};
+            ManualOption option{
+                plain.substr(nameAt,
+                             quote == std::string::npos ? std::string::npos : quote - nameAt),
+                quote == std::string::npos ? "" : plain.substr(quote + 3, plain.size() - quote - 4),
+                ""};
             command->options.push_back(option);
             text = &command->options.back().help;
         } else if (afterTp && section == "ПАРАМЕТРЫ") {
@@ -143,8 +141,8 @@ class CompletionTest : public nbx::test::TempFolderTest {
         const fs::path script = folder_ / "complete.sh";
         std::ofstream(script) << "cd '" << empty.string()
                               << "' && source '" NORBIX_SOURCE_DIR "/data/completion/norbix-tool'"
-                              << " && COMP_WORDS=(" << array << ") && COMP_CWORD="
-                              << words.size() - 1
+                              << " && COMP_WORDS=(" << array
+                              << ") && COMP_CWORD=" << words.size() - 1
                               << " && _norbix_tool && printf '%s\\n' \"${COMPREPLY[@]}\"\n";
         std::FILE* bash = ::popen(("bash '" + script.string() + "' 2>/dev/null").c_str(), "r");
         std::set<std::string> offered;

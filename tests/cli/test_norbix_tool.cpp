@@ -203,7 +203,7 @@ TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
     } cases[] = {
         {"dos", "ab‰", "нет в кодировке CP866"},  // in Windows-1251, not in CP866
         {"dos", "ab€", "нет в кодировке CP866"},
-        {"koi", "ab№", "нет в кодировке KOI8-R"},  // in Windows-1251 and CP866
+        {"koi", "ab№", "нет в кодировке KOI8-R"},        // in Windows-1251 and CP866
         {"win", "ab─", "нет в кодировке Windows-1251"},  // in CP866 and KOI8-R
     };
     for (const auto& c : cases) {
@@ -498,8 +498,7 @@ TEST_F(ToolTest, StatsPrintsNamedRows) {
               "Атрибуты\tНет\n");
     const Outcome file = RunTool({"stats", Write("a.txt", std::string(2048, 'x'))});
     EXPECT_NE(file.out.find("Символов всего\t2048\n"), std::string::npos) << file.out;
-    EXPECT_NE(file.out.find("Размер файла\t2,00 КБ (2048 байт)\n"), std::string::npos)
-        << file.out;
+    EXPECT_NE(file.out.find("Размер файла\t2,00 КБ (2048 байт)\n"), std::string::npos) << file.out;
     EXPECT_NE(file.out.find("Путь\t" + folder_.string() + "\n"), std::string::npos) << file.out;
 }
 
@@ -578,8 +577,7 @@ TEST_F(ToolTest, AFailedWriteIsAnError) {
             EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << command;
             std::ifstream said(folder_ / "err");
             const std::string text((std::istreambuf_iterator<char>(said)), {});
-            EXPECT_NE(text.find("ошибка записи в стандартный вывод"), std::string::npos)
-                << command;
+            EXPECT_NE(text.find("ошибка записи в стандартный вывод"), std::string::npos) << command;
         }
     }
 }
@@ -681,14 +679,13 @@ TEST_F(ToolTest, TheBuiltProgramSpeaksRussianInAnyLocale) {
         {"--help", 0, "Использование: norbix-tool КОМАНДА"},
         {"convert --help", 0, "  --replace         писать «?»"},
         {"convert --from win -", 2, "norbix-tool convert: нужны оба параметра: --from и --to\n"},
-        {"stats '" + (folder_ / "нет.txt").string() + "'", 1,
-         "\": файл или папка не найдены\n"},
+        {"stats '" + (folder_ / "нет.txt").string() + "'", 1, "\": файл или папка не найдены\n"},
     };
     for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {
         for (const auto& c : cases) {
-            const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale +
-                                        " '" + NORBIX_TOOL_PATH + "' " + c.arguments +
-                                        " </dev/null >'" + err + "' 2>&1";
+            const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale + " '" +
+                                        NORBIX_TOOL_PATH + "' " + c.arguments + " </dev/null >'" +
+                                        err + "' 2>&1";
             EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), c.status) << command;
             std::ifstream said(err);
             const std::string text((std::istreambuf_iterator<char>(said)), {});

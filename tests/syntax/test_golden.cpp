@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
 #include "cli/norbix_tool.h"
+#include "platform/file_io.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,8 +127,8 @@ TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
             const nbx::TextCounter counter = countOn(path, text, cuts);
             const nbx::TextCounts& counts = counter.Counts();
             const nbx::TextCounts expected = nbx::CountText(nbx::SplitLines(text));
-            const std::string where = std::string(nbx::VectorPathName(path)) + ", " +
-                                      std::to_string(size) + " bytes";
+            const std::string where =
+                std::string(nbx::VectorPathName(path)) + ", " + std::to_string(size) + " bytes";
             ASSERT_EQ(counts.characters, expected.characters) << where;
             ASSERT_EQ(counts.nonBlank, expected.nonBlank) << where;
             ASSERT_EQ(counts.words, expected.words) << where;
@@ -138,10 +138,10 @@ TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
             ASSERT_EQ(counts.emptyLines, expected.emptyLines) << where;
             ASSERT_EQ(counts.longestLine, expected.longestLine) << where;
             // The first longest word: kept when short, else where it starts.
-            const std::string word = counter.LongestWordPosition()
-                                         ? text.substr(*counter.LongestWordPosition(),
-                                                       counts.longestWordLength)
-                                         : counts.longestWord;
+            const std::string word =
+                counter.LongestWordPosition()
+                    ? text.substr(*counter.LongestWordPosition(), counts.longestWordLength)
+                    : counts.longestWord;
             ASSERT_EQ(word, expected.longestWord) << where;
         }
     }
@@ -164,8 +164,8 @@ TEST(StatisticsFileTest, FileSizeUsesTheGivenSeparator) {
 
 TEST(StatisticsFileTest, BytesAreCountedAsRussianCountsThem) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "байт"},  {1, "байт"},   {2, "байта"},  {4, "байта"},   {5, "байт"},
-        {11, "байт"}, {12, "байт"},  {14, "байт"},  {21, "байт"},   {22, "байта"},
+        {0, "байт"},    {1, "байт"},   {2, "байта"},  {4, "байта"},    {5, "байт"},
+        {11, "байт"},   {12, "байт"},  {14, "байт"},  {21, "байт"},    {22, "байта"},
         {104, "байта"}, {111, "байт"}, {112, "байт"}, {1022, "байта"},
     };
     for (const auto& [count, word] : cases) {
@@ -180,9 +180,12 @@ TEST(StatisticsLineBreakTest, CountAsTheFileHasThem) {
         std::optional<int> lineBreakSize;
         const char* total;
     } cases[] = {
-        {"ab\ncd\n", std::nullopt, "6"},     {"ab\r\ncd\r\n", std::nullopt, "8"},
-        {"ab\rcd", std::nullopt, "5"},        {"ab\r\ncd\r\n", 1, "6"},
-        {"ab\r\ncd", 2, "6"},                {"\r\n\r\n", 1, "2"},
+        {"ab\ncd\n", std::nullopt, "6"},
+        {"ab\r\ncd\r\n", std::nullopt, "8"},
+        {"ab\rcd", std::nullopt, "5"},
+        {"ab\r\ncd\r\n", 1, "6"},
+        {"ab\r\ncd", 2, "6"},
+        {"\r\n\r\n", 1, "2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nbx::ComputeStatistics(c.text, nbx::kUntitled, ",", c.lineBreakSize)[0], c.total)

@@ -42,7 +42,7 @@ class ReadBuffer {
 // Standard output failed: the command ends with a message that says so.
 class WriteError : public std::runtime_error {
   public:
-    WriteError() : std::runtime_error("write error") {}
+    WriteError() : std::runtime_error("ошибка записи в стандартный вывод") {}
 };
 
 // FILE: the named file, or `in` for "-". Throws FileError with the system's

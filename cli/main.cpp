@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     // The output is written; its last words may still fail where it goes
     // (a file system that reports errors on close).
     if (status == 0 && ::close(STDOUT_FILENO) != 0 && errno != EBADF) {
-        std::cerr << "norbix-tool: ошибка записи в стандартный вывод\n";
+        std::cerr << "norbix-tool: " << nbx::cli::WriteError().what() << "\n";
         return 1;
     }
     return status;

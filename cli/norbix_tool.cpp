@@ -464,15 +464,13 @@ bool AsksForHelp(const std::vector<std::string>& args, std::size_t first) {
            args.end();
 }
 
-constexpr char kWriteFailed[] = "norbix-tool: ошибка записи в стандартный вывод\n";
-
 // Writes `text` out whole; a write that fails (a full disk, a closed
 // output) is an error like any other.
 int WriteOut(std::string_view text, std::ostream& out, std::ostream& err) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
-        err << kWriteFailed;
+        err << "norbix-tool: " << WriteError().what() << "\n";
         return 1;
     }
     return 0;
@@ -516,8 +514,8 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         command->run(parsed, Streams{in, output, blockSize});
         output.Finish();
         return 0;
-    } catch (const WriteError&) {
-        err << kWriteFailed;
+    } catch (const WriteError& error) {
+        err << "norbix-tool: " << error.what() << "\n";
         return 1;
     } catch (const UsageError& error) {
         err << "norbix-tool " << command->name << ": " << error.what() << "\n"

@@ -16,18 +16,47 @@ std::size_t CharacterCount(std::string_view utf8) {
     }));
 }
 
+// `text` broken into lines of at most `width` characters, each but the
+// first after `indent` blanks.
+std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        const std::size_t length = CharacterCount(word);
+        if (column > 0 && column + 1 + length > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += length;
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string Quoted(std::string_view text) {
     return "«" + std::string(text) + "»";
 }
 
-// "win, dos, koi или utf8".
-std::string ChoiceList(std::string_view choices) {
+// The blank-separated words of a list of choices.
+std::vector<std::string_view> Words(std::string_view list) {
     std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < choices.size();) {
-        const std::size_t end = std::min(choices.find(' ', at), choices.size());
-        words.push_back(choices.substr(at, end - at));
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, end - at));
         at = end + 1;
     }
+    return words;
+}
+
+// "win, dos, koi или utf8".
+std::string ChoiceList(std::string_view choices) {
+    const std::vector<std::string_view> words = Words(choices);
     std::string list;
     for (std::size_t i = 0; i < words.size(); ++i) {
         list += i == 0 ? "" : i + 1 == words.size() ? " или " : ", ";
@@ -37,14 +66,8 @@ std::string ChoiceList(std::string_view choices) {
 }
 
 bool IsChoice(std::string_view choices, std::string_view value) {
-    for (std::size_t at = 0; at < choices.size();) {
-        const std::size_t end = std::min(choices.find(' ', at), choices.size());
-        if (choices.substr(at, end - at) == value) {
-            return true;
-        }
-        at = end + 1;
-    }
-    return false;
+    const std::vector<std::string_view> words = Words(choices);
+    return std::find(words.begin(), words.end(), value) != words.end();
 }
 
 std::string Usage(const Command& command) {
@@ -143,29 +166,8 @@ Arguments ParseArguments(const Command& command, std::span<const std::string> ar
     return parsed;
 }
 
-std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent) {
-    std::string out;
-    std::size_t column = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::string_view word = text.substr(at, end - at);
-        const std::size_t length = CharacterCount(word);
-        if (column > 0 && column + 1 + length > width) {
-            out += "\n" + std::string(indent, ' ');
-            column = 0;
-        } else if (column > 0) {
-            out += ' ';
-            ++column;
-        }
-        out += word;
-        column += length;
-        at = end + 1;
-    }
-    return out;
-}
-
 std::string CommandHelp(const Command& command) {
-    std::string help = Wrapped(Usage(command), kHelpWidth, 4) + "\n";
+    std::string help = Wrapped(Usage(command), kHelpWidth - 4, 4) + "\n";
     for (std::size_t at = 0; at < command.about.size();) {
         const std::size_t end = std::min(command.about.find('\n', at), command.about.size());
         help += Wrapped(command.about.substr(at, end - at), kHelpWidth, 0) + "\n";
@@ -194,7 +196,9 @@ std::string ProgramHelp() {
     }
     return help +
            "\nПараметры команд: «norbix-tool КОМАНДА --help».\n"
-           "  --help      показать эту справку и выйти\n"
+           "  --help      " +
+           std::string(kHelpOption.help) +
+           "\n"
            "  --version   показать версию и выйти\n";
 }
 

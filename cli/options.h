@@ -87,8 +87,4 @@ std::string CommandHelp(const Command& command);
 // The list of commands.
 std::string ProgramHelp();
 
-// `text` broken into lines of at most `width` characters (UTF-8), each but
-// the first after `indent` blanks.
-std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent);
-
 }  // namespace nbx::cli

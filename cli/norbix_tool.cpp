@@ -459,9 +459,12 @@ constexpr Command kCommands[] = {
      .run = Stats},
 };
 
+// "--help" among the options: after "--" it would be a file's name.
 bool AsksForHelp(const std::vector<std::string>& args, std::size_t first) {
-    return std::find(args.begin() + static_cast<std::ptrdiff_t>(first), args.end(), "--help") !=
-           args.end();
+    const auto options =
+        std::find(args.begin() + static_cast<std::ptrdiff_t>(first), args.end(), "--");
+    return std::find(args.begin() + static_cast<std::ptrdiff_t>(first), options, "--help") !=
+           options;
 }
 
 // Writes `text` out whole; a write that fails (a full disk, a closed

@@ -124,9 +124,14 @@ Arguments ParseArguments(const Command& command, std::span<const std::string> ar
     Arguments parsed;
     parsed.command_ = &command;
     parsed.values_.resize(command.options.size());
+    bool optionsEnded = false;
     for (std::size_t next = 0; next < args.size();) {
         const std::string& arg = args[next++];
-        if (arg.size() > 1 && arg[0] == '-') {
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             const auto option = std::find_if(command.options.begin(), command.options.end(),
                                              [&](const Option& row) { return row.name == arg; });
             if (option == command.options.end()) {
@@ -199,7 +204,8 @@ std::string ProgramHelp() {
            "  --help      " +
            std::string(kHelpOption.help) +
            "\n"
-           "  --version   показать версию и выйти\n";
+           "  --version   показать версию и выйти\n"
+           "После «--» параметров нет: так можно назвать ФАЙЛ, который начинается с «-».\n";
 }
 
 const Command* FindCommand(std::string_view name) {

@@ -536,6 +536,22 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
     }
 }
 
+// After "--" every word is an operand, so that a file named like an option
+// can be named.
+TEST_F(ToolTest, AFileNamedLikeAnOptionFollowsTheEndOfOptions) {
+    const std::string koi = Sample("KOI8-R");
+    Write("--total", koi);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    const Outcome named = RunTool({"detect", "--", "--total"});
+    const Outcome refused = RunTool({"detect", "--total"});
+    fs::current_path(previous);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "3 KOI8-R\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(RunTool({"detect", "--", "-"}, koi).out, "3 KOI8-R\n");
+}
+
 TEST_F(ToolTest, HelpDescribesEachCommand) {
     for (const nbx::cli::Command& command : nbx::cli::Commands()) {
         const Outcome outcome = RunTool({std::string(command.name), "--help"});

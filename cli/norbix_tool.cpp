@@ -286,10 +286,10 @@ void Highlight(const Arguments& args, const Streams& io) {
         ReadSyntaxProfile(Utf8Path(*profile), colours);
     }
     Input input(args.Positional(0), io.in);
-    RtfFontName = fontName;
-    TqevPasRTF converter(
-        colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
-        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
+    TqevPasRTF converter(colours.Colour(SyntaxProfile::kPlain),
+                         colours.Colour(SyntaxProfile::kKeyword),
+                         colours.Colour(SyntaxProfile::kComment),
+                         colours.Colour(SyntaxProfile::kLiteral), {}, fontName);
     converter.WriteHead(io.out.Buffer());
     HighlightStream stream(converter);
     ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {

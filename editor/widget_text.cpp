@@ -90,10 +90,49 @@ QString GroupLines(QString text) {
     return text;
 }
 
+namespace {
+
+// Whether no line of the text is longer than kLongLine; then `lineLength`
+// becomes the length of its open line. Qt finds a character with vector
+// instructions, which a loop over every character would not use.
+bool NoLongLine(QStringView text, qsizetype& lineLength) {
+    if (lineLength > kLongLine) {
+        return false;  // the open line is being cut
+    }
+    qsizetype lineStart = -lineLength;
+    qsizetype feed = text.indexOf(QLatin1Char('\n'));
+    qsizetype separator = text.indexOf(QChar(QChar::LineSeparator));
+    while (feed >= 0 || separator >= 0) {
+        const qsizetype next = feed < 0        ? separator
+                               : separator < 0 ? feed
+                                               : std::min(feed, separator);
+        if (next - lineStart > kLongLine) {
+            return false;
+        }
+        lineStart = next + 1;
+        if (next == feed) {
+            feed = text.indexOf(QLatin1Char('\n'), next + 1);
+        } else {
+            separator = text.indexOf(QChar(QChar::LineSeparator), next + 1);
+        }
+    }
+    if (text.size() - lineStart > kLongLine) {
+        return false;
+    }
+    lineLength = text.size() - lineStart;
+    return true;
+}
+
+}  // namespace
+
 std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength) {
     std::vector<qsizetype> cuts;
-    qsizetype line = lineLength;
-    qsizetype piece = line <= kLongLine ? line : (line - kLongLine) % kPieceCharacters;
+    if (NoLongLine(text, lineLength)) {
+        return cuts;
+    }
+    // While a line is on its first piece, its length and its piece's are one.
+    qsizetype piece = lineLength <= kLongLine ? lineLength : lineLength - kLongLine - 1;
+    qsizetype line = lineLength <= kLongLine ? piece : lineLength;
     for (qsizetype i = 0; i < text.size(); ++i, ++line, ++piece) {
         if (IsLineBreak(text[i]) || text[i] == QLatin1Char('\n')) {
             line = piece = -1;
@@ -118,7 +157,7 @@ std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength) {
         cuts.push_back(cut);
         piece = i - cut;
     }
-    lineLength = line;
+    lineLength = line == piece ? piece : kLongLine + 1 + piece;
     return cuts;
 }
 

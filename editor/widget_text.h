@@ -47,10 +47,12 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength,
                      TextCharset charset = TextCharset::kAnsi);
 QString ToWidgetText(std::string_view bytes, TextCharset charset = TextCharset::kAnsi);
 
-// Where the lines of widget text longer than kLongLine are cut into pieces: before each offset
-// returned, preferably after a blank near the end of a piece, never inside a surrogate pair nor at
-// the end of the text. `lineLength` carries the length of the open line from one piece of a text to
-// the next.
+// Where the lines of widget text longer than kLongLine are cut into pieces:
+// before each offset returned, preferably after a blank near the end of a
+// piece, never inside a surrogate pair nor at the end of the text.
+// `lineLength` carries where the open line stands from one part of a text to
+// the next: its length while it is uncut, kLongLine + 1 + the length of its
+// last piece once cut.
 std::vector<qsizetype> PieceCuts(QStringView text, qsizetype& lineLength);
 
 // `text` with a paragraph break at each of its PieceCuts; `breaks` receives

@@ -222,3 +222,41 @@ TEST(WidgetTextTest, GroupingLinesMatchesTheConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long line is cut after kLongLine characters, then every kPieceCharacters,
+// after a blank where one is near; fed in parts, it is cut the same.
+TEST(WidgetTextTest, LongLinesAreCutIntoPiecesWhereverTheTextIsSplit) {
+    QString text = QStringLiteral("short\n") + QString(25000, QLatin1Char('a')) +
+                   QChar(QChar::LineSeparator) + QString(9000, QLatin1Char('b'));
+    text[6 + 10995] = QLatin1Char(' ');  // in the last tenth of the second piece
+    qsizetype lineLength = 0;
+    const std::vector<qsizetype> cuts = nbx::PieceCuts(text, lineLength);
+    std::vector<qsizetype> expected = {6 + 10000, 6 + 10996};
+    for (qsizetype at = 6 + 11996; at < 6 + 25000; at += nbx::kPieceCharacters) {
+        expected.push_back(at);
+    }
+    EXPECT_EQ(cuts, expected);
+    EXPECT_EQ(lineLength, 9000);
+
+    for (const qsizetype split : {1, 3000, 6 + 10000, 6 + 10500, 20000}) {
+        qsizetype carried = 0;
+        std::vector<qsizetype> parts = nbx::PieceCuts(QStringView(text).first(split), carried);
+        for (const qsizetype cut : nbx::PieceCuts(QStringView(text).sliced(split), carried)) {
+            parts.push_back(split + cut);
+        }
+        EXPECT_EQ(parts, cuts) << split;
+        EXPECT_EQ(carried, 9000) << split;
+    }
+
+    std::vector<qsizetype> breaks;
+    lineLength = 0;
+    const QString pieces = nbx::CutLongLines(text, breaks, lineLength);
+    EXPECT_EQ(pieces.size(), text.size() + std::ssize(cuts));
+    for (const qsizetype at : breaks) {
+        EXPECT_EQ(pieces[at], QLatin1Char('\n'));
+    }
+}
+
+}  // namespace

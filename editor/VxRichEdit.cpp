@@ -155,17 +155,30 @@ QString TVxRichEdit::SelectedPlainText() const {
     return text;
 }
 
-void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text) {
+void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text,
+                                   std::vector<int>* laterBreaks) {
     qsizetype lineLength = 0;
     std::vector<qsizetype> breaks;
     const QString pieces = nbx::CutLongLines(text, breaks, lineLength);
     std::vector<int> at;
+    const int start = cursor.selectionStart();
     for (const qsizetype offset : breaks) {
-        at.push_back(cursor.selectionStart() + static_cast<int>(offset));
+        at.push_back(start + static_cast<int>(offset));
     }
-    Layout()->ExpectPieceBreaks(std::move(at));
+    if (laterBreaks == nullptr) {
+        Layout()->ExpectPieceBreaks(std::move(at));
+        cursor.insertText(pieces);
+        Layout()->ExpectPieceBreaks({});
+        return;
+    }
+    // Inside an edit block the layout hears of the edits only at its end: the
+    // breaks of the edits after this one move with it.
+    const int shift = static_cast<int>(pieces.size()) - (cursor.selectionEnd() - start);
+    for (int& later : *laterBreaks) {
+        later += shift;
+    }
+    laterBreaks->insert(laterBreaks->begin(), at.begin(), at.end());
     cursor.insertText(pieces);
-    Layout()->ExpectPieceBreaks({});
 }
 
 void TVxRichEdit::CutLongParagraph() {
@@ -649,16 +662,21 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     if (changes) {
         // From the last, so that the places of the others stay as they are.
         // Both texts break lines only by CR LF, so no change begins or ends
-        // inside a break. Each is an edit of its own, whose breaks between
-        // pieces the layout is told of.
+        // inside a break. One edit block, so that the layout follows them
+        // once.
         QTextCursor cursor(Document());
+        std::vector<int> pieceBreaks;
+        cursor.beginEditBlock();
         for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
             cursor.setPosition(Layout()->ToWidget(static_cast<std::int32_t>(change->at)));
             cursor.setPosition(
                 Layout()->ToWidget(static_cast<std::int32_t>(change->at + change->removed)),
                 QTextCursor::KeepAnchor);
-            InsertWidgetText(cursor, ToWidgetText(change->added, Charset()));
+            InsertWidgetText(cursor, ToWidgetText(change->added, Charset()), &pieceBreaks);
         }
+        Layout()->ExpectPieceBreaks(std::move(pieceBreaks));
+        cursor.endEditBlock();
+        Layout()->ExpectPieceBreaks({});
     } else {
         LoadDocument(record.Text.str());
     }

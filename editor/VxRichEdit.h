@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QPrinter;
 class QTextCursor;
@@ -215,8 +216,11 @@ class TVxRichEdit : public QWidget {
     QString WidgetText(int from, int to) const;
     // The selection as the clipboard takes it, with "\n" line breaks.
     QString SelectedPlainText() const;
-    // Inserts widget text at the cursor, its long lines cut into pieces.
-    void InsertWidgetText(QTextCursor& cursor, const QString& text);
+    // Inserts widget text at the cursor, its long lines cut into pieces. Given
+    // `laterBreaks`, the breaks between pieces of the edits of an edit block
+    // after this one, it adds its own to them for the layout to be told.
+    void InsertWidgetText(QTextCursor& cursor, const QString& text,
+                          std::vector<int>* laterBreaks = nullptr);
     // The caret's paragraph cut into pieces once typing made it too long.
     void CutLongParagraph();
     // The state on show, and all of it but the text.

@@ -755,6 +755,12 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
         agree(edit, edited);
         edit.Undo();
         agree(edit, text);
+        edit.Redo();  // puts the long paste back, in pieces of its own
+        agree(edit, edited);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length(), 2 * nbx::kLongLine + 1);
+        }
+        EXPECT_GT(document->blockCount(), 30);
     }
 }
 

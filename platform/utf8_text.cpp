@@ -292,6 +292,113 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeCyrillicSsse3(
     return endsInLead ? i - 1 : i;
 }
 
+// The same 32 bytes a step: the table is looked up by eight shuffles and a
+// tree of blends on bits 4, 5 and 6 of the place, and the leads are dropped
+// from each eight bytes by the same compacting shuffles.
+template <bool kWrite>
+__attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(
+    const unsigned char* in, std::size_t size, unsigned char*& to, const std::uint8_t* bytes,
+    const std::uint8_t* present) {
+    const __m256i presentBits =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(present)));
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * r)));
+    }
+    const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
+                                           -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                           32, 64, -128);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i leadBits = _mm256_set1_epi8(static_cast<char>(0xFE));
+    const __m256i leadValue = _mm256_set1_epi8(static_cast<char>(0xD0));
+    // In a local, which the stores through it cannot change.
+    unsigned char* out = to;
+    std::size_t i = 0;
+    bool endsInLead = false;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        // Each byte's predecessor: the first step has none before it.
+        const __m256i before =
+            i == 0 ? _mm256_alignr_epi8(chunk, _mm256_permute2x128_si256(chunk, chunk, 0x08), 15)
+                   : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
+        const __m256i ascii = _mm256_cmpgt_epi8(chunk, _mm256_set1_epi8(-1));
+        const __m256i lead = _mm256_cmpeq_epi8(_mm256_and_si256(chunk, leadBits), leadValue);
+        const __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), chunk);
+        const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+        if (static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_or_si256(ascii, lead), continuation))) != 0xFFFFFFFFu ||
+            _mm256_movemask_epi8(continuation) !=
+                _mm256_movemask_epi8(
+                    _mm256_cmpeq_epi8(_mm256_and_si256(before, leadBits), leadValue))) {
+            break;
+        }
+        const __m256i afterD1 =
+            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0xD1)));
+        const __m256i place = _mm256_or_si256(_mm256_and_si256(chunk, _mm256_set1_epi8(0x3F)),
+                                              _mm256_and_si256(afterD1, _mm256_set1_epi8(0x40)));
+        if constexpr (!kWrite) {
+            const __m256i row = _mm256_shuffle_epi8(
+                presentBits, _mm256_and_si256(_mm256_srli_epi16(place, 3), nibble));
+            const __m256i bit =
+                _mm256_shuffle_epi8(bitOf, _mm256_and_si256(place, _mm256_set1_epi8(7)));
+            const __m256i lacking =
+                _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+            if (_mm256_movemask_epi8(_mm256_and_si256(continuation, lacking)) != 0) {
+                break;
+            }
+        } else {
+            const __m256i low = _mm256_and_si256(place, nibble);
+            __m256i found[8];
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) {
+                found[r] = _mm256_shuffle_epi8(rows[r], low);
+            }
+            const __m256i bit4 = _mm256_slli_epi16(place, 3);
+            const __m256i bit5 = _mm256_slli_epi16(place, 2);
+            const __m256i bit6 = _mm256_add_epi8(place, place);
+            for (int r = 0; r < 4; ++r) {
+                found[r] = _mm256_blendv_epi8(found[2 * r], found[2 * r + 1], bit4);
+            }
+            for (int r = 0; r < 2; ++r) {
+                found[r] = _mm256_blendv_epi8(found[2 * r], found[2 * r + 1], bit5);
+            }
+            const __m256i letter = _mm256_blendv_epi8(found[0], found[1], bit6);
+            if (_mm256_movemask_epi8(_mm256_and_si256(
+                    continuation, _mm256_cmpeq_epi8(letter, _mm256_setzero_si256()))) != 0) {
+                break;
+            }
+            const __m256i decoded = _mm256_or_si256(_mm256_and_si256(continuation, letter),
+                                                    _mm256_and_si256(ascii, chunk));
+            // The leads go, eight bytes at a time.
+            const std::uint32_t keep = ~leads;
+            std::uint64_t order[4];
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&order[k], kShuffles.compact[keep >> (8 * k) & 0xFF].data(), 8);
+            }
+            const __m256i shuffle = _mm256_add_epi8(
+                _mm256_setr_epi64x(static_cast<long long>(order[0]), static_cast<long long>(order[1]),
+                                   static_cast<long long>(order[2]), static_cast<long long>(order[3])),
+                _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808));
+            const __m256i packed = _mm256_shuffle_epi8(decoded, shuffle);
+            const __m128i first = _mm256_castsi256_si128(packed);
+            const __m128i second = _mm256_extracti128_si256(packed, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+            out += std::popcount(keep & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(first, 8));
+            out += std::popcount(keep >> 8 & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), second);
+            out += std::popcount(keep >> 16 & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(second, 8));
+            out += std::popcount(keep >> 24);
+        }
+        endsInLead = (leads & 0x80000000u) != 0;
+    }
+    to = out;
+    // A lead whose continuation was not decoded is read again.
+    return endsInLead ? i - 1 : i;
+}
+
 // Sixteen bytes a step of ASCII and two-byte characters checked as UTF-8;
 // stops before the first step that holds anything else. `multibyte` is set
 // when a step held a lead byte.
@@ -427,16 +534,12 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
     while (i < size) {
 #ifdef NBX_X86_VECTORS
         if (path >= VectorPath::kSsse3) {
-            if (write) {
-                unsigned char* to = out + o;
-                i += DecodeCyrillicSsse3<true>(in + i, size - i, to, cyrillicBytes_.data(),
-                                               cyrillicPresent_.data());
-                o = static_cast<std::size_t>(to - out);
-            } else {
-                unsigned char* none = nullptr;
-                i += DecodeCyrillicSsse3<false>(in + i, size - i, none, cyrillicBytes_.data(),
-                                                cyrillicPresent_.data());
-            }
+            const auto kernel = path >= VectorPath::kAvx2
+                                    ? (write ? DecodeCyrillicAvx2<true> : DecodeCyrillicAvx2<false>)
+                                    : (write ? DecodeCyrillicSsse3<true> : DecodeCyrillicSsse3<false>);
+            unsigned char* to = write ? out + o : nullptr;
+            i += kernel(in + i, size - i, to, cyrillicBytes_.data(), cyrillicPresent_.data());
+            o = write ? static_cast<std::size_t>(to - out) : o;
         }
 #endif
         // What the vectors left, a step's length, then the vectors again.

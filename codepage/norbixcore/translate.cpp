@@ -1,6 +1,7 @@
 #include "codepage/norbixcore/translate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef NBX_X86_VECTORS
 #include <immintrin.h>
@@ -9,9 +10,29 @@
 namespace nbx::core {
 namespace {
 
+// Two words of eight bytes a turn, each read and written whole: a byte
+// written is never read again when `out` is `in`, and the look-ups of a
+// word do not wait for each other. The bytes keep their places in the word
+// on either byte order.
 void TranslatePortable(const unsigned char* in, unsigned char* out, std::size_t n,
                        const Table& table) {
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto translated = [&table](std::uint64_t word) {
+        std::uint64_t result = 0;
+#pragma GCC unroll 8
+        for (int k = 0; k < 64; k += 8) {
+            result |= std::uint64_t{table[word >> k & 0xFF]} << k;
+        }
+        return result;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        std::uint64_t words[2];
+        std::memcpy(words, in + i, 16);
+        words[0] = translated(words[0]);
+        words[1] = translated(words[1]);
+        std::memcpy(out + i, words, 16);
+    }
+    for (; i < n; ++i) {
         out[i] = table[in[i]];
     }
 }

@@ -159,10 +159,14 @@ TEST(Utf8Paths, EveryPathDecodesChecksAndEncodesAsThePortableOne) {
         for (const nbx::Utf8CodePage* page : pages) {
             for (const std::size_t size : nbx::test::SizesToCompare()) {
                 const std::string utf8 = MixedUtf8(random, size / 2);
-                const std::vector<std::string_view> blocks = Cut(random, utf8);
+                // Cut anywhere, and whole, where the widest steps run far.
+                const std::vector<std::string_view> cut = Cut(random, utf8);
+                const std::vector<std::string_view> whole = {utf8};
                 const std::string where =
                     std::string(nbx::VectorPathName(path)) + ", " + std::to_string(size);
-                for (const bool replace : {false, true}) {
+                for (const auto& [blocks, replace] :
+                     {std::pair{cut, false}, std::pair{cut, true}, std::pair{whole, false},
+                      std::pair{whole, true}}) {
                     const Decoded got = DecodeOn(path, *page, replace, blocks);
                     const Decoded expected =
                         DecodeOn(nbx::VectorPath::kPortable, *page, replace, blocks);

@@ -630,6 +630,12 @@ bool LooksLikeUtf8Text(std::string_view bytes) {
     return check.Finish();
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+    Utf8TextCheck check;
+    check.Feed(bytes);
+    return check.Valid();
+}
+
 void Utf8TextCheck::Feed(std::string_view block) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t size = block.size();

@@ -22,15 +22,20 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // counts as such a character.
 bool LooksLikeUtf8Text(std::string_view bytes);
 
-// The same test fed block by block; a character may be split between blocks.
+// True when `bytes` are valid UTF-8, plain ASCII and nothing included.
+bool IsValidUtf8(std::string_view bytes);
+
+// The same tests fed block by block; a character may be split between blocks.
 class Utf8TextCheck {
   public:
     explicit Utf8TextCheck(VectorPath path = ActiveVectorPath()) : path_(path) {}
     void Feed(std::string_view block);
     // The answer is no, whatever follows.
     bool Failed() const { return failed_; }
+    // Whether all the bytes fed are valid UTF-8.
+    bool Valid() const { return !failed_ && pendingSize_ == 0; }
     // The answer for all the bytes fed.
-    bool Finish() const { return !failed_ && pendingSize_ == 0 && multibyte_; }
+    bool Finish() const { return Valid() && multibyte_; }
 
   private:
     VectorPath path_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ansi_codepage.h"
+#include "platform/line_breaks.h"
 
 namespace nbx {
 namespace {
@@ -242,19 +243,7 @@ ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_
 }
 
 std::string WithCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return WithLineBreak(text, "\r\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,16 @@ TEST(Utf8Text, RecognisedOnlyWhenValidWithAMultiByteCharacter) {
     }
 }
 
+TEST(Utf8Text, ValidWhateverItHolds) {
+    for (const std::string& valid : {""s, "ascii"s, "\xD0\x9F\xE2\x80\x94\xF0\x9F\x98\x80"s}) {
+        EXPECT_TRUE(nbx::IsValidUtf8(valid)) << valid;
+    }
+    // Cut short, overlong, a surrogate, a stray continuation byte.
+    for (const std::string& invalid : {"A\xC3"s, "\xC0\xAF"s, "\xED\xA0\x80"s, "a\x80" "b"s}) {
+        EXPECT_FALSE(nbx::IsValidUtf8(invalid)) << testing::PrintToString(invalid);
+    }
+}
+
 // ASCII is read eight bytes at a time: a lone bad byte at any place of such a
 // run, after any lead-in, whole or fed in pieces, still fails the text.
 TEST(Utf8Text, ABadByteAnywhereInARunOfAsciiIsSeen) {

@@ -115,10 +115,12 @@ std::optional<nbx::FileDialogAnswer> AskOpenName(QWidget* owner, int& filter) {
 // The text as lines, each followed by CR LF. A line ends at CR LF, a lone CR
 // or a lone LF; a break at the very end starts no further line.
 std::string WithCrLfLines(std::string_view text) {
-    std::string lines = nbx::WithLineBreak(text, "\r\n");
-    if (!text.empty() && text.back() != '\r' && text.back() != '\n') {
+    std::string lines;
+    lines.reserve(text.size() + 2);
+    nbx::ForEachLine(text, [&lines](std::string_view line, std::size_t) {
+        lines.append(line);
         lines += "\r\n";
-    }
+    });
     return lines;
 }
 

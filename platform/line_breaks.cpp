@@ -32,16 +32,12 @@ LineBreak LineBreakScan::Next(std::size_t from) {
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak) {
     std::string out;
     out.reserve(text.size());
-    LineBreakScan breaks(text);
-    for (std::size_t at = 0; at < text.size();) {
-        const LineBreak next = breaks.Next(at);
-        out.append(text.substr(at, next.at - at));
-        if (next.length == 0) {
-            break;
+    ForEachLine(text, [&](std::string_view line, std::size_t breakLength) {
+        out.append(line);
+        if (breakLength > 0) {
+            out.append(lineBreak);
         }
-        out.append(lineBreak);
-        at = next.at + next.length;
-    }
+    });
     return out;
 }
 

@@ -32,6 +32,22 @@ class LineBreakScan {
     bool found_ = false;
 };
 
+// `take(line, breakLength)` for each line of `text`, without its break, and
+// the length of that break (0 for a last line that has none). An empty text
+// has no lines, and a break at the end starts none.
+template <class Take>
+void ForEachLine(std::string_view text, Take&& take) {
+    LineBreakScan breaks(text);
+    for (std::size_t at = 0; at < text.size();) {
+        const LineBreak next = breaks.Next(at);
+        take(text.substr(at, next.at - at), next.length);
+        at = next.at + next.length;
+        if (next.length == 0) {
+            break;
+        }
+    }
+}
+
 // `text` with every break written as `lineBreak`.
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak);
 

@@ -1,6 +1,7 @@
 #include "platform/utf8_text.h"
 
 #include "platform/ansi_codepage.h"
+#include "platform/vector_lookup.h"
 
 #include <algorithm>
 #include <bit>
@@ -155,6 +156,35 @@ std::size_t AsciiRun(VectorPath path, const unsigned char* in, std::size_t size,
     return AsciiRunPortable<kCopy>(in, size, out);
 }
 
+// Without vectors: ASCII and two-byte characters by the table of every code
+// point below U+0800 (`bytes`, twoByte_), a character a turn and no branch
+// but the rare one that stops before anything else or a character the code
+// page lacks. Returns the bytes read; `to` moves past the bytes written.
+template <bool kWrite>
+std::size_t DecodeTwoBytePortable(const unsigned char* in, std::size_t size, unsigned char*& to,
+                                  const std::uint8_t* bytes) {
+    unsigned char* out = to;
+    std::size_t i = 0;
+    while (i + 1 < size) {
+        const unsigned lead = in[i];
+        const unsigned next = in[i + 1];
+        // Bit operations, not conditions, which the compiler would make branches.
+        const unsigned two = unsigned{lead - 0xC2u <= 0xDFu - 0xC2u} & unsigned{(next & 0xC0u) == 0x80u};
+        const unsigned both = 0u - two;
+        const unsigned code = (lead & ~both) | (((lead & 0x1Fu) << 6 | (next & 0x3Fu)) & both);
+        const std::uint8_t byte = bytes[code];
+        if (((lead >> 7) & ~two) | (unsigned{byte == 0} & unsigned{code != 0})) [[unlikely]] {
+            break;
+        }
+        if constexpr (kWrite) {
+            *out++ = byte;
+        }
+        i += 1 + two;
+    }
+    to = out;
+    return i;
+}
+
 #ifdef NBX_X86_VECTORS
 // Shuffles that put the bytes of a vector where the vector kernels need them.
 struct Shuffles {
@@ -292,20 +322,15 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeCyrillicSsse3(
     return endsInLead ? i - 1 : i;
 }
 
-// The same 32 bytes a step: the table is looked up by eight shuffles and a
-// tree of blends on bits 4, 5 and 6 of the place, and the leads are dropped
-// from each eight bytes by the same compacting shuffles.
+// The same 32 bytes a step; the leads are dropped from each eight bytes by
+// the same compacting shuffles.
 template <bool kWrite>
 __attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(
     const unsigned char* in, std::size_t size, unsigned char*& to, const std::uint8_t* bytes,
     const std::uint8_t* present) {
     const __m256i presentBits =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(present)));
-    __m256i rows[8];
-    for (int r = 0; r < 8; ++r) {
-        rows[r] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * r)));
-    }
+    const Table128Avx2 table = LoadTable128Avx2(bytes);
     const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
                                            -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
                                            32, 64, -128);
@@ -348,22 +373,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(
                 break;
             }
         } else {
-            const __m256i low = _mm256_and_si256(place, nibble);
-            __m256i found[8];
-#pragma GCC unroll 8
-            for (int r = 0; r < 8; ++r) {
-                found[r] = _mm256_shuffle_epi8(rows[r], low);
-            }
-            const __m256i bit4 = _mm256_slli_epi16(place, 3);
-            const __m256i bit5 = _mm256_slli_epi16(place, 2);
-            const __m256i bit6 = _mm256_add_epi8(place, place);
-            for (int r = 0; r < 4; ++r) {
-                found[r] = _mm256_blendv_epi8(found[2 * r], found[2 * r + 1], bit4);
-            }
-            for (int r = 0; r < 2; ++r) {
-                found[r] = _mm256_blendv_epi8(found[2 * r], found[2 * r + 1], bit5);
-            }
-            const __m256i letter = _mm256_blendv_epi8(found[0], found[1], bit6);
+            const __m256i letter = LookUp128Avx2(table, place);
             if (_mm256_movemask_epi8(_mm256_and_si256(
                     continuation, _mm256_cmpeq_epi8(letter, _mm256_setzero_si256()))) != 0) {
                 break;
@@ -484,7 +494,7 @@ Utf8CodePage::Utf8CodePage(const std::array<char16_t, 256>& characters) : charac
             packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(form[i])) << (8 * i);
         }
         encoded_[byte] = packed;
-        if (code >= 0x80 && code < 0x800) {
+        if (code < 0x800) {
             twoByte_[code] = static_cast<std::uint8_t>(byte);
         } else if (code >= 0x800) {
             wide_.emplace_back(code, static_cast<std::uint8_t>(byte));
@@ -540,8 +550,14 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
             unsigned char* to = write ? out + o : nullptr;
             i += kernel(in + i, size - i, to, cyrillicBytes_.data(), cyrillicPresent_.data());
             o = write ? static_cast<std::size_t>(to - out) : o;
-        }
+        } else
 #endif
+        {
+            unsigned char* to = write ? out + o : nullptr;
+            i += write ? DecodeTwoBytePortable<true>(in + i, size - i, to, twoByte_.data())
+                       : DecodeTwoBytePortable<false>(in + i, size - i, to, twoByte_.data());
+            o = write ? static_cast<std::size_t>(to - out) : o;
+        }
         // What the vectors left, a step's length, then the vectors again.
         const std::size_t until = std::min(size, i + 16);
         while (i < until) {

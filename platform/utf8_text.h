@@ -83,7 +83,7 @@ class Utf8CodePage {
     std::array<char16_t, 256> characters_{};
     // Each byte's UTF-8, little-endian, and its length in the top byte.
     std::array<std::uint32_t, 256> encoded_{};
-    // The byte of each character U+0080..U+07FF by its eleven bits; 0 for none.
+    // The byte of each character below U+0800 by its eleven bits; 0 for none.
     std::array<std::uint8_t, 0x800> twoByte_{};
     // The characters from U+0800 on, in order, with their bytes.
     std::vector<std::pair<char16_t, std::uint8_t>> wide_;

@@ -6,15 +6,7 @@ namespace nbx {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    LineBreakScan breaks(text);
-    for (std::size_t at = 0; at < text.size();) {
-        const LineBreak next = breaks.Next(at);
-        lines.push_back(text.substr(at, next.at - at));
-        if (next.length == 0) {
-            break;
-        }
-        at = next.at + next.length;
-    }
+    ForEachLine(text, [&lines](std::string_view line, std::size_t) { lines.push_back(line); });
     return lines;
 }
 

@@ -130,6 +130,29 @@ KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
     return Counted(masks);
 }
 
+// Bit j of the result is bit 0 of byte j of `bytes`: the multiplication
+// moves byte j's bit to bit 56 + j, and no two of them meet or carry.
+std::uint64_t LowBitOfEachByte(std::uint64_t bytes) {
+    return (bytes & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
+// The same for a whole step: eight kinds a word, each kind's bits of a word
+// gathered by one multiplication.
+KindMasks ClassifyPortable64(const unsigned char* bytes) {
+    KindMasks masks;
+    for (int word = 0; word < 8; ++word) {
+        std::uint64_t kinds = 0;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            kinds |= std::uint64_t{kByteKind[bytes[8 * word + j]]} << (8 * j);
+        }
+        masks.separators |= LowBitOfEachByte(kinds) << (8 * word);
+        masks.blanks |= LowBitOfEachByte(kinds >> 1) << (8 * word);
+        masks.breaks |= LowBitOfEachByte(kinds >> 2) << (8 * word);
+    }
+    return Counted(masks);
+}
+
 #ifdef NBX_X86_VECTORS
 // Every kind lies in the ASCII half, so a byte's kind is the AND of what its
 // low nibble and its high nibble allow: one bit for each pair of a kind and a
@@ -247,7 +270,7 @@ KindMasks Classify(VectorPath path, const unsigned char* bytes) {
             return ClassifySsse3(bytes);
 #endif
         default:
-            return ClassifyPortable(bytes, 64);
+            return ClassifyPortable64(bytes);
     }
 }
 

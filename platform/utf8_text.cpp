@@ -185,6 +185,56 @@ std::size_t DecodeTwoBytePortable(const unsigned char* in, std::size_t size, uns
     return i;
 }
 
+// The same eight bytes a turn, where the bytes of a word sit in memory order
+// (little-endian): the word is checked whole, then each byte looked up with
+// the byte before it (`pairs`, pairBytes_), so that no byte waits for the
+// length of the character before it. A lead in the last byte waits for the
+// next word; a word with anything else, or with a character the code page
+// lacks, is left to the character loop.
+template <bool kWrite>
+std::size_t DecodeTwoByteWords(const unsigned char* in, std::size_t size, unsigned char*& to,
+                               const std::uint8_t* bytes, const std::uint8_t* pairs) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    unsigned char* out = to;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; ) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            const std::uint64_t high = word & kHigh;
+            const std::uint64_t bit6 = word << 1 & kHigh;
+            const std::uint64_t leads = high & bit6;
+            const std::uint64_t continuations = high & ~bit6;
+            // A lead C2..DF: its bit 5 clear, and not C0 or C1.
+            const std::uint64_t low = word & 0x1E1E1E1E1E1E1E1Eu;
+            const std::uint64_t lowSet = ((low + 0x7F7F7F7F7F7F7F7Fu) | low) & kHigh;
+            if (((leads & (word << 2)) | (leads & ~lowSet) | (continuations ^ (leads << 8))) != 0) {
+                break;
+            }
+            unsigned char* const start = out;
+            const std::uint64_t previous = word << 8;
+            unsigned missing = 0;
+#pragma GCC unroll 8
+            for (int k = 0; k < 64; k += 8) {
+                const std::uint8_t byte = pairs[(word >> k & 0xFF) | (previous >> k & 0xFF) << 8];
+                const auto isContinuation = static_cast<unsigned>(continuations >> (k + 7) & 1);
+                missing |= unsigned{byte == 0} & isContinuation;
+                if constexpr (kWrite) {
+                    *out = byte;
+                    out += 1 - (leads >> (k + 7) & 1);
+                }
+            }
+            if (missing != 0) {
+                out = start;
+                break;
+            }
+            i += 8 - (leads >> 63);
+        }
+    }
+    to = out;
+    return i + DecodeTwoBytePortable<kWrite>(in + i, size - i, to, bytes);
+}
+
 #ifdef NBX_X86_VECTORS
 // Shuffles that put the bytes of a vector where the vector kernels need them.
 struct Shuffles {
@@ -501,6 +551,17 @@ Utf8CodePage::Utf8CodePage(const std::array<char16_t, 256>& characters) : charac
         }
     }
     std::sort(wide_.begin(), wide_.end());
+    pairBytes_.resize(std::size_t{1} << 16);
+    for (unsigned before = 0; before < 256; ++before) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const bool afterLead = before >= 0xC2 && before <= 0xDF;
+            pairBytes_[before << 8 | byte] =
+                byte < 0x80 ? static_cast<std::uint8_t>(byte)
+                : afterLead && IsContinuation(static_cast<unsigned char>(byte))
+                    ? twoByte_[(before & 0x1F) << 6 | (byte & 0x3F)]
+                    : 0;
+        }
+    }
     cyrillicPlaces_.fill(0xFF);
     for (unsigned byte = 0x80; byte < 256; ++byte) {
         const char16_t code = characters[byte];
@@ -554,8 +615,10 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
 #endif
         {
             unsigned char* to = write ? out + o : nullptr;
-            i += write ? DecodeTwoBytePortable<true>(in + i, size - i, to, twoByte_.data())
-                       : DecodeTwoBytePortable<false>(in + i, size - i, to, twoByte_.data());
+            i += write ? DecodeTwoByteWords<true>(in + i, size - i, to, twoByte_.data(),
+                                                  pairBytes_.data())
+                       : DecodeTwoByteWords<false>(in + i, size - i, to, twoByte_.data(),
+                                                   pairBytes_.data());
             o = write ? static_cast<std::size_t>(to - out) : o;
         }
         // What the vectors left, a step's length, then the vectors again.

@@ -85,6 +85,9 @@ class Utf8CodePage {
     std::array<std::uint32_t, 256> encoded_{};
     // The byte of each character below U+0800 by its eleven bits; 0 for none.
     std::array<std::uint8_t, 0x800> twoByte_{};
+    // For the portable path: by a byte and the byte before it, the byte an
+    // ASCII byte or a continuation byte decodes to (0 for none).
+    std::vector<std::uint8_t> pairBytes_;
     // The characters from U+0800 on, in order, with their bytes.
     std::vector<std::pair<char16_t, std::uint8_t>> wide_;
     // For the vectors, the Cyrillic block U+0400..U+047F (two bytes, D0 or

@@ -372,10 +372,10 @@ CodePageId ThoroughDetector::Result() const {
         return fewPairs ? s.LoneScore() : s.Score();
     };
     const std::array<std::int64_t, 3> scores =
-        manyPairs_ ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
-                                                  Score(kCp866Classes)}
-                   : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]),
-                                                 score(scores_[2])};
+        manyPairs_
+            ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
+                                          Score(kCp866Classes)}
+            : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]), score(scores_[2])};
     std::size_t best = 0;
     for (std::size_t i = 1; i < scores.size(); ++i) {
         if (scores[i] > scores[best]) {

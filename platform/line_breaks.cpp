@@ -7,8 +7,9 @@ namespace {
 
 std::size_t Find(std::string_view text, char byte, std::size_t from) {
     const void* found = std::memchr(text.data() + from, byte, text.size() - from);
-    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                            : text.size();
+    return found != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+               : text.size();
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ std::size_t DecodeTwoBytePortable(const unsigned char* in, std::size_t size, uns
         const unsigned lead = in[i];
         const unsigned next = in[i + 1];
         // Bit operations, not conditions, which the compiler would make branches.
-        const unsigned two = unsigned{lead - 0xC2u <= 0xDFu - 0xC2u} & unsigned{(next & 0xC0u) == 0x80u};
+        const unsigned two =
+            unsigned{lead - 0xC2u <= 0xDFu - 0xC2u} & unsigned{(next & 0xC0u) == 0x80u};
         const unsigned both = 0u - two;
         const unsigned code = (lead & ~both) | (((lead & 0x1Fu) << 6 | (next & 0x3Fu)) & both);
         const std::uint8_t byte = bytes[code];
@@ -198,7 +199,7 @@ std::size_t DecodeTwoByteWords(const unsigned char* in, std::size_t size, unsign
     unsigned char* out = to;
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= size; ) {
+        for (; i + 8 <= size;) {
             std::uint64_t word;
             std::memcpy(&word, in + i, 8);
             const std::uint64_t high = word & kHigh;
@@ -375,15 +376,17 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeCyrillicSsse3(
 // The same 32 bytes a step; the leads are dropped from each eight bytes by
 // the same compacting shuffles.
 template <bool kWrite>
-__attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(
-    const unsigned char* in, std::size_t size, unsigned char*& to, const std::uint8_t* bytes,
-    const std::uint8_t* present) {
+__attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(const unsigned char* in,
+                                                                      std::size_t size,
+                                                                      unsigned char*& to,
+                                                                      const std::uint8_t* bytes,
+                                                                      const std::uint8_t* present) {
     const __m256i presentBits =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(present)));
     const Table128Avx2 table = LoadTable128Avx2(bytes);
-    const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
-                                           -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
-                                           32, 64, -128);
+    const __m256i bitOf =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                         32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i leadBits = _mm256_set1_epi8(static_cast<char>(0xFE));
     const __m256i leadValue = _mm256_set1_epi8(static_cast<char>(0xD0));
@@ -437,8 +440,9 @@ __attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(
                 std::memcpy(&order[k], kShuffles.compact[keep >> (8 * k) & 0xFF].data(), 8);
             }
             const __m256i shuffle = _mm256_add_epi8(
-                _mm256_setr_epi64x(static_cast<long long>(order[0]), static_cast<long long>(order[1]),
-                                   static_cast<long long>(order[2]), static_cast<long long>(order[3])),
+                _mm256_setr_epi64x(
+                    static_cast<long long>(order[0]), static_cast<long long>(order[1]),
+                    static_cast<long long>(order[2]), static_cast<long long>(order[3])),
                 _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808));
             const __m256i packed = _mm256_shuffle_epi8(decoded, shuffle);
             const __m128i first = _mm256_castsi256_si128(packed);
@@ -605,9 +609,10 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
     while (i < size) {
 #ifdef NBX_X86_VECTORS
         if (path >= VectorPath::kSsse3) {
-            const auto kernel = path >= VectorPath::kAvx2
-                                    ? (write ? DecodeCyrillicAvx2<true> : DecodeCyrillicAvx2<false>)
-                                    : (write ? DecodeCyrillicSsse3<true> : DecodeCyrillicSsse3<false>);
+            const auto kernel =
+                path >= VectorPath::kAvx2
+                    ? (write ? DecodeCyrillicAvx2<true> : DecodeCyrillicAvx2<false>)
+                    : (write ? DecodeCyrillicSsse3<true> : DecodeCyrillicSsse3<false>);
             unsigned char* to = write ? out + o : nullptr;
             i += kernel(in + i, size - i, to, cyrillicBytes_.data(), cyrillicPresent_.data());
             o = write ? static_cast<std::size_t>(to - out) : o;

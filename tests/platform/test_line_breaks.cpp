@@ -34,9 +34,9 @@ TEST(LineBreaks, EachKindIsOneBreak) {
         {"a\r\nb", "1+2 "},
         {"a\rb", "1+1 "},
         {"a\nb", "1+1 "},
-        {"\n\r", "0+1 1+1 "},           // LF CR is two breaks
-        {"\r\r\n\n", "0+1 1+2 3+1 "},   // CR, CR LF, LF
-        {"a\r", "1+1 "},                // a CR at the end: its LF may follow
+        {"\n\r", "0+1 1+1 "},          // LF CR is two breaks
+        {"\r\r\n\n", "0+1 1+2 3+1 "},  // CR, CR LF, LF
+        {"a\r", "1+1 "},               // a CR at the end: its LF may follow
         {"\r\n\r\n", "0+2 2+2 "},
         {"x\ry\rz\nw\n", "1+1 3+1 5+1 7+1 "},  // lone CRs before an LF, and after
     };

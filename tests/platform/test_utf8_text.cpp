@@ -47,7 +47,9 @@ TEST(Utf8Text, ValidWhateverItHolds) {
         EXPECT_TRUE(nbx::IsValidUtf8(valid)) << valid;
     }
     // Cut short, overlong, a surrogate, a stray continuation byte.
-    for (const std::string& invalid : {"A\xC3"s, "\xC0\xAF"s, "\xED\xA0\x80"s, "a\x80" "b"s}) {
+    for (const std::string& invalid : {"A\xC3"s, "\xC0\xAF"s, "\xED\xA0\x80"s,
+                                       "a\x80"
+                                       "b"s}) {
         EXPECT_FALSE(nbx::IsValidUtf8(invalid)) << testing::PrintToString(invalid);
     }
 }

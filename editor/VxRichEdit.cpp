@@ -730,7 +730,11 @@ void TVxRichEdit::SetText(std::string&& bytes, const nbx::DocumentForm& form) {
 }
 
 void TVxRichEdit::ReplaceText(std::string_view bytes) {
-    LoadText(std::string(bytes));
+    ReplaceText(std::string(bytes));
+}
+
+void TVxRichEdit::ReplaceText(std::string&& bytes) {
+    LoadText(std::move(bytes));
     SetModified(true);
     TextEdited();
     emit Change();

@@ -54,6 +54,9 @@ class TVxRichEdit : public QWidget {
     // The same text from the copy the control keeps for its undo steps:
     // a tenth of the time of reading the widget, for a large text.
     std::string KeptText();
+    // The text as the control keeps it for its undo steps, to be read where
+    // it is; it follows every edit.
+    const nbx::LiveText& ShownText() const { return live_; }
     // The same characters held in `charset`; nothing, with the number of
     // the first, when it lacks one of them.
     std::optional<std::string> TextIn(nbx::TextCharset charset,
@@ -74,6 +77,7 @@ class TVxRichEdit : public QWidget {
     // Replaces the whole text by `bytes` as an edit of the document's: as
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
+    void ReplaceText(std::string&& bytes);
     void ReplaceText(std::string_view bytes, const nbx::DocumentForm& form);
     void Clear();
 

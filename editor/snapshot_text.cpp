@@ -1,5 +1,7 @@
 #include "editor/snapshot_text.h"
 
+#include "editor/text_delta.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -9,29 +11,16 @@ namespace nbx {
 namespace detail {
 
 // A piece of text, held whole, as bytes of a store that other pieces may
-// share, or as an edit of another piece: a row of steps, each skipping bytes
-// of the base, inserting the next bytes of `own` and copying bytes of the
-// base. The steps are packed as numbers of 7 bits a byte, and a mark every so
-// many steps lets a read start in the middle. A piece changes only in how it
+// share, or as an edit of another piece. A piece changes only in how it
 // holds its text, never in the text, so every text may share it.
 struct TextPiece {
-    struct Mark {
-        std::size_t text = 0;    // where the step begins in this text
-        std::size_t base = 0;    // in the base's text
-        std::size_t own = 0;     // in `own`
-        std::size_t script = 0;  // in `script`
-    };
-    static constexpr std::size_t kStepsPerMark = 32;
-
     bool Whole() const { return !base; }
     std::string_view View() const { return {store->data() + offset, size}; }
 
     std::shared_ptr<std::string> store;
     std::size_t offset = 0;
     std::shared_ptr<TextPiece> base;
-    std::string script;       // with a base only: skip, insert, copy, skip, ...
-    std::vector<Mark> marks;  // one before every kStepsPerMark-th step
-    std::string own;
+    TextDelta delta;  // with a base only
     std::size_t size = 0;
     // The piece this one was last packed against, or tried to be.
     std::weak_ptr<TextPiece> triedWith;
@@ -70,58 +59,18 @@ constexpr std::size_t kChunkSlack = 1024;
 // The most that ChangesTo reads before it leaves the job to a reload.
 constexpr std::size_t kMaxChangeReading = 16 * 1024 * 1024;
 
-void PutNumber(std::string& script, std::size_t n) {
-    while (n >= 0x80) {
-        script += static_cast<char>((n & 0x7F) | 0x80);
-        n >>= 7;
-    }
-    script += static_cast<char>(n);
-}
-
-std::size_t TakeNumber(std::string_view script, std::size_t& at) {
-    std::size_t n = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(script[at++]);
-        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) {
-            return n;
-        }
-    }
-}
-
 // Appends bytes [from, from + count) of the text that `piece` holds.
 void AppendRange(const TextPiece& piece, std::size_t from, std::size_t count, std::string& out) {
     if (piece.Whole()) {
         out.append(piece.View().substr(from, count));
         return;
     }
-    auto mark = std::upper_bound(piece.marks.begin(), piece.marks.end(), from,
-                                 [](std::size_t at, const auto& m) { return at < m.text; });
-    auto position = *(mark - 1);
-    const std::size_t end = from + count;
-    // The part of [at, at + length) that is wanted, read by `take`.
-    const auto wanted = [&](std::size_t at, std::size_t length, auto take) {
-        const std::size_t first = std::max(at, from);
-        const std::size_t last = std::min(at + length, end);
-        if (first < last) {
-            take(first - at, last - first);
-        }
-    };
-    while (position.text < end) {
-        position.base += TakeNumber(piece.script, position.script);
-        const std::size_t inserted = TakeNumber(piece.script, position.script);
-        wanted(position.text, inserted, [&](std::size_t offset, std::size_t length) {
-            out.append(piece.own, position.own + offset, length);
-        });
-        position.text += inserted;
-        position.own += inserted;
-        const std::size_t copied = TakeNumber(piece.script, position.script);
-        wanted(position.text, copied, [&](std::size_t offset, std::size_t length) {
-            AppendRange(*piece.base, position.base + offset, length, out);
-        });
-        position.text += copied;
-        position.base += copied;
-    }
+    piece.delta.AppendRange(
+        from, count,
+        [&piece](std::size_t at, std::size_t length, std::string& into) {
+            AppendRange(*piece.base, at, length, into);
+        },
+        out);
 }
 
 // The text of a piece: a view of its store when it is held whole, else put
@@ -181,39 +130,6 @@ TextChunk ChunkOf(std::shared_ptr<TextPiece> piece, TextCharset charset = TextCh
     return chunk;
 }
 
-// How far past a difference the walk looks for the texts to agree again,
-// and how many bytes must agree to count.
-constexpr std::size_t kReach = 256;
-constexpr std::size_t kAgreeing = 32;
-
-// Where `text` and `base`, differing at `i` and `j`, agree again: the nearest
-// pair of places from which kAgreeing bytes are equal, or the ends of the
-// parts compared (`textEnd`, `baseEnd`). Nothing beyond kReach bytes.
-std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text, std::size_t i,
-                                                          std::size_t textEnd,
-                                                          std::string_view base, std::size_t j,
-                                                          std::size_t baseEnd) {
-    for (std::size_t total = 1; total <= 2 * kReach; ++total) {
-        for (std::size_t skip = total > kReach ? total - kReach : 0;
-             skip <= std::min(total, kReach); ++skip) {
-            const std::size_t p = i + skip;
-            const std::size_t q = j + (total - skip);
-            if (p > textEnd || q > baseEnd) {
-                continue;
-            }
-            if (p == textEnd && q == baseEnd) {
-                return std::pair{p, q};
-            }
-            if (p + kAgreeing <= text.size() && q + kAgreeing <= base.size() && p < textEnd &&
-                q < baseEnd && text[p] == base[q] &&
-                std::memcmp(text.data() + p, base.data() + q, kAgreeing) == 0) {
-                return std::pair{p, q};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 // Holds `mine` from now on as its difference from `base` (same content, or
 // not: the text of `mine` stays what it is), unless that saves nothing or
 // `base` rests on `mine`.
@@ -229,63 +145,13 @@ void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiec
     }
     std::string mineScratch;
     std::string baseScratch;
-    const std::string_view text = ViewOf(*mine, mineScratch);
-    const std::string_view other = ViewOf(*base, baseScratch);
-
-    // The common start and end, and between them a walk that after each
-    // difference finds the texts in step again a few bytes on: one edit, or
-    // the many small ones of a replacement all over the text, cost only
-    // their own bytes and a few more. A difference the walk cannot get past
-    // is kept whole.
-    const std::size_t prefix = CommonPrefix(text, other);
-    const std::size_t suffix =
-        CommonSuffix(text, other, std::min(text.size(), other.size()) - prefix);
-    if (prefix + suffix == 0) {
+    std::optional<TextDelta> delta =
+        TextDelta::Between(ViewOf(*mine, mineScratch), ViewOf(*base, baseScratch));
+    if (!delta) {
         return;
     }
-    TextPiece edit;
-    TextPiece::Mark position;
-    std::size_t steps = 0;
-    const auto step = [&](std::size_t skip, std::string_view inserted, std::size_t copied) {
-        if (steps++ % TextPiece::kStepsPerMark == 0) {
-            position.script = edit.script.size();
-            edit.marks.push_back(position);
-        }
-        PutNumber(edit.script, skip);
-        PutNumber(edit.script, inserted.size());
-        PutNumber(edit.script, copied);
-        edit.own.append(inserted);
-        position.text += inserted.size() + copied;
-        position.base += skip + copied;
-        position.own += inserted.size();
-    };
-    const std::size_t textEnd = text.size() - suffix;
-    const std::size_t otherEnd = other.size() - suffix;
-    step(0, {}, prefix);
-    std::size_t i = prefix;
-    std::size_t j = prefix;
-    while (i < textEnd || j < otherEnd) {
-        const auto agree = Resync(text, i, textEnd, other, j, otherEnd);
-        const auto [p, q] = agree.value_or(std::pair{textEnd, otherEnd});
-        const std::size_t same =
-            CommonPrefix(text.substr(p, textEnd - p), other.substr(q, otherEnd - q));
-        step(q - j, text.substr(i, p - i), same);
-        i = p + same;
-        j = q + same;
-    }
-    step(0, {}, suffix);
-    const std::size_t held =
-        edit.own.size() + edit.script.size() + edit.marks.size() * sizeof(TextPiece::Mark);
-    if (held >= text.size()) {
-        return;  // held this way it would save nothing
-    }
     mine->base = base;
-    mine->script = std::move(edit.script);
-    mine->script.shrink_to_fit();
-    mine->marks = std::move(edit.marks);
-    mine->marks.shrink_to_fit();
-    mine->own = std::move(edit.own);
-    mine->own.shrink_to_fit();
+    mine->delta = std::move(*delta);
     mine->store.reset();
     mine->offset = 0;
 }
@@ -401,7 +267,7 @@ std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
     std::size_t i = prefix;
     std::size_t j = prefix;
     while (i < oldEnd || j < textEnd) {
-        const std::string window = reader.Copy(i, std::min(oldEnd - i, 2 * kReach + kAgreeing));
+        const std::string window = reader.Copy(i, std::min(oldEnd - i, 2 * kResyncReach + kResyncAgreeing));
         const auto agree = Resync(window, 0, oldEnd - i, text, j, textEnd);
         const auto [p, q] = agree.value_or(std::pair{oldEnd - i, textEnd});
         place(i, p, j, q - j);
@@ -516,32 +382,6 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, s
 
 }  // namespace
 
-std::size_t CommonPrefix(std::string_view a, std::string_view b) {
-    const std::size_t limit = std::min(a.size(), b.size());
-    constexpr std::size_t kBlock = 4096;
-    std::size_t i = 0;
-    while (i + kBlock <= limit && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) {
-        i += kBlock;
-    }
-    while (i < limit && a[i] == b[i]) {
-        ++i;
-    }
-    return i;
-}
-
-std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
-    constexpr std::size_t kBlock = 4096;
-    std::size_t n = 0;
-    while (n + kBlock <= limit && std::memcmp(a.data() + a.size() - n - kBlock,
-                                              b.data() + b.size() - n - kBlock, kBlock) == 0) {
-        n += kBlock;
-    }
-    while (n < limit && a[a.size() - n - 1] == b[b.size() - n - 1]) {
-        ++n;
-    }
-    return n;
-}
-
 // ---- SnapshotText ------------------------------------------------------
 
 SnapshotText::SnapshotText(std::string text) {
@@ -610,8 +450,7 @@ std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) con
             if (!seen.insert(p).second) {
                 break;  // this piece and everything it rests on are counted
             }
-            bytes += sizeof(TextPiece) + p->own.capacity() + p->script.capacity() +
-                     p->marks.capacity() * sizeof(TextPiece::Mark);
+            bytes += sizeof(TextPiece) + p->delta.StoredBytes();
             // A large store may have room it never touched, which costs no
             // memory; a chunk's has little.
             if (p->store && seen.insert(p->store.get()).second) {
@@ -766,6 +605,18 @@ std::size_t LiveText::CharacterOfByte(std::size_t byte) const {
         characters += chunk.piece->size - chunk.breaks;
     }
     return characters;
+}
+
+std::size_t LiveText::ChunkCount() const {
+    return chunks_.size();
+}
+
+std::size_t LiveText::ChunkSize(std::size_t k) const {
+    return chunks_[k].piece->size;
+}
+
+std::string_view LiveText::ChunkBytes(std::size_t k, std::string& scratch) const {
+    return ViewOf(*chunks_[k].piece, scratch);
 }
 
 std::size_t LiveText::ChunkAt(std::size_t byte, std::size_t& start) const {

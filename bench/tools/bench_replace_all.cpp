@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -103,7 +104,9 @@ nbx::bench::Command Sed(const char* input, const char* output, int flags, std::v
 class StringEditor : public nbx::SearchTarget {
   public:
     explicit StringEditor(std::string text) : text_(std::move(text)) {}
-    std::string Text() const override { return text_; }
+    std::unique_ptr<nbx::PiecedText> Text() override {
+        return std::make_unique<nbx::WholeText>(text_);
+    }
     std::size_t SelectionStart() const override { return selection_.start; }
     std::size_t SelectionLength() const override { return selection_.length; }
     void SetSelection(nbx::Selection selection) override { selection_ = selection; }
@@ -111,7 +114,7 @@ class StringEditor : public nbx::SearchTarget {
         text_.replace(selection_.start, selection_.length, bytes);
         selection_ = {selection_.start + bytes.size(), 0};
     }
-    void SetText(std::string_view bytes) override { text_ = bytes; }
+    void SetText(std::string&& bytes) override { text_ = std::move(bytes); }
     bool Tell(nbx::SearchNote, std::string_view, std::size_t) override { return true; }
     void BeginUndoStep() override {}
     const std::string& text() const { return text_; }

@@ -1,6 +1,7 @@
 // Find and replace on the 8-bit text, and the find, replace and find-next
 // commands on an editor stand-in.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -123,7 +124,9 @@ class FakeEditor : public nbx::SearchTarget {
     int wholeTextSets = 0;
     int undoSteps = 0;
 
-    std::string Text() const override { return text; }
+    std::unique_ptr<nbx::PiecedText> Text() override {
+        return std::make_unique<nbx::WholeText>(text);
+    }
     std::size_t SelectionStart() const override { return selection.start; }
     std::size_t SelectionLength() const override { return selection.length; }
     void SetSelection(Selection s) override {
@@ -135,8 +138,8 @@ class FakeEditor : public nbx::SearchTarget {
         text.replace(selection.start, selection.length, bytes);
         selection = {selection.start + bytes.size(), 0};
     }
-    void SetText(std::string_view bytes) override {
-        text = bytes;
+    void SetText(std::string&& bytes) override {
+        text = std::move(bytes);
         selection = {};
         ++wholeTextSets;
     }
@@ -535,6 +538,76 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         ASSERT_EQ(editor.wholeTextSets, whole.count > nbx::ReplaceAllResult::kRecordedStarts);
     }
     EXPECT_GT(manyHits, 50);  // both ways of applying it were exercised
+}
+
+// A text cut into pieces of the given sizes, read as the editor's chunks
+// are: each piece's bytes valid only until the next is asked for.
+class CutText final : public nbx::PiecedText {
+  public:
+    CutText(std::string text, const std::vector<std::size_t>& sizes) : text_(std::move(text)) {
+        for (std::size_t at = 0, k = 0; at < text_.size(); ++k) {
+            starts_.push_back(at);
+            at += std::max<std::size_t>(1, sizes[k % sizes.size()]);
+        }
+        starts_.push_back(text_.size());
+    }
+    std::size_t size() const override { return text_.size(); }
+    std::string_view PieceAt(std::size_t at, std::size_t& start) override {
+        const auto k = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end() - 1, at) - starts_.begin() - 1);
+        start = starts_[k];
+        copy_.assign(text_, start, starts_[k + 1] - start);
+        return copy_;
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::string copy_;
+};
+
+// Occurrences across the ends of pieces, and the bytes that decide whole
+// words lying in the next or the last piece: a text in pieces of any size
+// gives what the whole text gives.
+TEST(FindTextTest, PiecesOfAnySizeFindWhatTheWholeTextFinds) {
+    std::mt19937 random(31337);
+    const std::vector<std::string> parts = {"a",  "A",  "b",         " ",        "_",
+                                            "ab", "\r\n", Cp1251("я"), Cp1251("Я"), "Ж"};
+    const std::vector<std::string> finds = {"a", "ab", "aba", "a a", Cp1251("яЯ"), "b_", "Ж", "ЖЖ"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::size_t length = random() % 300;
+        while (text.size() < length) {
+            text += parts[random() % parts.size()];
+        }
+        const std::vector<std::size_t> sizes = {1 + random() % 7, 1 + random() % 40,
+                                                1 + random() % 3};
+        const std::string& what = finds[random() % finds.size()];
+        const SearchOptions options{.matchCase = (random() & 1) != 0,
+                                    .wholeWord = (random() & 2) != 0,
+                                    .utf8 = (random() & 4) != 0};
+        const std::size_t from = random() % (text.size() + 1);
+        const std::size_t count = random() % (text.size() + 2);
+        CutText cut(text, sizes);
+        ASSERT_EQ(nbx::FindText(cut, what, from, count, options),
+                  nbx::FindText(text, what, from, count, options))
+            << "round " << round;
+        // Backwards against the plain rule: the last forward hit before the place.
+        std::optional<std::size_t> last;
+        for (std::size_t at = 0;;) {
+            const auto p = nbx::FindText(text, what, at, text.size(), options);
+            if (!p || *p >= from) {
+                break;
+            }
+            last = p;
+            at = *p + 1;
+        }
+        ASSERT_EQ(nbx::FindLastText(cut, what, from, options), last) << "round " << round;
+        const std::size_t end = from + random() % (text.size() + 1 - from);
+        const nbx::ReplaceAllResult pieced = nbx::ReplaceAll(cut, from, end, what, "x_", options);
+        ASSERT_EQ(pieced.text, ReplaceStepByStep(text, from, end, what, "x_", options))
+            << "round " << round;
+    }
 }
 
 TEST(ReplaceAllTest, CountsALargeReplacement) {

@@ -718,6 +718,125 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
     ReplaceChunks(first, last + 1, std::move(bytes), madeFrom);
 }
 
+std::optional<std::vector<std::size_t>> LiveText::CharactersOfBytes(
+    const std::vector<std::size_t>& bytes) const {
+    std::vector<std::size_t> characters;
+    characters.reserve(bytes.size());
+    std::size_t k = 0;
+    std::size_t start = 0;   // where chunk k begins
+    std::size_t before = 0;  // the characters before it
+    std::size_t at = 0;      // how far into it the bytes are counted
+    std::size_t deficit = 0;  // the bytes up to there beyond one per character
+    std::string scratch;
+    std::string_view view;
+    bool read = false;
+    for (const std::size_t byte : bytes) {
+        while (k + 1 < chunks_.size() && byte >= start + chunks_[k].piece->size) {
+            before += chunks_[k].piece->size - chunks_[k].breaks;
+            start += chunks_[k].piece->size;
+            ++k;
+            at = 0;
+            deficit = 0;
+            read = false;
+        }
+        if (chunks_.empty()) {
+            characters.push_back(0);
+            continue;
+        }
+        if (!read) {
+            view = ViewOf(*chunks_[k].piece, scratch);
+            read = true;
+        }
+        const std::size_t local = std::min(byte - start, view.size());
+        deficit += CountDeficit(view.substr(at, local - at), charset_);
+        at = local;
+        if (local > 0 && local < view.size() &&
+            ((view[local - 1] == '\r' && view[local] == '\n') ||
+             (charset_ == TextCharset::kUtf8 && IsContinuation(view[local])))) {
+            return std::nullopt;
+        }
+        characters.push_back(before + local - deficit);
+    }
+    return characters;
+}
+
+void LiveText::ApplyChanges(const std::vector<TextChange>& changes) {
+    if (chunks_.empty()) {
+        std::string bytes;
+        for (const TextChange& change : changes) {
+            bytes += change.added;
+        }
+        ReplaceChunks(0, 0, std::move(bytes), nullptr);
+        return;
+    }
+    std::vector<TextChunk> result;
+    result.reserve(chunks_.size() + 1);
+    std::string scratch;
+    std::size_t c = 0;
+    std::size_t start = 0;  // where chunk k begins
+    size_ = 0;
+    breaks_ = 0;
+    const auto keep = [&](TextChunk chunk) {
+        size_ += chunk.piece->size;
+        breaks_ += chunk.breaks;
+        result.push_back(std::move(chunk));
+    };
+    for (std::size_t k = 0; k < chunks_.size();) {
+        const std::size_t end = start + chunks_[k].piece->size;
+        // A change belongs to the chunk it begins in; one at the very end, to the last.
+        const auto beginsBefore = [&](std::size_t limit, bool last) {
+            return c < changes.size() &&
+                   (changes[c].at < limit || (changes[c].at == limit && last));
+        };
+        if (!beginsBefore(end, k + 1 == chunks_.size())) {
+            keep(std::move(chunks_[k]));
+            start = end;
+            ++k;
+            continue;
+        }
+        // The chunk, and those after it that a change reaches into, made anew.
+        std::shared_ptr<TextPiece> from = chunks_[k].madeFrom.lock();
+        if (!from) {
+            from = chunks_[k].piece;
+        }
+        const std::size_t runStart = start;
+        std::string original(ViewOf(*chunks_[k].piece, scratch));
+        std::size_t next = k + 1;
+        std::string bytes;
+        std::size_t copied = 0;  // in `original`
+        while (beginsBefore(runStart + original.size(), next == chunks_.size())) {
+            const TextChange& change = changes[c++];
+            while (change.at + change.removed > runStart + original.size()) {
+                original.append(ViewOf(*chunks_[next++].piece, scratch));
+            }
+            bytes.append(original, copied, change.at - runStart - copied);
+            bytes.append(change.added);
+            copied = change.at + change.removed - runStart;
+        }
+        bytes.append(original, copied);
+        start = runStart + original.size();
+        k = next;
+        if (bytes.empty()) {
+            continue;
+        }
+        const std::vector<std::size_t> cuts = bytes.size() > kMaxChunkBytes
+                                                  ? CutPositions(bytes, 0, bytes.size(), charset_)
+                                                  : std::vector<std::size_t>{0};
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            const std::size_t cutEnd = i + 1 < cuts.size() ? cuts[i + 1] : bytes.size();
+            auto store = std::make_shared<std::string>(
+                std::string_view(bytes).substr(cuts[i], cutEnd - cuts[i]));
+            const std::size_t size = store->size();
+            TextChunk chunk = ChunkOf(WholePiece(std::move(store), 0, size), charset_);
+            if (i == 0) {
+                chunk.madeFrom = from;
+            }
+            keep(std::move(chunk));
+        }
+    }
+    chunks_ = std::move(result);
+}
+
 std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& to,
                                                            std::size_t limit) const {
     static const std::vector<TextChunk> kNone;
@@ -735,6 +854,53 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
     std::size_t changed = 0;
     std::string x;
     std::string y;
+    // Adds the changes that turn `from`, at byte `at` of this text, into
+    // `into`, each taking in whole characters of the widget: a CR LF, a
+    // UTF-8 character. False once they take more than `limit` bytes.
+    const auto addDifferences = [&](std::string_view from, std::string_view into) {
+        const auto inside = [&](std::size_t p) {
+            return p > 0 && p < from.size() &&
+                   ((from[p - 1] == '\r' && from[p] == '\n') ||
+                    (charset_ == TextCharset::kUtf8 && IsContinuation(from[p])));
+        };
+        struct Range {
+            std::size_t start, end, intoStart, intoEnd;
+        };
+        std::optional<Range> open;
+        const auto close = [&] {
+            if (!open) {
+                return true;
+            }
+            TextChange change{at + open->start, open->end - open->start,
+                              std::string(into.substr(open->intoStart,
+                                                      open->intoEnd - open->intoStart))};
+            changed += change.removed + change.added.size();
+            changes.push_back(std::move(change));
+            open.reset();
+            return changed <= limit;
+        };
+        for (const TextDifference& d : Differences(into, from)) {
+            Range range{d.at, d.at + d.removed, d.from, d.from + d.added};
+            while (inside(range.start)) {
+                --range.start;
+                --range.intoStart;
+            }
+            while (inside(range.end)) {
+                ++range.end;
+                ++range.intoEnd;
+            }
+            if (open && range.start <= open->end) {
+                open->end = std::max(open->end, range.end);
+                open->intoEnd = std::max(open->intoEnd, range.intoEnd);
+                continue;
+            }
+            if (!close()) {
+                return false;
+            }
+            open = range;
+        }
+        return close();
+    };
     while (i < a.size() || j < b.size()) {
         if (i < a.size() && j < b.size() && a[i].piece == b[j].piece) {
             at += a[i].piece->size;
@@ -752,6 +918,17 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
                 break;
             }
         }
+        if (nextI - i == nextJ - j) {
+            // Chunks in pairs, as an edit all over the text leaves them:
+            // compared pair by pair, so that no more is read than differs.
+            for (; i < nextI; ++i, ++j) {
+                if (!addDifferences(ViewOf(*a[i].piece, x), ViewOf(*b[j].piece, y))) {
+                    return std::nullopt;
+                }
+                at += a[i].piece->size;
+            }
+            continue;
+        }
         x.clear();
         y.clear();
         for (; i < nextI; ++i) {
@@ -768,26 +945,8 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
             }
             AppendRange(*b[j].piece, 0, b[j].piece->size, y);
         }
-        std::size_t prefix = CommonPrefix(x, y);
-        std::size_t suffix = CommonSuffix(x, y, std::min(x.size(), y.size()) - prefix);
-        if (charset_ == TextCharset::kUtf8) {
-            // A change of a character's last bytes takes in the whole character,
-            // so that the widget is changed in whole characters.
-            while (prefix > 0 && prefix < x.size() && IsContinuation(x[prefix])) {
-                --prefix;
-            }
-            while (suffix > 0 && IsContinuation(x[x.size() - suffix])) {
-                --suffix;
-            }
-        }
-        TextChange change{at + prefix, x.size() - prefix - suffix,
-                          y.substr(prefix, y.size() - prefix - suffix)};
-        changed += change.removed + change.added.size();
-        if (changed > limit) {
+        if (!addDifferences(x, y)) {
             return std::nullopt;
-        }
-        if (change.removed > 0 || !change.added.empty()) {
-            changes.push_back(std::move(change));
         }
         at += x.size();
     }

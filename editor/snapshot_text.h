@@ -89,6 +89,14 @@ class LiveText {
     // line breaks are CR LF.
     void ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added);
 
+    // The characters before each of `bytes` (rising); nothing when one of
+    // them falls inside a CR LF or a UTF-8 character.
+    std::optional<std::vector<std::size_t>> CharactersOfBytes(
+        const std::vector<std::size_t>& bytes) const;
+    // Makes the changes (front to back and apart, at positions of the text
+    // before, line breaks CR LF), rebuilding only the chunks they touch.
+    void ApplyChanges(const std::vector<TextChange>& changes);
+
     // The chunks the text is held in, to read it where it is: their number,
     // the bytes of each, and chunk k's bytes, put together in `scratch` when
     // held as an edit.
@@ -97,8 +105,9 @@ class LiveText {
     std::string_view ChunkBytes(std::size_t k, std::string& scratch) const;
 
     // The changes that turn this text into `to`, front to back and apart
-    // from one another; nothing when they would take more than `limit`
-    // bytes, or reading more than some megabytes to find.
+    // from one another, none cutting a CR LF or a UTF-8 character; nothing
+    // when they would take more than `limit` bytes, or reading more than
+    // some megabytes to find where the chunks of the two do not pair.
     std::optional<std::vector<TextChange>> ChangesTo(const SnapshotText& to,
                                                      std::size_t limit) const;
 

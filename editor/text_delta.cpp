@@ -78,6 +78,27 @@ std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text,
     return std::nullopt;
 }
 
+std::vector<TextDifference> Differences(std::string_view text, std::string_view base) {
+    std::vector<TextDifference> differences;
+    const std::size_t prefix = CommonPrefix(text, base);
+    const std::size_t suffix =
+        CommonSuffix(text, base, std::min(text.size(), base.size()) - prefix);
+    const std::size_t textEnd = text.size() - suffix;
+    const std::size_t baseEnd = base.size() - suffix;
+    std::size_t i = prefix;
+    std::size_t j = prefix;
+    while (i < textEnd || j < baseEnd) {
+        const auto agree = Resync(text, i, textEnd, base, j, baseEnd);
+        const auto [p, q] = agree.value_or(std::pair{textEnd, baseEnd});
+        differences.push_back({j, q - j, i, p - i});
+        const std::size_t same =
+            CommonPrefix(text.substr(p, textEnd - p), base.substr(q, baseEnd - q));
+        i = p + same;
+        j = q + same;
+    }
+    return differences;
+}
+
 std::optional<TextDelta> TextDelta::Between(std::string_view text, std::string_view base) {
     const std::size_t prefix = CommonPrefix(text, base);
     const std::size_t suffix =
@@ -101,19 +122,15 @@ std::optional<TextDelta> TextDelta::Between(std::string_view text, std::string_v
         position.base += skip + copied;
         position.own += inserted.size();
     };
-    const std::size_t textEnd = text.size() - suffix;
+    // Each step removes and inserts what one difference does, then copies
+    // the run the texts share up to the next.
+    const std::vector<TextDifference> differences = Differences(text, base);
     const std::size_t baseEnd = base.size() - suffix;
-    step(0, {}, prefix);
-    std::size_t i = prefix;
-    std::size_t j = prefix;
-    while (i < textEnd || j < baseEnd) {
-        const auto agree = Resync(text, i, textEnd, base, j, baseEnd);
-        const auto [p, q] = agree.value_or(std::pair{textEnd, baseEnd});
-        const std::size_t same =
-            CommonPrefix(text.substr(p, textEnd - p), base.substr(q, baseEnd - q));
-        step(q - j, text.substr(i, p - i), same);
-        i = p + same;
-        j = q + same;
+    step(0, {}, differences.empty() ? baseEnd : differences.front().at);
+    for (std::size_t k = 0; k < differences.size(); ++k) {
+        const TextDifference& d = differences[k];
+        const std::size_t next = k + 1 < differences.size() ? differences[k + 1].at : baseEnd;
+        step(d.removed, text.substr(d.from, d.added), next - d.at - d.removed);
     }
     step(0, {}, suffix);
     if (delta.own_.size() + delta.script_.size() + delta.marks_.size() * sizeof(Mark) >=

@@ -33,6 +33,19 @@ std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text,
                                                           std::string_view base, std::size_t j,
                                                           std::size_t baseEnd);
 
+// Where `text` differs from `base`, front to back and apart: `removed` bytes
+// of the base at `at` stand for `added` bytes of the text at `from`. Their
+// common start and end, and between them a walk that after each difference
+// finds the texts in step again a few bytes on; a difference the walk cannot
+// get past runs to the common end.
+struct TextDifference {
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::size_t from = 0;
+    std::size_t added = 0;
+};
+std::vector<TextDifference> Differences(std::string_view text, std::string_view base);
+
 // A text as an edit of a base text: a row of steps, each skipping bytes of
 // the base, inserting the next bytes of its own and copying bytes of the
 // base. The steps are packed as numbers of 7 bits a byte, and a mark every
@@ -40,11 +53,9 @@ std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text,
 // base: a read is handed the base's bytes by the caller.
 class TextDelta {
   public:
-    // The delta that makes `text` from `base`: their common start and end,
-    // and between them a walk that after each difference finds the texts in
-    // step again a few bytes on. A difference the walk cannot get past is
-    // kept whole. Nothing when the two share neither start nor end, or the
-    // delta would keep as many bytes as `text` has.
+    // The delta that makes `text` from `base`, of their Differences. Nothing
+    // when the two share neither start nor end, or the delta would keep as
+    // many bytes as `text` has.
     static std::optional<TextDelta> Between(std::string_view text, std::string_view base);
 
     // Bytes of the text it makes.

@@ -61,8 +61,14 @@ void EditorSearchTarget::ReplaceSelection(std::string_view bytes) {
     editor_.SetSelText(bytes);
 }
 
-void EditorSearchTarget::SetText(std::string&& bytes) {
-    editor_.ReplaceText(std::move(bytes));
+void EditorSearchTarget::ReplacePlaces(const std::vector<std::size_t>& starts,
+                                       std::size_t length, std::string_view with) {
+    std::vector<TextChange> changes;
+    changes.reserve(starts.size());
+    for (const std::size_t at : starts) {
+        changes.push_back({at, length, std::string(with)});
+    }
+    editor_.ReplaceRanges(changes);
 }
 
 void EditorSearchTarget::BeginUndoStep() {

@@ -17,7 +17,8 @@ class EditorSearchTarget : public SearchTarget {
     std::size_t SelectionLength() const override;
     void SetSelection(Selection selection) override;
     void ReplaceSelection(std::string_view bytes) override;
-    void SetText(std::string&& bytes) override;
+    void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                       std::string_view with) override;
     void BeginUndoStep() override;
     // An information box or a question, owned by the editor.
     bool Tell(SearchNote note, std::string_view what, std::size_t count) override;

@@ -330,38 +330,20 @@ std::optional<Selection> FindPreviousOccurrence(PiecedText& text, Selection sele
     return Selection{*p, what.size()};
 }
 
-namespace {
 
-// Appends bytes [from, to) of the text.
-void AppendPieces(PiecedText& text, std::size_t from, std::size_t to, std::string& out) {
-    while (from < to) {
-        std::size_t start = 0;
-        const std::string_view piece = text.PieceAt(from, start);
-        const std::size_t take = std::min(to, start + piece.size()) - from;
-        out.append(piece.substr(from - start, take));
-        from += take;
-    }
-}
-
-}  // namespace
-
-ReplaceAllResult ReplaceAll(PiecedText& text, std::size_t begin, std::size_t end,
-                            std::string_view what, std::string_view with, SearchOptions options) {
-    ReplaceAllResult result;
+std::vector<std::size_t> ReplacedPlaces(PiecedText& text, std::size_t begin, std::size_t end,
+                                        std::string_view what, std::string_view with,
+                                        SearchOptions options) {
+    std::vector<std::size_t> places;
     end = std::min(end, text.size());
-    result.end = end;
-    std::string& out = result.text;
     if (what.empty() || begin >= end) {
-        AppendPieces(text, 0, text.size(), out);
-        return result;
+        return places;
     }
-    // The occurrences replaced, found first: the text is read one piece at a
-    // time, by the search and by the copy alike.
-    std::vector<std::size_t> replaced;
     std::size_t pos = begin;  // where the text after the last replacement goes on
     // Step by step, the byte before an occurrence right after a replacement
     // is the last one of the text so far, not the one it replaced: whether
-    // it belongs to a word, once there is such a text.
+    // it belongs to a word, once there is such a text. The text inserted
+    // is the same each time, so only whether it ends in a word matters.
     std::optional<bool> wordBeforePos;
     const bool withEndsInWord =
         !with.empty() && WordByte(static_cast<unsigned char>(with.back()), options.utf8);
@@ -375,36 +357,33 @@ ReplaceAllResult ReplaceAll(PiecedText& text, std::size_t begin, std::size_t end
         if (options.wholeWord && !IsWholeWord(c, what, options.utf8)) {
             return true;
         }
-        wordBeforePos = with.empty() ? c.wordBefore : withEndsInWord;
-        replaced.push_back(c.at);
+        places.push_back(c.at);
         pos = c.at + what.size();
+        wordBeforePos = with.empty() ? c.wordBefore : withEndsInWord;
         return true;
     });
-    out.reserve(text.size() - replaced.size() * what.size() + replaced.size() * with.size());
-    std::size_t copied = 0;
-    for (const std::size_t at : replaced) {
-        AppendPieces(text, copied, at, out);
-        const std::size_t start = out.size();
-        out.append(with);
-        if (replaced.size() <= ReplaceAllResult::kRecordedStarts) {
-            result.starts.push_back(start);
-        }
-        copied = at + what.size();
-    }
-    result.count = replaced.size();
-    result.lastEnd = out.size();
-    result.end = out.size() + (end - copied);
-    AppendPieces(text, copied, text.size(), out);
-    if (result.count == 0) {
-        result.end = end;
-    }
-    return result;
+    return places;
 }
 
 ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_t end,
                             std::string_view what, std::string_view with, SearchOptions options) {
     WholeText whole(text);
-    return ReplaceAll(whole, begin, end, what, with, options);
+    const std::vector<std::size_t> places = ReplacedPlaces(whole, begin, end, what, with, options);
+    ReplaceAllResult result;
+    std::string& out = result.text;
+    out.reserve(text.size() - places.size() * what.size() + places.size() * with.size());
+    std::size_t copied = 0;
+    for (const std::size_t at : places) {
+        out.append(text.substr(copied, at - copied));
+        out.append(with);
+        copied = at + what.size();
+    }
+    result.count = places.size();
+    result.lastEnd = out.size();
+    end = std::min(end, text.size());
+    result.end = places.empty() ? end : out.size() + (end - copied);
+    out.append(text.substr(copied));
+    return result;
 }
 
 std::string WithCrLf(std::string_view text) {
@@ -486,28 +465,24 @@ void ReplaceEverywhere(SearchTarget& target, PiecedText& text, Selection selecti
     const std::size_t begin = inSelection ? selection.start : 0;
     const std::size_t end = inSelection ? selection.start + selection.length : text.size();
     const std::string& what = dialog.findText;
-    ReplaceAllResult result = ReplaceAll(text, begin, end, what, with, dialog.options);
-    if (result.count == 0) {
+    const std::vector<std::size_t> places =
+        ReplacedPlaces(text, begin, end, what, with, dialog.options);
+    if (places.empty()) {
         target.Tell(SearchNote::kNotFound, what, 0);
         return;
     }
     target.BeginUndoStep();
-    if (result.count > ReplaceAllResult::kRecordedStarts) {
-        // Many edits of the widget one by one would be quadratic.
-        target.SetText(std::move(result.text));
-    } else {
-        // Few: edit in place, as the user would, keeping the rest untouched.
-        for (const std::size_t at : result.starts) {
-            target.SetSelection({at, what.size()});
-            target.ReplaceSelection(with);
-        }
-    }
+    target.ReplacePlaces(places, what.size(), with);
+    // Each replacement moves what follows it on by the same difference.
+    const auto moved = [&](std::size_t at, std::size_t before) {
+        return at + before * with.size() - before * what.size();
+    };
     if (inSelection) {
-        target.SetSelection({begin, result.end - begin});
+        target.SetSelection({begin, moved(end, places.size()) - begin});
     } else {
-        target.SetSelection({result.lastEnd, 0});
+        target.SetSelection({moved(places.back(), places.size() - 1) + with.size(), 0});
     }
-    target.Tell(SearchNote::kReplaced, what, result.count);
+    target.Tell(SearchNote::kReplaced, what, places.size());
 }
 
 }  // namespace

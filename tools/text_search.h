@@ -86,22 +86,20 @@ std::optional<Selection> FindNextOccurrence(std::string_view text, Selection sel
 std::optional<Selection> FindPreviousOccurrence(PiecedText& text, Selection selection,
                                                 std::string_view what, SearchOptions options);
 
-// Replace All in one pass over the bytes [begin, end): the same text as
-// replacing one occurrence after another, each search starting right after
-// the text inserted before.
+// Where Replace All over the bytes [begin, end) replaces, in rising order in
+// the text before: the occurrences that replacing one after another finds,
+// each search starting right after the text inserted before.
+std::vector<std::size_t> ReplacedPlaces(PiecedText& text, std::size_t begin, std::size_t end,
+                                        std::string_view what, std::string_view with,
+                                        SearchOptions options);
+
+// Replace All in one pass, as a new text.
 struct ReplaceAllResult {
     std::string text;         // the text after (the text before when count is 0)
     std::size_t count = 0;    // replacements made
     std::size_t end = 0;      // where the range ends in `text`
     std::size_t lastEnd = 0;  // where the last inserted text ends; meaningless when count is 0
-    // Where each replacement begins in `text`, recorded only while there are
-    // at most kRecordedStarts of them (empty otherwise). A replacement's
-    // start is also its position at the time it is made step by step.
-    std::vector<std::size_t> starts;
-    static constexpr std::size_t kRecordedStarts = 64;
 };
-ReplaceAllResult ReplaceAll(PiecedText& text, std::size_t begin, std::size_t end,
-                            std::string_view what, std::string_view with, SearchOptions options);
 ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_t end,
                             std::string_view what, std::string_view with, SearchOptions options);
 
@@ -154,8 +152,10 @@ class SearchTarget {
     virtual void SetSelection(Selection selection) = 0;
     // Replaces the selection; the caret ends right after the inserted bytes.
     virtual void ReplaceSelection(std::string_view bytes) = 0;
-    // Replaces the whole text at once.
-    virtual void SetText(std::string&& bytes) = 0;
+    // Replaces `length` bytes at each of `starts` (rising, apart) by `with`,
+    // as one edit.
+    virtual void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                               std::string_view with) = 0;
     // Records the state on show, so that one Undo takes back a Replace All.
     virtual void BeginUndoStep() = 0;
     // A message box with the note's text (`what` is the find text); for the

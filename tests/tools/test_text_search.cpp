@@ -121,7 +121,6 @@ class FakeEditor : public nbx::SearchTarget {
     std::vector<nbx::SearchNote> notes;
     std::size_t lastCount = 0;
     std::vector<bool> answers;  // to the wrap questions, in turn; Yes when none is left
-    int wholeTextSets = 0;
     int undoSteps = 0;
 
     std::unique_ptr<nbx::PiecedText> Text() override {
@@ -138,10 +137,12 @@ class FakeEditor : public nbx::SearchTarget {
         text.replace(selection.start, selection.length, bytes);
         selection = {selection.start + bytes.size(), 0};
     }
-    void SetText(std::string&& bytes) override {
-        text = std::move(bytes);
+    void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                       std::string_view with) override {
+        for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
+            text.replace(*at, length, with);
+        }
         selection = {};
-        ++wholeTextSets;
     }
     bool Tell(nbx::SearchNote note, std::string_view, std::size_t count) override {
         notes.push_back(note);
@@ -439,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SearchSessionTest, ReplaceAllIsOneUndoStepAndSaysHowMany) {
     for (const std::size_t occurrences :
-         {std::size_t{0}, std::size_t{3}, nbx::ReplaceAllResult::kRecordedStarts + 1}) {
+         {std::size_t{0}, std::size_t{3}, std::size_t{1000}}) {
         FakeEditor editor;
         editor.text = std::string(occurrences, 'a') + "x";
         editor.selection = {1, 0};
@@ -525,7 +526,7 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         ASSERT_EQ(pass.text, expected) << "round " << round;
         ASSERT_EQ(pass.end, end + expected.size() - text.size()) << "round " << round;
 
-        // The command applies it to the editor, in place or as a whole text.
+        // The command applies it to the editor.
         FakeEditor editor;
         editor.text = text;
         nbx::SearchDialogState replace = Dialog(what, with, options);
@@ -533,11 +534,10 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         nbx::SearchSession().Replace(editor, replace);
         const nbx::ReplaceAllResult whole =
             nbx::ReplaceAll(text, 0, text.size(), what, with, options);
-        manyHits += whole.count > nbx::ReplaceAllResult::kRecordedStarts;
+        manyHits += whole.count > 64;
         ASSERT_EQ(editor.text, whole.text) << "round " << round;
-        ASSERT_EQ(editor.wholeTextSets, whole.count > nbx::ReplaceAllResult::kRecordedStarts);
     }
-    EXPECT_GT(manyHits, 50);  // both ways of applying it were exercised
+    EXPECT_GT(manyHits, 50);  // rounds of many hits as well as few
 }
 
 // A text cut into pieces of the given sizes, read as the editor's chunks
@@ -604,8 +604,10 @@ TEST(FindTextTest, PiecesOfAnySizeFindWhatTheWholeTextFinds) {
         }
         ASSERT_EQ(nbx::FindLastText(cut, what, from, options), last) << "round " << round;
         const std::size_t end = from + random() % (text.size() + 1 - from);
-        const nbx::ReplaceAllResult pieced = nbx::ReplaceAll(cut, from, end, what, "x_", options);
-        ASSERT_EQ(pieced.text, ReplaceStepByStep(text, from, end, what, "x_", options))
+        const std::vector<std::size_t> pieced =
+            nbx::ReplacedPlaces(cut, from, end, what, "x_", options);
+        nbx::WholeText whole(text);
+        ASSERT_EQ(pieced, nbx::ReplacedPlaces(whole, from, end, what, "x_", options))
             << "round " << round;
     }
 }
@@ -620,7 +622,6 @@ TEST(ReplaceAllTest, CountsALargeReplacement) {
     EXPECT_EQ(result.text.size(), 300000u);
     EXPECT_EQ(result.text.substr(0, 6), "xbcxbc");
     EXPECT_EQ(result.lastEnd, 300000u);
-    EXPECT_TRUE(result.starts.empty());
 }
 
 // In a Unicode document the Russian letters compare without case as in a

@@ -802,26 +802,56 @@ void LiveText::ApplyChanges(const std::vector<TextChange>& changes) {
         const std::size_t runStart = start;
         std::string original(ViewOf(*chunks_[k].piece, scratch));
         std::size_t next = k + 1;
+        std::vector<std::size_t> oldStarts;  // of the further chunks, in `original`
+        std::vector<std::size_t> newStarts;  // where they begin in `bytes`
         std::string bytes;
         std::size_t copied = 0;  // in `original`
+        // Old chunk starts up to `to` that were copied lie as far into `bytes`.
+        const auto placeCopied = [&](std::size_t to) {
+            while (newStarts.size() < oldStarts.size() && oldStarts[newStarts.size()] <= to) {
+                const std::size_t old = oldStarts[newStarts.size()];
+                newStarts.push_back(bytes.size() + (old > copied ? old - copied : 0));
+            }
+        };
         while (beginsBefore(runStart + original.size(), next == chunks_.size())) {
             const TextChange& change = changes[c++];
             while (change.at + change.removed > runStart + original.size()) {
+                oldStarts.push_back(original.size());
                 original.append(ViewOf(*chunks_[next++].piece, scratch));
             }
+            placeCopied(change.at - runStart);
             bytes.append(original, copied, change.at - runStart - copied);
             bytes.append(change.added);
             copied = change.at + change.removed - runStart;
+            placeCopied(copied);  // the starts it removed: after what it inserted
         }
+        placeCopied(original.size());
         bytes.append(original, copied);
         start = runStart + original.size();
         k = next;
         if (bytes.empty()) {
             continue;
         }
-        const std::vector<std::size_t> cuts = bytes.size() > kMaxChunkBytes
-                                                  ? CutPositions(bytes, 0, bytes.size(), charset_)
-                                                  : std::vector<std::size_t>{0};
+        // As many chunks as before, where the old ones began, so that Undo
+        // finds them in pairs; cut anew only where one would grow too large.
+        std::vector<std::size_t> cuts{0};
+        for (std::size_t at : newStarts) {
+            while (at < bytes.size() &&
+                   ((bytes[at - 1] == '\r' && bytes[at] == '\n') ||
+                    (charset_ == TextCharset::kUtf8 && IsContinuation(bytes[at])))) {
+                ++at;
+            }
+            if (at > cuts.back() && at < bytes.size()) {
+                cuts.push_back(at);
+            }
+        }
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            const std::size_t cutEnd = i + 1 < cuts.size() ? cuts[i + 1] : bytes.size();
+            if (cutEnd - cuts[i] > kMaxChunkBytes) {
+                cuts = CutPositions(bytes, 0, bytes.size(), charset_);
+                break;
+            }
+        }
         for (std::size_t i = 0; i < cuts.size(); ++i) {
             const std::size_t cutEnd = i + 1 < cuts.size() ? cuts[i + 1] : bytes.size();
             auto store = std::make_shared<std::string>(

@@ -151,7 +151,7 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
         findNext.Add(Timed([&] { form.EFindNext99Click(); }));
     }
 
-    Figures replaceAll, upper, koi, undo;
+    Figures replaceAll, upper, koi, undoReplace, undoUpper, undoKoi;
     double memory = 0;
     bool textsBack = true;
     form.ReplaceDialog1->FindEdit->setText(QStringLiteral("Шарик"));
@@ -162,13 +162,13 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
             form.ReplaceDialog1->setReplaceAll(true);
             form.ReplaceDialog1Replace();
         }));
-        undo.Add(Timed([&] { form.EUndoExecute(); }));
+        undoReplace.Add(Timed([&] { form.EUndoExecute(); }));
         edit.SetSelStart(0);
         upper.Add(Timed([&] { form.EnUpperExecute(); }));
-        undo.Add(Timed([&] { form.EUndoExecute(); }));
+        undoUpper.Add(Timed([&] { form.EUndoExecute(); }));
         edit.SetSelStart(0);
         koi.Add(Timed([&] { form.EnKoi->trigger(); }));
-        undo.Add(Timed([&] { form.EUndoExecute(); }));
+        undoKoi.Add(Timed([&] { form.EUndoExecute(); }));
         if (round == 0) {
             memory = static_cast<double>(StatusKb("VmRSS:") - baseKb) * 1024.0 /
                      static_cast<double>(size);
@@ -184,9 +184,11 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     } rows[] = {
         {"F3 to the next match", findNext, 0.010},
         {"Replace All", replaceAll, 1.0 * per100},
+        {"its Undo", undoReplace, 0.5 * per100},
         {"upper case", upper, 1.0 * per100},
+        {"its Undo", undoUpper, 0.5 * per100},
         {"KOI-8 view", koi, 1.0 * per100},
-        {"Undo", undo, 0.5 * per100},
+        {"its Undo", undoKoi, 0.5 * per100},
     };
     bool met = foundAtEnd && textsBack && findAtEnd <= 0.15 * per100 && memory <= kMemoryGoal;
     std::printf("%.0f MiB: open %.2f s; find a word at the end %.3f s (goal %.3f)%s\n", mib, open,

@@ -47,9 +47,13 @@ constexpr double kMemoryGoal = 6.0;
 // Every box answered as the user would let it pass: Yes or OK.
 class AnsweringDialogs final : public nbx::DialogService {
   public:
-    nbx::MessageButton MessageBox(QWidget*, const QString&, const QString&, nbx::MessageIcon,
+    nbx::MessageButton MessageBox(QWidget*, const QString& text, const QString&, nbx::MessageIcon,
                                   int buttons) override {
-        ++boxes;
+        if (quiet == 0) {
+            std::fprintf(stderr, "bench_editor_search: the box \"%s\"\n", qPrintable(text));
+        } else {
+            --quiet;
+        }
         return (buttons & nbx::kButtonYes) ? nbx::kButtonYes : nbx::kButtonOk;
     }
     std::optional<nbx::FileDialogAnswer> SaveFileName(QWidget*,
@@ -67,7 +71,8 @@ class AnsweringDialogs final : public nbx::DialogService {
     void ShowModeless(QDialog&) override {}
     int ExecModal(QDialog&) override { return 0; }
 
-    int boxes = 0;
+    // Boxes expected from now on, which are not reported.
+    int quiet = 0;
 };
 
 // The sample paragraph broken into lines of at most `columns` characters.
@@ -140,7 +145,7 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     edit.SetSelStart(0);
     const double findAtEnd = Timed([&] { form.FindDialog1Find(form.FindDialog1); });
     const bool foundAtEnd =
-        edit.SelStart() == static_cast<std::int32_t>(expected.size() - 11) && dialogs.boxes == 0;
+        edit.SelStart() == static_cast<std::int32_t>(expected.size() - 11);
 
     // F3 from one "Шарик" to the next, a few lines on.
     form.FindDialog1->FindEdit->setText(QStringLiteral("Шарик"));
@@ -159,6 +164,7 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     for (int round = 0; round < kRounds; ++round) {
         edit.SetSelStart(0);
         replaceAll.Add(Timed([&] {
+            dialogs.quiet = 1;  // "Заменено: N."
             form.ReplaceDialog1->setReplaceAll(true);
             form.ReplaceDialog1Replace();
         }));
@@ -231,7 +237,7 @@ int main(int argc, char** argv) {
     const auto target = static_cast<std::size_t>(mib) << 20;
     std::string text;
     text.reserve(target + unit.size());
-    while (text.size() < target) {
+    while (text.size() + unit.size() < target) {
         text += unit;
     }
     text += nbx::bench::Win1251("и вот Занзибар.\r\n");

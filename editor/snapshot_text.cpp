@@ -267,7 +267,8 @@ std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
     std::size_t i = prefix;
     std::size_t j = prefix;
     while (i < oldEnd || j < textEnd) {
-        const std::string window = reader.Copy(i, std::min(oldEnd - i, 2 * kResyncReach + kResyncAgreeing));
+        const std::string window =
+            reader.Copy(i, std::min(oldEnd - i, 2 * kResyncReach + kResyncAgreeing));
         const auto agree = Resync(window, 0, oldEnd - i, text, j, textEnd);
         const auto [p, q] = agree.value_or(std::pair{oldEnd - i, textEnd});
         place(i, p, j, q - j);
@@ -593,20 +594,6 @@ std::size_t LiveText::ByteOfCharacter(std::size_t character) const {
     return size_;
 }
 
-std::size_t LiveText::CharacterOfByte(std::size_t byte) const {
-    std::size_t characters = 0;
-    std::string scratch;
-    for (const TextChunk& chunk : chunks_) {
-        if (byte < chunk.piece->size) {
-            const std::string_view text = ViewOf(*chunk.piece, scratch).substr(0, byte);
-            return characters + byte - CountDeficit(text, charset_);
-        }
-        byte -= chunk.piece->size;
-        characters += chunk.piece->size - chunk.breaks;
-    }
-    return characters;
-}
-
 std::size_t LiveText::ChunkCount() const {
     return chunks_.size();
 }
@@ -723,9 +710,9 @@ std::optional<std::vector<std::size_t>> LiveText::CharactersOfBytes(
     std::vector<std::size_t> characters;
     characters.reserve(bytes.size());
     std::size_t k = 0;
-    std::size_t start = 0;   // where chunk k begins
-    std::size_t before = 0;  // the characters before it
-    std::size_t at = 0;      // how far into it the bytes are counted
+    std::size_t start = 0;    // where chunk k begins
+    std::size_t before = 0;   // the characters before it
+    std::size_t at = 0;       // how far into it the bytes are counted
     std::size_t deficit = 0;  // the bytes up to there beyond one per character
     std::string scratch;
     std::string_view view;
@@ -901,9 +888,9 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
             if (!open) {
                 return true;
             }
-            TextChange change{at + open->start, open->end - open->start,
-                              std::string(into.substr(open->intoStart,
-                                                      open->intoEnd - open->intoStart))};
+            TextChange change{
+                at + open->start, open->end - open->start,
+                std::string(into.substr(open->intoStart, open->intoEnd - open->intoStart))};
             changed += change.removed + change.added.size();
             changes.push_back(std::move(change));
             open.reset();

@@ -84,7 +84,6 @@ class LiveText {
     std::size_t size() const { return size_; }
     std::size_t Characters() const;
     std::size_t ByteOfCharacter(std::size_t character) const;
-    std::size_t CharacterOfByte(std::size_t byte) const;
     // Replaces `removed` characters from character `at` by `added`, whose
     // line breaks are CR LF.
     void ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added);

@@ -61,8 +61,8 @@ void EditorSearchTarget::ReplaceSelection(std::string_view bytes) {
     editor_.SetSelText(bytes);
 }
 
-void EditorSearchTarget::ReplacePlaces(const std::vector<std::size_t>& starts,
-                                       std::size_t length, std::string_view with) {
+void EditorSearchTarget::ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                                       std::string_view with) {
     std::vector<TextChange> changes;
     changes.reserve(starts.size());
     for (const std::size_t at : starts) {

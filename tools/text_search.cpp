@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// Finds where the bytes of the find text occur in one text, in rising order.
-// The next place of each possible first byte is kept between calls, so that
-// a Replace All over the whole text scans it about once.
 // UTF-8 in small letters where a letter's small form has as many bytes:
 // ASCII and the Cyrillic letters of U+0400..U+042F and Ґ.
 std::string LowerCaseUtf8(std::string_view text) {
@@ -270,8 +267,8 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
     return FindText(whole, what, from, count, options);
 }
 
-std::optional<std::size_t> FindLastText(PiecedText& text, std::string_view what,
-                                        std::size_t before, SearchOptions options) {
+std::optional<std::size_t> FindLastText(PiecedText& text, std::string_view what, std::size_t before,
+                                        SearchOptions options) {
     before = std::min(before, text.size());
     if (what.empty()) {
         return std::nullopt;
@@ -329,7 +326,6 @@ std::optional<Selection> FindPreviousOccurrence(PiecedText& text, Selection sele
     }
     return Selection{*p, what.size()};
 }
-
 
 std::vector<std::size_t> ReplacedPlaces(PiecedText& text, std::size_t begin, std::size_t end,
                                         std::string_view what, std::string_view with,
@@ -449,8 +445,7 @@ std::optional<Selection> Search(SearchTarget& target, PiecedText& text, Selectio
 }
 
 // Whether the selection holds exactly one occurrence of the find text.
-bool SelectionIsOccurrence(PiecedText& text, Selection selection,
-                           const SearchDialogState& dialog) {
+bool SelectionIsOccurrence(PiecedText& text, Selection selection, const SearchDialogState& dialog) {
     return selection.length == dialog.findText.size() &&
            FindText(text, dialog.findText, selection.start, selection.length, dialog.options) ==
                selection.start;

@@ -69,8 +69,8 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view what
 
 // The last occurrence of `what` that starts before `before`; whole words are
 // judged as a forward search judges them.
-std::optional<std::size_t> FindLastText(PiecedText& text, std::string_view what,
-                                        std::size_t before, SearchOptions options);
+std::optional<std::size_t> FindLastText(PiecedText& text, std::string_view what, std::size_t before,
+                                        SearchOptions options);
 std::optional<std::size_t> FindLastText(std::string_view text, std::string_view what,
                                         std::size_t before, SearchOptions options);
 

@@ -144,8 +144,7 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     form.FindDialog1->FindEdit->setText(QStringLiteral("Занзибар"));
     edit.SetSelStart(0);
     const double findAtEnd = Timed([&] { form.FindDialog1Find(form.FindDialog1); });
-    const bool foundAtEnd =
-        edit.SelStart() == static_cast<std::int32_t>(expected.size() - 11);
+    const bool foundAtEnd = edit.SelStart() == static_cast<std::int32_t>(expected.size() - 11);
 
     // F3 from one "Шарик" to the next, a few lines on.
     form.FindDialog1->FindEdit->setText(QStringLiteral("Шарик"));
@@ -188,12 +187,9 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
         const Figures& figures;
         double goal;
     } rows[] = {
-        {"F3 to the next match", findNext, 0.010},
-        {"Replace All", replaceAll, 1.0 * per100},
-        {"its Undo", undoReplace, 0.5 * per100},
-        {"upper case", upper, 1.0 * per100},
-        {"its Undo", undoUpper, 0.5 * per100},
-        {"KOI-8 view", koi, 1.0 * per100},
+        {"F3 to the next match", findNext, 0.010}, {"Replace All", replaceAll, 1.0 * per100},
+        {"its Undo", undoReplace, 0.5 * per100},   {"upper case", upper, 1.0 * per100},
+        {"its Undo", undoUpper, 0.5 * per100},     {"KOI-8 view", koi, 1.0 * per100},
         {"its Undo", undoKoi, 0.5 * per100},
     };
     bool met = foundAtEnd && textsBack && findAtEnd <= 0.15 * per100 && memory <= kMemoryGoal;
@@ -209,7 +205,8 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     std::printf(
         "  memory after the three commands and their Undo %.2fx the document over the empty "
         "window (goal %.1f), peak %.2fx%s\n",
-        memory, kMemoryGoal, static_cast<double>(peakKb - baseKb) * 1024.0 / static_cast<double>(size),
+        memory, kMemoryGoal,
+        static_cast<double>(peakKb - baseKb) * 1024.0 / static_cast<double>(size),
         textsBack ? "" : "; THE TEXT DID NOT COME BACK");
     std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
     std::fflush(stdout);
@@ -253,7 +250,8 @@ int main(int argc, char** argv) {
         std::printf("no Xvfb: the offscreen platform\n");
     }
     std::fflush(stdout);
-    const int code = nbx::bench::InChild([&] { return Measure(file, text.size(), text, argc, argv); });
+    const int code =
+        nbx::bench::InChild([&] { return Measure(file, text.size(), text, argc, argv); });
     nbx::bench::RemoveTemp();
     return code;
 }

@@ -85,8 +85,7 @@ TEST(LiveTextTest, EditsAndSnapshotsKeepTheirTexts) {
         const std::string& added = number(3) == 0 ? insertions[number(6)] : insertions[number(4)];
         const std::size_t from = live.ByteOfCharacter(at);
         const std::size_t to = live.ByteOfCharacter(at + removed);
-        ASSERT_EQ(live.CharacterOfByte(from), at);
-        ASSERT_EQ(live.CharacterOfByte(to), at + removed);
+        ASSERT_EQ(live.CharactersOfBytes({from, to}), (std::vector<std::size_t>{at, at + removed}));
         live.ReplaceCharacters(at, removed, added);
         model.replace(from, to - from, added);
         if (number(3) == 0) {
@@ -132,7 +131,9 @@ TEST(LiveTextTest, FollowedChunkStartsStayOutOfNewLineBreaks) {
             if (text[byte - 1] == '\r' && text[byte] == '\n') {
                 continue;
             }
-            EXPECT_EQ(live.CharacterOfByte(byte), CharacterOf(text, byte)) << byte;
+            EXPECT_EQ(live.CharactersOfBytes({byte}),
+                      std::vector<std::size_t>{CharacterOf(text, byte)})
+                << byte;
             EXPECT_EQ(live.ByteOfCharacter(CharacterOf(text, byte)), byte) << byte;
         }
         live.ReplaceCharacters(CharacterOf(text, kStart + 4), 1, "b");

@@ -58,9 +58,7 @@ TEST(TextDeltaTest, ResyncFindsWhereTheTextsAgreeAgain) {
 void ExpectMakes(const TextDelta& delta, const std::string& base, const std::string& text,
                  const char* name) {
     const TextDelta::BaseReader reader = [&base](std::size_t at, std::size_t count,
-                                                 std::string& out) {
-        out.append(base, at, count);
-    };
+                                                 std::string& out) { out.append(base, at, count); };
     ASSERT_EQ(delta.size(), text.size()) << name;
     std::string whole;
     delta.AppendRange(0, text.size(), reader, whole);

@@ -439,8 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchSessionTest, ReplaceAllIsOneUndoStepAndSaysHowMany) {
-    for (const std::size_t occurrences :
-         {std::size_t{0}, std::size_t{3}, std::size_t{1000}}) {
+    for (const std::size_t occurrences : {std::size_t{0}, std::size_t{3}, std::size_t{1000}}) {
         FakeEditor editor;
         editor.text = std::string(occurrences, 'a') + "x";
         editor.selection = {1, 0};
@@ -571,7 +570,7 @@ class CutText final : public nbx::PiecedText {
 // gives what the whole text gives.
 TEST(FindTextTest, PiecesOfAnySizeFindWhatTheWholeTextFinds) {
     std::mt19937 random(31337);
-    const std::vector<std::string> parts = {"a",  "A",  "b",         " ",        "_",
+    const std::vector<std::string> parts = {"a",  "A",    "b",         " ",         "_",
                                             "ab", "\r\n", Cp1251("я"), Cp1251("Я"), "Ж"};
     const std::vector<std::string> finds = {"a", "ab", "aba", "a a", Cp1251("яЯ"), "b_", "Ж", "ЖЖ"};
     for (int round = 0; round < 2000; ++round) {

@@ -192,7 +192,8 @@ int main() {
     double command = -1;
     for (int i = 0; i < kRuns; ++i) {
         StringEditor editor(text);
-        nbx::SearchDialogState dialog{"a", "b", {}, true};
+        nbx::SearchDialogState dialog{
+            .findText = "a", .replaceText = "b", .options = {}, .replaceAll = true};
         const Clock::time_point start = Clock::now();
         nbx::SearchSession().Replace(editor, dialog);
         const double t = Seconds(start);

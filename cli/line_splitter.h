@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "platform/line_breaks.h"
 
 namespace nbx::cli {
 
@@ -17,47 +18,26 @@ class LineSplitter {
   public:
     template <class Sink>
     void Feed(std::string_view block, Sink& sink) {
-        const char* const begin = block.data();
-        const char* const end = begin + block.size();
-        const char* at = begin;
-        if (afterCr_ && at != end) {
+        std::size_t at = 0;
+        if (afterCr_ && !block.empty()) {
             afterCr_ = false;
-            if (*at == '\n') {
-                ++at;
-            }
+            at = block[0] == '\n' ? 1 : 0;
         }
-        // The next LF is kept between lines, so that a text broken by lone
-        // CRs is not scanned to its end for every line.
-        const char* lf = nullptr;
-        bool lfKnown = false;
-        while (at != end) {
-            if (!lfKnown || (lf != nullptr && lf < at)) {
-                lf = static_cast<const char*>(
-                    std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-                lfKnown = true;
-            }
-            const char* limit = lf != nullptr ? lf : end;
-            const char* cr = static_cast<const char*>(
-                std::memchr(at, '\r', static_cast<std::size_t>(limit - at)));
-            const char* stop = cr != nullptr ? cr : limit;
-            if (stop != at) {
-                sink.Part(std::string_view(at, static_cast<std::size_t>(stop - at)),
-                          position_ + static_cast<std::uint64_t>(at - begin));
+        LineBreakScan breaks(block);
+        while (at < block.size()) {
+            const LineBreak next = breaks.Next(at);
+            if (next.at != at) {
+                sink.Part(block.substr(at, next.at - at), position_ + at);
                 lineOpen_ = true;
             }
-            if (stop == end) {
+            if (next.length == 0) {
                 break;
             }
             sink.End();
             lineOpen_ = false;
-            at = stop + 1;
-            if (*stop == '\r') {
-                if (at == end) {
-                    afterCr_ = true;
-                } else if (*at == '\n') {
-                    ++at;
-                }
-            }
+            at = next.at + next.length;
+            // A CR that ends the block may be the first half of a CR LF.
+            afterCr_ = at == block.size() && next.length == 1 && block[next.at] == '\r';
         }
         position_ += block.size();
     }

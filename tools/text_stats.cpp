@@ -109,12 +109,28 @@ struct KindMasks {
     int wordEnds = 0;
 };
 
+// The set bits of `bits`. Without POPCNT std::popcount is a call into the
+// compiler's library, which costs the portable path more than the sums of
+// bit pairs, nibbles and bytes.
+template <bool kPortable>
+[[gnu::always_inline]] inline int BitCount(std::uint64_t bits) {
+    if constexpr (kPortable) {
+        bits -= bits >> 1 & 0x5555555555555555u;
+        bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int>(bits * 0x0101010101010101u >> 56);
+    } else {
+        return std::popcount(bits);
+    }
+}
+
+template <bool kPortable = false>
 [[gnu::always_inline]] inline KindMasks Counted(KindMasks masks) {
-    masks.separatorCount = std::popcount(masks.separators);
-    masks.blankCount = std::popcount(masks.blanks);
-    masks.breakCount = std::popcount(masks.breaks);
+    masks.separatorCount = BitCount<kPortable>(masks.separators);
+    masks.blankCount = BitCount<kPortable>(masks.blanks);
+    masks.breakCount = BitCount<kPortable>(masks.breaks);
     const std::uint64_t events = masks.separators | masks.breaks;
-    masks.wordEnds = std::popcount(events & ~(events << 1));
+    masks.wordEnds = BitCount<kPortable>(events & ~(events << 1));
     return masks;
 }
 
@@ -127,7 +143,30 @@ KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
         masks.blanks |= (kind >> 1 & 1) << j;
         masks.breaks |= (kind >> 2) << j;
     }
-    return Counted(masks);
+    return Counted<true>(masks);
+}
+
+// Bit j of the result is bit 0 of byte j of `bytes`: the multiplication
+// moves byte j's bit to bit 56 + j, and no two of them meet or carry.
+std::uint64_t LowBitOfEachByte(std::uint64_t bytes) {
+    return (bytes & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
+// The same for a whole step: eight kinds a word, each kind's bits of a word
+// gathered by one multiplication.
+KindMasks ClassifyPortable64(const unsigned char* bytes) {
+    KindMasks masks;
+    for (int word = 0; word < 8; ++word) {
+        std::uint64_t kinds = 0;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            kinds |= std::uint64_t{kByteKind[bytes[8 * word + j]]} << (8 * j);
+        }
+        masks.separators |= LowBitOfEachByte(kinds) << (8 * word);
+        masks.blanks |= LowBitOfEachByte(kinds >> 1) << (8 * word);
+        masks.breaks |= LowBitOfEachByte(kinds >> 2) << (8 * word);
+    }
+    return Counted<true>(masks);
 }
 
 #ifdef NBX_X86_VECTORS
@@ -248,7 +287,7 @@ KindMasks Classify(VectorPath path, const unsigned char* bytes) {
             return ClassifySsse3(bytes);
 #endif
         default:
-            return ClassifyPortable(bytes, 64);
+            return ClassifyPortable64(bytes);
     }
 }
 

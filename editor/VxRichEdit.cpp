@@ -67,6 +67,7 @@ TVxRichEdit::~TVxRichEdit() {
     // The widget and its documents outlive the history; their last signals
     // must not reach it.
     disconnect(Document(), nullptr, this, nullptr);
+    Layout()->OnEdited({});
 }
 
 QTextDocument* TVxRichEdit::Document() const {

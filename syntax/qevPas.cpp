@@ -471,6 +471,7 @@ enum ByteClass : std::uint8_t {
     kHexByte = 16,
     kNumberByte = 32,  // digits, "E" and "e"
     kEscapedByte = 64,  // "\\", "{", "}"
+    kBraceStop = 128,   // "}" and the line ends: where a "{" comment's line stops
 };
 
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
@@ -485,6 +486,7 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
         bits |= IsHexDigit(byte) ? kHexByte : 0;
         bits |= IsDigit(byte) || c == 'E' || c == 'e' ? kNumberByte : 0;
         bits |= c == '\\' || c == '{' || c == '}' ? kEscapedByte : 0;
+        bits |= c == '}' || IsLineEnd(byte) ? kBraceStop : 0;
         classes[byte] = bits;
     }
     return classes;
@@ -790,29 +792,30 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 }
                 break;
             case OpenToken::kBraceComment:
-                for (;;) {
-                    if (text[run] == '}') {
-                        ++run;
-                        range_ = range_ == PasRange::prBraceCommentInAsm ? PasRange::prAsm
-                                                                         : PasRange::prNormal;
-                        break;
-                    }
+                // The first byte is never a line end.
+                while (!Is(text[run], kBraceStop)) {
                     ++run;
-                    if (Is(text[run], kLineEndByte)) {
-                        break;
-                    }
+                }
+                if (text[run] == '}') {
+                    ++run;
+                    range_ = range_ == PasRange::prBraceCommentInAsm ? PasRange::prAsm
+                                                                     : PasRange::prNormal;
                 }
                 break;
             case OpenToken::kAnsiComment:
+                // The first byte is never a line end.
                 for (;;) {
-                    if (text[run] == '*' && text[run + 1] == ')') {
-                        run += 2;
-                        range_ = range_ == PasRange::prAnsiCommentInAsm ? PasRange::prAsm
-                                                                        : PasRange::prNormal;
+                    while (text[run] != '*' && !Is(text[run], kLineEndByte)) {
+                        ++run;
+                    }
+                    if (text[run] != '*') {
                         break;
                     }
                     ++run;
-                    if (Is(text[run], kLineEndByte)) {
+                    if (text[run] == ')') {
+                        ++run;
+                        range_ = range_ == PasRange::prAnsiCommentInAsm ? PasRange::prAsm
+                                                                        : PasRange::prNormal;
                         break;
                     }
                 }
@@ -864,7 +867,14 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             }
             if (kind == PasTokenKind::ptComment || kind == PasTokenKind::ptString ||
                 kind == PasTokenKind::ptSymbol) {
-                for (std::size_t i = start; i < end; ++i) {
+                // Most have nothing to escape.
+                std::size_t plain = start;
+                while (plain < end && !Is(text[plain], kEscapedByte)) {
+                    ++plain;
+                }
+                std::memcpy(to, text + start, plain - start);
+                to += plain - start;
+                for (std::size_t i = plain; i < end; ++i) {
                     const unsigned char c = text[i];
                     *to = '\\';
                     to += Is(c, kEscapedByte);

@@ -548,34 +548,6 @@ std::string ToAnsi(std::string_view utf8) {
     return bytes;
 }
 
-// The source as the editor holds it, every line break CR LF, up to its first
-// NUL, piece by piece through the highlighter.
-class HighlightWriter {
-  public:
-    HighlightWriter(TqevPasRTF& converter, Output& out) : converter_(converter), out_(out) {}
-
-    // False once the text has ended at a NUL.
-    bool Feed(std::string_view block, bool last) {
-        const std::size_t nul = block.find('\0');
-        const bool ended = nul != std::string_view::npos;
-        piece_.append(block.substr(0, nul));
-        const std::size_t size = piece_.size();
-        piece_ += '\0';
-        const std::size_t taken = converter_.WriteBody(piece_.data(), size, last || ended,
-                                                       out_.Buffer(),
-                                                       TqevPasRTF::LineBreaks::kEachCrLf);
-        piece_.erase(0, taken);
-        piece_.pop_back();
-        out_.Step();
-        return !ended;
-    }
-
-  private:
-    TqevPasRTF& converter_;
-    Output& out_;
-    std::string piece_;  // the bytes not yet written, then the new block
-};
-
 void Highlight(Arguments& args, const Streams& io) {
     std::string font;
     std::optional<std::string> profile;
@@ -605,12 +577,15 @@ void Highlight(Arguments& args, const Streams& io) {
         colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
         colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
     converter.WriteHead(io.out.Buffer());
-    HighlightWriter writer(converter, io.out);
+    // The source as the editor holds it, every line break CR LF.
+    PasRtfBlocks writer(converter, TqevPasRTF::LineBreaks::kEachCrLf);
     ReadBuffer block(io.blockSize);
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         const bool last = got < block.size();
-        if (!writer.Feed(std::string_view(block.data(), got), last) || last) {
+        const bool goesOn = writer.Write(std::string_view(block.data(), got), last, io.out.Buffer());
+        io.out.Step();
+        if (!goesOn || last) {
             break;
         }
     }

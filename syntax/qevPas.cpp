@@ -736,7 +736,8 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             }
         }
 
-        // The rest of a token that may be long.
+        // The rest of a token that may be long; the range within it.
+        const PasRange inside = range_;
         switch (rest) {
             case OpenToken::kNone:
                 break;
@@ -842,7 +843,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 }
                 end -= (end - quotes) % 2;
             }
-            range_ = rangeBefore;
+            range_ = inside;
             closes = false;
         }
 

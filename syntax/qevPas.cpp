@@ -590,6 +590,9 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             switch (kStarts[c]) {
                 case kEndOfText:
                     tokenKind_ = PasTokenKind::ptEnd;
+                    if (lineEndRanges_ != nullptr && last) {
+                        lineEndRanges_->push_back(static_cast<int>(range_));
+                    }
                     return done(run);
                 case kBlankRun:
                     kind = PasTokenKind::ptSpace;
@@ -859,6 +862,9 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         makeRoom(kTokenFrame + 8 + 2 * length);
         if (lineBreak) {
             put("\\par \\cf5 \r\n");
+            if (lineEndRanges_ != nullptr) {
+                lineEndRanges_->push_back(static_cast<int>(range_));
+            }
         } else {
             const Frame& frame = kFrames[static_cast<std::size_t>(
                 continued ? openStyle_ : style)];

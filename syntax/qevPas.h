@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/qevSyntax.h"
 
@@ -113,9 +114,16 @@ class TqevPasRTF : public TqevRTFSyntax {
     void WriteTail(std::string& out) const;
 
     // The scanner's state after the current token, for callers that walk the
-    // tokens themselves.
+    // tokens themselves: where the token starts and how long it is.
     PasTokenKind GetTokenKind() const { return tokenKind_; }
     PasRange GetRange() const { return range_; }
+    std::size_t GetTokenStart() const { return tokenStart_; }
+    std::size_t GetTokenLength() const { return run_ - tokenStart_; }
+    // The range the next SetLine starts in: the one a line before ended in.
+    void SetRange(PasRange range) { range_ = range; }
+    // While set, WriteBody appends the range at each paragraph mark it
+    // writes, and at the end of the text: the state each line ends in.
+    void RecordLineEndRanges(std::vector<int>* ranges) { lineEndRanges_ = ranges; }
 
   private:
     using ScanRoutine = void (TqevPasRTF::*)();
@@ -167,6 +175,7 @@ class TqevPasRTF : public TqevRTFSyntax {
     std::size_t tokenStart_ = 0;
     PasTokenKind tokenKind_ = PasTokenKind::ptEnd;
     PasRange rangeBeforeToken_ = PasRange::prNormal;
+    std::vector<int>* lineEndRanges_ = nullptr;
     // The loop that scans the rest of a token WriteBody has written in part,
     // with the token's kind and style.
     enum class OpenToken : std::uint8_t {

@@ -1,0 +1,204 @@
+#include "editor/line_reformatting.h"
+
+#include "editor/VxRichEdit.h"
+#include "editor/widget_text.h"
+
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace nbx::detail {
+
+namespace {
+
+// The state each line of a paragraph ends in; kUnknown for a line the
+// formatter has not seen, such as one an edit has just made.
+class LineStates : public QTextBlockUserData {
+  public:
+    std::vector<int> ends;
+};
+
+constexpr int kUnknown = -1;
+
+// Lines formatted at one go, before the event loop has its turn.
+constexpr int kLinesAtOnce = 2000;
+
+// The states of a paragraph's lines, one for each.
+std::vector<int>& EndsOf(QTextBlock block, const QString& text) {
+    auto* states = static_cast<LineStates*>(block.userData());
+    if (states == nullptr) {
+        states = new LineStates;
+        block.setUserData(states);
+    }
+    states->ends.resize(static_cast<std::size_t>(text.count(QChar::LineSeparator) + 1), kUnknown);
+    return states->ends;
+}
+
+// Characters of the widget a UTF-8 sequence starting with `lead` stands for.
+int WidgetLength(unsigned char lead, int& bytes) {
+    bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return bytes == 4 ? 2 : 1;
+}
+
+}  // namespace
+
+QTextCharFormat CharFormatOf(const RtfRun& run) {
+    QTextCharFormat format;
+    if (!run.defaultColour) {
+        format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour)));
+    }
+    format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(run.italic);
+    return format;
+}
+
+LineReformatter::LineReformatter(QTextDocument* document, TextCharset charset,
+                                 std::unique_ptr<LineFormatter> formatter,
+                                 const std::vector<int>& lineStates, bool& changingFormats)
+    : document_(document),
+      charset_(charset),
+      formatter_(std::move(formatter)),
+      changingFormats_(changingFormats) {
+    std::size_t line = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (int& end : EndsOf(block, block.text())) {
+            end = line < lineStates.size() ? lineStates[line] : kUnknown;
+            ++line;
+        }
+    }
+}
+
+void LineReformatter::Edited(int position, int added) {
+    Reformat(position, position + added);
+}
+
+void LineReformatter::Reformat(int changedFrom, int changedTo) {
+    const int last = document_->characterCount() - 1;
+    changedFrom = std::clamp(changedFrom, 0, last);
+    changedTo = std::clamp(changedTo, changedFrom, last);
+
+    QTextBlock block = document_->findBlock(changedFrom);
+    QString text = block.text();
+    std::vector<int>* ends = &EndsOf(block, text);
+    // The line that holds the first changed character, and the state the
+    // line before it ended in.
+    const qsizetype offset = std::min<qsizetype>(changedFrom - block.position(), text.size());
+    qsizetype lineStart = offset == 0 ? 0 : text.lastIndexOf(QChar::LineSeparator, offset - 1) + 1;
+    std::size_t line = static_cast<std::size_t>(QStringView(text).left(lineStart).count(
+        QChar::LineSeparator));
+    int before = formatter_->FirstState();
+    if (line > 0) {
+        before = (*ends)[line - 1];
+    } else if (const QTextBlock previous = block.previous(); previous.isValid()) {
+        before = EndsOf(previous, previous.text()).back();
+    }
+    if (before == kUnknown) {
+        before = formatter_->FirstState();
+    }
+    // The state the line was formatted from, while that is known.
+    int formattedFrom = before;
+    bool previousChanged = false;
+
+    const bool modified = document_->isModified();
+    changingFormats_ = true;
+    QTextCursor edit(document_);
+    edit.beginEditBlock();
+    for (int budget = kLinesAtOnce;; --budget) {
+        const int at = block.position() + static_cast<int>(lineStart);
+        qsizetype lineEnd = text.indexOf(QChar::LineSeparator, lineStart);
+        if (lineEnd < 0) {
+            lineEnd = text.size();
+        }
+        const bool changed = at <= changedTo && block.position() + lineEnd >= changedFrom;
+        if (!changed && !previousChanged && before == formattedFrom) {
+            break;  // from here on every line is as it was formatted
+        }
+        if (budget == 0) {
+            pending_.push_back({QTextCursor(document_), QTextCursor(document_)});
+            pending_.back().from.setPosition(at);
+            pending_.back().through.setPosition(std::max(at, changedTo));
+            if (!scheduled_) {
+                scheduled_ = true;
+                QTimer::singleShot(0, this, [this] { ReformatPending(); });
+            }
+            break;
+        }
+
+        const QStringView lineText = QStringView(text).mid(lineStart, lineEnd - lineStart);
+        bytes_.clear();
+        AppendBytes(lineText, bytes_, charset_);
+        const int after = formatter_->FormatLine(bytes_, before, runs_);
+        ApplyFormats(at, lineText);
+        formattedFrom = (*ends)[line];
+        (*ends)[line] = after;
+        before = after;
+        previousChanged = changed;
+
+        if (lineEnd < text.size()) {
+            lineStart = lineEnd + 1;
+            ++line;
+            continue;
+        }
+        block = block.next();
+        if (!block.isValid()) {
+            break;
+        }
+        text = block.text();
+        ends = &EndsOf(block, text);
+        lineStart = 0;
+        line = 0;
+    }
+    edit.endEditBlock();
+    changingFormats_ = false;
+    if (document_->isModified() != modified) {
+        document_->setModified(modified);
+    }
+}
+
+void LineReformatter::ReformatPending() {
+    scheduled_ = false;
+    if (pending_.empty()) {
+        return;
+    }
+    const Pending next = pending_.front();
+    pending_.erase(pending_.begin());
+    Reformat(next.from.position(), next.through.position());
+    if (!pending_.empty() && !scheduled_) {
+        scheduled_ = true;
+        QTimer::singleShot(0, this, [this] { ReformatPending(); });
+    }
+}
+
+void LineReformatter::ApplyFormats(int at, QStringView line) {
+    QTextCursor cursor(document_);
+    // Byte positions of the runs as the widget's: one character per byte in
+    // an 8-bit document, one per UTF-8 sequence (two beyond U+FFFF).
+    std::size_t byte = 0;
+    int widget = 0;
+    const auto widgetAt = [&](std::size_t target) {
+        while (byte < target && byte < bytes_.size()) {
+            int bytes = 1;
+            widget += charset_ == TextCharset::kUtf8
+                          ? WidgetLength(static_cast<unsigned char>(bytes_[byte]), bytes)
+                          : 1;
+            byte += static_cast<std::size_t>(bytes);
+        }
+        return std::min(widget, static_cast<int>(line.size()));
+    };
+    for (const RtfRun& run : runs_) {
+        cursor.setPosition(at + widgetAt(run.start));
+        cursor.setPosition(at + widgetAt(run.start + run.length), QTextCursor::KeepAnchor);
+        if (cursor.hasSelection()) {
+            cursor.setCharFormat(CharFormatOf(run));
+        }
+    }
+}
+
+}  // namespace nbx::detail
+
+void TVxRichEdit::FormatLinesAsEdited(std::unique_ptr<nbx::LineFormatter> formatter,
+                                      const std::vector<int>& lineStates) {
+    reformatter_ = std::make_unique<nbx::detail::LineReformatter>(
+        Document(), Charset(), std::move(formatter), lineStates, changingFormats_);
+}

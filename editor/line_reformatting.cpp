@@ -12,28 +12,10 @@ namespace nbx::detail {
 
 namespace {
 
-// The state each line of a paragraph ends in; kUnknown for a line the
-// formatter has not seen, such as one an edit has just made.
-class LineStates : public QTextBlockUserData {
-  public:
-    std::vector<int> ends;
-};
-
-constexpr int kUnknown = -1;
+constexpr std::int8_t kUnknown = -1;
 
 // Lines formatted at one go, before the event loop has its turn.
 constexpr int kLinesAtOnce = 2000;
-
-// The states of a paragraph's lines, one for each.
-std::vector<int>& EndsOf(QTextBlock block, const QString& text) {
-    auto* states = static_cast<LineStates*>(block.userData());
-    if (states == nullptr) {
-        states = new LineStates;
-        block.setUserData(states);
-    }
-    states->ends.resize(static_cast<std::size_t>(text.count(QChar::LineSeparator) + 1), kUnknown);
-    return states->ends;
-}
 
 // Characters of the widget a UTF-8 sequence starting with `lead` stands for.
 int WidgetLength(unsigned char lead, int& bytes) {
@@ -60,16 +42,40 @@ LineReformatter::LineReformatter(QTextDocument* document, TextCharset charset,
       charset_(charset),
       formatter_(std::move(formatter)),
       changingFormats_(changingFormats) {
+    lineEnds_.resize(static_cast<std::size_t>(document->blockCount()));
     std::size_t line = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (int& end : EndsOf(block, block.text())) {
-            end = line < lineStates.size() ? lineStates[line] : kUnknown;
+        for (std::int8_t& end : EndsOf(block, block.text())) {
+            end = line < lineStates.size() ? static_cast<std::int8_t>(lineStates[line]) : kUnknown;
             ++line;
         }
     }
 }
 
+std::vector<std::int8_t>& LineReformatter::EndsOf(const QTextBlock& block, const QString& text) {
+    std::vector<std::int8_t>& ends = lineEnds_[static_cast<std::size_t>(block.blockNumber())];
+    ends.resize(static_cast<std::size_t>(text.count(QChar::LineSeparator) + 1), kUnknown);
+    return ends;
+}
+
 void LineReformatter::Edited(int position, int added) {
+    // The paragraphs the edit made stand where those it took away stood;
+    // the first keeps the states of its lines before the edit.
+    const int last = document_->characterCount() - 1;
+    const auto first = static_cast<std::size_t>(document_->findBlock(position).blockNumber());
+    const auto lastNew = static_cast<std::size_t>(
+        document_->findBlock(std::clamp(position + added, 0, last)).blockNumber());
+    const auto blocks = static_cast<std::size_t>(document_->blockCount());
+    const std::size_t removedAfterFirst = lastNew + lineEnds_.size() - blocks - first;
+    if (first < lineEnds_.size() && lastNew >= first && lastNew + lineEnds_.size() >= blocks + first &&
+        first + 1 + removedAfterFirst <= lineEnds_.size()) {
+        const auto from = lineEnds_.begin() + static_cast<std::ptrdiff_t>(first + 1);
+        lineEnds_.erase(from, from + static_cast<std::ptrdiff_t>(removedAfterFirst));
+        lineEnds_.insert(lineEnds_.begin() + static_cast<std::ptrdiff_t>(first + 1), lastNew - first,
+                         {});
+    } else {
+        lineEnds_.assign(blocks, {});  // never seen: every state is unknown
+    }
     Reformat(position, position + added);
 }
 
@@ -80,7 +86,7 @@ void LineReformatter::Reformat(int changedFrom, int changedTo) {
 
     QTextBlock block = document_->findBlock(changedFrom);
     QString text = block.text();
-    std::vector<int>* ends = &EndsOf(block, text);
+    std::vector<std::int8_t>* ends = &EndsOf(block, text);
     // The line that holds the first changed character, and the state the
     // line before it ended in.
     const qsizetype offset = std::min<qsizetype>(changedFrom - block.position(), text.size());
@@ -131,7 +137,7 @@ void LineReformatter::Reformat(int changedFrom, int changedTo) {
         const int after = formatter_->FormatLine(bytes_, before, runs_);
         ApplyFormats(at, lineText);
         formattedFrom = (*ends)[line];
-        (*ends)[line] = after;
+        (*ends)[line] = static_cast<std::int8_t>(after);
         before = after;
         previousChanged = changed;
 

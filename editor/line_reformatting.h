@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class LineReformatter : public QObject {
     // left for the event loop.
     void Reformat(int changedFrom, int changedTo);
     void ReformatPending();
+    // The states of a paragraph's lines, one for each.
+    std::vector<std::int8_t>& EndsOf(const QTextBlock& block, const QString& text);
     // Sets the formats of one line of a paragraph, `at` its first character.
     void ApplyFormats(int at, QStringView line);
 
@@ -55,6 +58,10 @@ class LineReformatter : public QObject {
     TextCharset charset_;
     std::unique_ptr<LineFormatter> formatter_;
     bool& changingFormats_;
+    // By paragraph, the state each of its lines ends in; kUnknown for a line
+    // not formatted since an edit made it. (The layout has the paragraphs'
+    // own user data.)
+    std::vector<std::vector<std::int8_t>> lineEnds_;
     std::vector<Pending> pending_;
     bool scheduled_ = false;
     std::string bytes_;

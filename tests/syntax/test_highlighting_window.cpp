@@ -194,6 +194,23 @@ TEST_F(TypingTest, ACommentOpenedAboveManyLinesReachesTheLastOnceTheEventsRun) {
     EXPECT_TRUE(FormatAt(form, "4999;").font().italic());
 }
 
+// In a Unicode document a character may be several bytes or two of the
+// widget's: the formats still land on the characters typed.
+TEST_F(TypingTest, AUnicodeDocumentIsHighlightedAsTyped) {
+    TForm1 form({});
+    const std::string text = "{ Привет ✓ \U0001D11E } x\r\nbegin";
+    DocumentForm unicode;
+    unicode.encoding = FileEncoding::kUtf8;
+    form.redit->SetText(std::string(text), unicode);
+    form.pascal1->trigger();
+    Type(form, static_cast<std::int32_t>(text.find("\r\n")), QStringLiteral(" while {c}"));
+    EXPECT_TRUE(FormatAt(form, "while").font().bold());
+    EXPECT_TRUE(FormatAt(form, "{c}").font().italic());
+    EXPECT_FALSE(FormatAt(form, " x").font().italic());
+    EXPECT_TRUE(FormatAt(form, "Привет").font().italic());
+    EXPECT_EQ(form.redit->Text(), "{ Привет ✓ \U0001D11E } x while {c}\r\nbegin");
+}
+
 TEST_F(TypingTest, TextLoadedAnewIsPlainAndStaysSo) {
     TForm1 form({});
     Highlight(form, kSource);

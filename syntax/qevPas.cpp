@@ -496,7 +496,14 @@ bool Is(unsigned char c, ByteClass byteClass) {
     return (kByteClasses[c] & byteClass) != 0;
 }
 
-// The words of each hash, lower case, for the writing loop.
+// LetterValue of the ASCII letters, 0 for every other byte ("_" among them).
+constexpr std::array<std::uint8_t, 256> kLetterHashes = [] {
+    std::array<std::uint8_t, 256> hashes = LetterValue;
+    hashes['_'] = 0;
+    return hashes;
+}();
+
+// The words of each hash, for the writing loop.
 struct HashWords {
     std::uint8_t first = 0;
     std::uint8_t count = 0;
@@ -534,7 +541,132 @@ bool SameLetters(const unsigned char* letters, std::string_view word) {
 // written in parts, so that no token is ever held whole.
 constexpr std::size_t kLongestCarried = 16 << 10;
 
+// The loops over the rest of a token that may be long: each returns where
+// the token ends.
+std::size_t BlanksEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kBlankByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t IdentifierEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kIdentifierByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t DigitsEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kDigitByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t HexDigitsEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kHexByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t NumberEnd(const unsigned char* text, std::size_t run) {
+    for (;;) {
+        if (Is(text[run], kNumberByte)) {
+            ++run;
+        } else if (text[run] == '.' && text[run + 1] != '.') {
+            ++run;
+        } else {
+            return run;
+        }
+    }
+}
+
+std::size_t StringEnd(const unsigned char* text, std::size_t run) {
+    for (;;) {
+        const unsigned char c = text[run];
+        if (Is(c, kLineEndByte)) {
+            return run;
+        }
+        ++run;
+        if (c == '\'') {
+            if (text[run] != '\'') {
+                return run;
+            }
+            ++run;
+        }
+    }
+}
+
+std::size_t LineEnd(const unsigned char* text, std::size_t run) {
+    while (!Is(text[run], kLineEndByte)) {
+        ++run;
+    }
+    return run;
+}
+
+// A comment's first byte is never a line end; its close sets the range.
+std::size_t BraceCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+    while (!Is(text[run], kBraceStop)) {
+        ++run;
+    }
+    if (text[run] == '}') {
+        ++run;
+        range = range == PasRange::prBraceCommentInAsm ? PasRange::prAsm : PasRange::prNormal;
+    }
+    return run;
+}
+
+std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+    for (;;) {
+        while (text[run] != '*' && !Is(text[run], kLineEndByte)) {
+            ++run;
+        }
+        if (text[run] != '*') {
+            return run;
+        }
+        ++run;
+        if (text[run] == ')') {
+            range = range == PasRange::prAnsiCommentInAsm ? PasRange::prAsm : PasRange::prNormal;
+            return run + 1;
+        }
+    }
+}
+
+bool InComment(PasRange range) {
+    return range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm ||
+           range == PasRange::prBraceComment || range == PasRange::prBraceCommentInAsm;
+}
+
 }  // namespace
+
+std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
+                                PasRange& range) {
+    switch (rest) {
+        case OpenToken::kNone:
+            break;
+        case OpenToken::kBlanks:
+            return BlanksEnd(text, run);
+        case OpenToken::kIdentifier:
+            return IdentifierEnd(text, run);
+        case OpenToken::kDigits:
+            return DigitsEnd(text, run);
+        case OpenToken::kHexDigits:
+            return HexDigitsEnd(text, run);
+        case OpenToken::kNumber:
+            return NumberEnd(text, run);
+        case OpenToken::kString:
+            return StringEnd(text, run);
+        case OpenToken::kLineComment:
+            return LineEnd(text, run);
+        case OpenToken::kBraceComment:
+            return BraceCommentEnd(text, run, range);
+        case OpenToken::kAnsiComment:
+            return AnsiCommentEnd(text, run, range);
+    }
+    return run;
+}
 
 std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last,
                                   std::string& out, LineBreaks breaks) {
@@ -552,8 +684,15 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             room = out.data() + out.size();
         }
     };
+    // The range in a local of its own: the writes through `to` could be
+    // to any member, which would be read again after each of them.
+    PasRange range = range_;
+    OpenToken open = open_;
+    std::vector<int>* const lineEndRanges = lineEndRanges_;
     const auto done = [&](std::size_t taken) {
         out.resize(static_cast<std::size_t>(to - out.data()));
+        range_ = range;
+        open_ = open;
         return taken;
     };
     const auto put = [&](std::string_view bytes) {
@@ -564,39 +703,37 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
     std::size_t run = 0;
     for (;;) {
         const std::size_t start = run;
-        const PasRange rangeBefore = range_;
+        const PasRange rangeBefore = range;
         bool asmStart = false;
         bool lineBreak = false;
         PasTokenKind kind = PasTokenKind::ptSymbol;
         // The loop that scans the rest of a token; a token written in parts
         // goes on with it in the next piece.
         OpenToken rest = OpenToken::kNone;
-        const bool continued = open_ != OpenToken::kNone;
+        const bool continued = open != OpenToken::kNone;
         if (continued) {
-            rest = open_;
+            rest = open;
             kind = openKind_;
-        } else if (range_ == PasRange::prAnsiComment || range_ == PasRange::prAnsiCommentInAsm ||
-                   range_ == PasRange::prBraceComment ||
-                   range_ == PasRange::prBraceCommentInAsm) {
-            if (!Is(text[run], kLineEndByte)) {
-                kind = PasTokenKind::ptComment;
-                rest = range_ == PasRange::prAnsiComment || range_ == PasRange::prAnsiCommentInAsm
-                           ? OpenToken::kAnsiComment
-                           : OpenToken::kBraceComment;
-            }
+        } else if (InComment(range) && !Is(text[run], kLineEndByte)) {
+            kind = PasTokenKind::ptComment;
+            rest = range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm
+                       ? OpenToken::kAnsiComment
+                       : OpenToken::kBraceComment;
         }
-        if (rest == OpenToken::kNone && kind != PasTokenKind::ptComment) {
+        if (rest != OpenToken::kNone) {
+            run = RestEnd(rest, text, run, range);
+        } else {
             const unsigned char c = text[run];
             switch (kStarts[c]) {
                 case kEndOfText:
                     tokenKind_ = PasTokenKind::ptEnd;
-                    if (lineEndRanges_ != nullptr && last) {
-                        lineEndRanges_->push_back(static_cast<int>(range_));
+                    if (lineEndRanges != nullptr && last) {
+                        lineEndRanges->push_back(static_cast<int>(range));
                     }
                     return done(run);
                 case kBlankRun:
                     kind = PasTokenKind::ptSpace;
-                    ++run;
+                    run = BlanksEnd(text, run + 1);
                     rest = OpenToken::kBlanks;
                     break;
                 case kLineFeed:
@@ -612,27 +749,28 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     break;
                 case kCharCode:
                     kind = PasTokenKind::ptString;
-                    ++run;
+                    run = DigitsEnd(text, run + 1);
                     rest = OpenToken::kDigits;
                     break;
                 case kHexNumber:
                     kind = PasTokenKind::ptNumber;
-                    ++run;
+                    run = HexDigitsEnd(text, run + 1);
                     rest = OpenToken::kHexDigits;
                     break;
                 case kQuote:
                     kind = PasTokenKind::ptString;
-                    ++run;
+                    run = StringEnd(text, run + 1);
                     rest = OpenToken::kString;
                     break;
                 case kRoundOpen:
                     ++run;
                     if (text[run] == '*') {
                         ++run;
-                        range_ = range_ == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
+                        range = range == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
                                                            : PasRange::prAnsiComment;
                         kind = PasTokenKind::ptComment;
                         if (!Is(text[run], kLineEndByte)) {
+                            run = AnsiCommentEnd(text, run, range);
                             rest = OpenToken::kAnsiComment;
                         }
                     } else {
@@ -647,12 +785,13 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     ++run;
                     if (text[run] == '/') {
                         kind = PasTokenKind::ptComment;
+                        run = LineEnd(text, run);
                         rest = OpenToken::kLineComment;
                     }
                     break;
                 case kDigit:
                     kind = PasTokenKind::ptNumber;
-                    ++run;
+                    run = NumberEnd(text, run + 1);
                     rest = OpenToken::kNumber;
                     break;
                 case kColonOrGreater:
@@ -661,8 +800,8 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     break;
                 case kSemicolon:
                     ++run;
-                    if (range_ == PasRange::prProperty) {
-                        range_ = PasRange::prNormal;
+                    if (range == PasRange::prProperty) {
+                        range = PasRange::prNormal;
                     }
                     break;
                 case kLower:
@@ -678,8 +817,8 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     std::size_t hash = 0;
                     std::size_t letters = 0;
                     for (;;) {
-                        const std::uint8_t value = LetterValue[text[run + letters]];
-                        if (value == 0 || value > 26) {
+                        const std::uint8_t value = kLetterHashes[text[run + letters]];
+                        if (value == 0) {
                             break;
                         }
                         hash += value;
@@ -701,32 +840,33 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                                 case Rule::kAlways:
                                     break;
                                 case Rule::kInProperty:
-                                    if (range_ != PasRange::prProperty) {
+                                    if (range != PasRange::prProperty) {
                                         kind = PasTokenKind::ptIdentifier;
                                     }
                                     break;
                                 case Rule::kProperty:
-                                    range_ = PasRange::prProperty;
+                                    range = PasRange::prProperty;
                                     break;
                                 case Rule::kAsm:
-                                    range_ = PasRange::prAsm;
+                                    range = PasRange::prAsm;
                                     asmStart = true;
                                     break;
                                 case Rule::kEnd:
-                                    range_ = PasRange::prNormal;
+                                    range = PasRange::prNormal;
                                     break;
                             }
                             break;
                         }
                     }
-                    run += letters;
+                    run = IdentifierEnd(text, run + letters);
                     rest = OpenToken::kIdentifier;
                     break;
                 }
                 case kBraceOpen:
-                    range_ = range_ == PasRange::prAsm ? PasRange::prBraceCommentInAsm
+                    range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
                                                        : PasRange::prBraceComment;
                     kind = PasTokenKind::ptComment;
+                    run = BraceCommentEnd(text, run, range);
                     rest = OpenToken::kBraceComment;
                     break;
                 case kUnknown:
@@ -739,100 +879,13 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             }
         }
 
-        // The rest of a token that may be long; the range within it.
-        const PasRange inside = range_;
-        switch (rest) {
-            case OpenToken::kNone:
-                break;
-            case OpenToken::kBlanks:
-                while (Is(text[run], kBlankByte)) {
-                    ++run;
-                }
-                break;
-            case OpenToken::kIdentifier:
-                while (Is(text[run], kIdentifierByte)) {
-                    ++run;
-                }
-                break;
-            case OpenToken::kDigits:
-                while (Is(text[run], kDigitByte)) {
-                    ++run;
-                }
-                break;
-            case OpenToken::kHexDigits:
-                while (Is(text[run], kHexByte)) {
-                    ++run;
-                }
-                break;
-            case OpenToken::kNumber:
-                for (;;) {
-                    if (Is(text[run], kNumberByte)) {
-                        ++run;
-                    } else if (text[run] == '.' && text[run + 1] != '.') {
-                        ++run;
-                    } else {
-                        break;
-                    }
-                }
-                break;
-            case OpenToken::kString:
-                for (;;) {
-                    const unsigned char c = text[run];
-                    if (Is(c, kLineEndByte)) {
-                        break;
-                    }
-                    ++run;
-                    if (c == '\'') {
-                        if (text[run] != '\'') {
-                            break;
-                        }
-                        ++run;
-                    }
-                }
-                break;
-            case OpenToken::kLineComment:
-                while (!Is(text[run], kLineEndByte)) {
-                    ++run;
-                }
-                break;
-            case OpenToken::kBraceComment:
-                // The first byte is never a line end.
-                while (!Is(text[run], kBraceStop)) {
-                    ++run;
-                }
-                if (text[run] == '}') {
-                    ++run;
-                    range_ = range_ == PasRange::prBraceCommentInAsm ? PasRange::prAsm
-                                                                     : PasRange::prNormal;
-                }
-                break;
-            case OpenToken::kAnsiComment:
-                // The first byte is never a line end.
-                for (;;) {
-                    while (text[run] != '*' && !Is(text[run], kLineEndByte)) {
-                        ++run;
-                    }
-                    if (text[run] != '*') {
-                        break;
-                    }
-                    ++run;
-                    if (text[run] == ')') {
-                        ++run;
-                        range_ = range_ == PasRange::prAnsiCommentInAsm ? PasRange::prAsm
-                                                                        : PasRange::prNormal;
-                        break;
-                    }
-                }
-                break;
-        }
-
         // A token that reaches the end of a piece, or whose end was told by
         // the byte after the piece, may go on in the next one.
         std::size_t end = run;
         bool closes = true;
         if (!last && run + 1 >= size) {
             if (size - start <= kLongestCarried || rest == OpenToken::kNone) {
-                range_ = rangeBefore;
+                range = rangeBefore;
                 return done(start);
             }
             // Too long to carry: written up to a place where its loop can go
@@ -846,14 +899,22 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 }
                 end -= (end - quotes) % 2;
             }
-            range_ = inside;
+            // Within the token, the range of a comment it opened.
+            range = rangeBefore;
+            if (!InComment(range) && rest == OpenToken::kBraceComment) {
+                range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
+                                                 : PasRange::prBraceComment;
+            } else if (!InComment(range) && rest == OpenToken::kAnsiComment) {
+                range = range == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
+                                                 : PasRange::prAnsiComment;
+            }
             closes = false;
         }
 
         // Its style from the range after it: the asm that opens a block and
         // the end that closes it keep the keyword style.
         PasTokenKind effective = kind;
-        if (!asmStart && range_ == PasRange::prAsm && kind != PasTokenKind::ptComment &&
+        if (!asmStart && range == PasRange::prAsm && kind != PasTokenKind::ptComment &&
             kind != PasTokenKind::ptSpace) {
             effective = PasTokenKind::ptAsm;
         }
@@ -862,8 +923,8 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         makeRoom(kTokenFrame + 8 + 2 * length);
         if (lineBreak) {
             put("\\par \\cf5 \r\n");
-            if (lineEndRanges_ != nullptr) {
-                lineEndRanges_->push_back(static_cast<int>(range_));
+            if (lineEndRanges != nullptr) {
+                lineEndRanges->push_back(static_cast<int>(range));
             }
         } else {
             const Frame& frame = kFrames[static_cast<std::size_t>(
@@ -900,11 +961,11 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             if (!continued) {
                 openStyle_ = static_cast<std::uint8_t>(style);
             }
-            open_ = rest;
+            open = rest;
             openKind_ = kind;
             return done(end);
         }
-        open_ = OpenToken::kNone;
+        open = OpenToken::kNone;
     }
 }
 

@@ -699,6 +699,17 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         std::memcpy(to, bytes.data(), bytes.size());
         to += bytes.size();
     };
+    // Most tokens are a few bytes: copied as sixteen, where the piece has
+    // them, the copy takes no call.
+    constexpr std::size_t kShortCopy = 16;
+    const auto copy = [&](std::size_t from, std::size_t length) {
+        if (length <= kShortCopy && from + kShortCopy <= size) {
+            std::memcpy(to, text + from, kShortCopy);
+        } else {
+            std::memcpy(to, text + from, length);
+        }
+        to += length;
+    };
 
     std::size_t run = 0;
     for (;;) {
@@ -920,7 +931,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         }
         const int style = kStyles[static_cast<std::size_t>(effective)];
         const std::size_t length = end - start;
-        makeRoom(kTokenFrame + 8 + 2 * length);
+        makeRoom(kTokenFrame + 8 + kShortCopy + 2 * length);
         if (lineBreak) {
             put("\\par \\cf5 \r\n");
             if (lineEndRanges != nullptr) {
@@ -940,8 +951,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 while (plain < end && !Is(text[plain], kEscapedByte)) {
                     ++plain;
                 }
-                std::memcpy(to, text + start, plain - start);
-                to += plain - start;
+                copy(start, plain - start);
                 for (std::size_t i = plain; i < end; ++i) {
                     const unsigned char c = text[i];
                     *to = '\\';
@@ -949,8 +959,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     *to++ = static_cast<char>(c);
                 }
             } else {
-                std::memcpy(to, text + start, length);
-                to += length;
+                copy(start, length);
             }
             if (closes) {
                 std::memcpy(to, frame.after, 8);

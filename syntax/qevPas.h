@@ -191,11 +191,11 @@ class TqevPasRTF : public TqevRTFSyntax {
         kAnsiComment,
     };
     OpenToken open_ = OpenToken::kNone;
+    PasTokenKind openKind_ = PasTokenKind::ptEnd;
+    std::uint8_t openStyle_ = 0;
     // Where the rest of a token ends, scanned from `run`.
     static std::size_t RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
                                PasRange& range);
-    PasTokenKind openKind_ = PasTokenKind::ptEnd;
-    std::uint8_t openStyle_ = 0;
     // A token of style 0..9 at `to`, which has room for it; returns its end.
     static char* WriteToken(int style, std::string_view text, char* to);
 };

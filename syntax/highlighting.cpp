@@ -40,8 +40,15 @@ void TForm1::ApplyHighlighting() {
             std::vector<int> lineStates;
             converter.RecordLineEndRanges(&lineStates);
             converter.SaveToStream(rtf);
+            nbx::RtfDocument document = nbx::ReadRtf(rtf);
+            // The highlighter stops at a NUL; the text after it stays, plain.
+            if (const std::size_t highlighted = document.text.size();
+                highlighted < text.size()) {
+                document.text.append(text, highlighted);
+                document.runs.push_back({.start = highlighted, .length = text.size() - highlighted});
+            }
             redit->setUpdatesEnabled(false);
-            redit->SetFormattedText(nbx::ReadRtf(rtf));
+            redit->SetFormattedText(document);
             redit->FormatLinesAsEdited(
                 std::make_unique<nbx::PasLineFormatter>(plain, keyword, comment, literal),
                 lineStates);

@@ -48,8 +48,8 @@ int PasLineFormatter::FormatLine(std::string_view line, int stateBefore,
     const bool known = stateBefore >= static_cast<int>(PasRange::prAnsiComment) &&
                        stateBefore <= static_cast<int>(PasRange::prNormal);
     converter_.SetRange(known ? static_cast<PasRange>(stateBefore) : PasRange::prNormal);
-    // The line ends at a NUL as the whole text does; what follows keeps the
-    // format before it.
+    // The line ends at a NUL as the whole text does; what follows is plain,
+    // as the highlighting leaves it.
     line_.assign(line);
     converter_.SetLine(line_.c_str(), 0);
     for (; !converter_.AtEnd(); converter_.NextToken()) {
@@ -64,11 +64,7 @@ int PasLineFormatter::FormatLine(std::string_view line, int stateBefore,
     }
     if (const std::size_t end = runs.empty() ? 0 : runs.back().start + runs.back().length;
         end < line.size()) {
-        if (runs.empty()) {
-            runs.push_back(styles_[0]);
-            runs.back().start = 0;
-        }
-        runs.back().length += line.size() - end;
+        runs.push_back({.start = end, .length = line.size() - end});
     }
     return static_cast<int>(converter_.GetRange());
 }

@@ -219,5 +219,16 @@ TEST_F(TypingTest, TextLoadedAnewIsPlainAndStaysSo) {
     EXPECT_FALSE(FormatAt(form, "begin").font().bold());
 }
 
+// The highlighter stops at a NUL: the text after it is kept, plain.
+TEST_F(HighlightingTest, TextAfterANulIsKept) {
+    TForm1 form({});
+    const std::string text("begin\0 end; x", 14);
+    form.redit->SetText(text);
+    form.pascal1->trigger();
+    EXPECT_EQ(form.redit->Text(), text);
+    EXPECT_TRUE(FormatAt(form, "begin").font().bold());
+    EXPECT_FALSE(FormatAt(form, "end").font().bold());
+}
+
 }  // namespace
 }  // namespace nbx::test

@@ -32,7 +32,7 @@ void TForm1::ApplyHighlighting() {
             const std::int32_t keyword = SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword);
             const std::int32_t comment = SyntaxColours.Colour(nbx::SyntaxProfile::kComment);
             const std::int32_t literal = SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral);
-            nbx::TqevPasRTF converter(plain, keyword, comment, literal, {});
+            nbx::TqevPasRTF converter(plain, keyword, comment, literal, {}, RtfFontName);
             const std::string text = redit->Text();
             converter.SetText(text.c_str());
             std::string rtf;

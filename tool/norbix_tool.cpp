@@ -572,10 +572,9 @@ void Highlight(Arguments& args, const Streams& io) {
         ReadSyntaxProfile(Utf8Path(*profile), colours);
     }
     Input input(*file, io.in);
-    RtfFontName = font;
     TqevPasRTF converter(
         colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
-        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
+        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral), {}, font);
     converter.WriteHead(io.out.Buffer());
     // The source as the editor holds it, every line break CR LF.
     PasRtfBlocks writer(converter, TqevPasRTF::LineBreaks::kEachCrLf);

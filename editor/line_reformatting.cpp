@@ -67,12 +67,13 @@ void LineReformatter::Edited(int position, int added) {
         document_->findBlock(std::clamp(position + added, 0, last)).blockNumber());
     const auto blocks = static_cast<std::size_t>(document_->blockCount());
     const std::size_t removedAfterFirst = lastNew + lineEnds_.size() - blocks - first;
-    if (first < lineEnds_.size() && lastNew >= first && lastNew + lineEnds_.size() >= blocks + first &&
+    if (first < lineEnds_.size() && lastNew >= first &&
+        lastNew + lineEnds_.size() >= blocks + first &&
         first + 1 + removedAfterFirst <= lineEnds_.size()) {
         const auto from = lineEnds_.begin() + static_cast<std::ptrdiff_t>(first + 1);
         lineEnds_.erase(from, from + static_cast<std::ptrdiff_t>(removedAfterFirst));
-        lineEnds_.insert(lineEnds_.begin() + static_cast<std::ptrdiff_t>(first + 1), lastNew - first,
-                         {});
+        lineEnds_.insert(lineEnds_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                         lastNew - first, {});
     } else {
         lineEnds_.assign(blocks, {});  // never seen: every state is unknown
     }
@@ -91,8 +92,8 @@ void LineReformatter::Reformat(int changedFrom, int changedTo) {
     // line before it ended in.
     const qsizetype offset = std::min<qsizetype>(changedFrom - block.position(), text.size());
     qsizetype lineStart = offset == 0 ? 0 : text.lastIndexOf(QChar::LineSeparator, offset - 1) + 1;
-    std::size_t line = static_cast<std::size_t>(QStringView(text).left(lineStart).count(
-        QChar::LineSeparator));
+    std::size_t line =
+        static_cast<std::size_t>(QStringView(text).left(lineStart).count(QChar::LineSeparator));
     int before = formatter_->FirstState();
     if (line > 0) {
         before = (*ends)[line - 1];

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/line_formatter.h"
 #include "editor/document_form.h"
+#include "editor/line_formatter.h"
 #include "syntax/rtf_reader.h"
 
 class QTextDocument;

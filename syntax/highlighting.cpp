@@ -42,10 +42,10 @@ void TForm1::ApplyHighlighting() {
             converter.SaveToStream(rtf);
             nbx::RtfDocument document = nbx::ReadRtf(rtf);
             // The highlighter stops at a NUL; the text after it stays, plain.
-            if (const std::size_t highlighted = document.text.size();
-                highlighted < text.size()) {
+            if (const std::size_t highlighted = document.text.size(); highlighted < text.size()) {
                 document.text.append(text, highlighted);
-                document.runs.push_back({.start = highlighted, .length = text.size() - highlighted});
+                document.runs.push_back(
+                    {.start = highlighted, .length = text.size() - highlighted});
             }
             redit->setUpdatesEnabled(false);
             redit->SetFormattedText(document);

@@ -471,7 +471,7 @@ enum ByteClass : std::uint8_t {
     kIdentifierByte = 4,  // IdentifierChar
     kDigitByte = 8,
     kHexByte = 16,
-    kNumberByte = 32,  // digits, "E" and "e"
+    kNumberByte = 32,   // digits, "E" and "e"
     kEscapedByte = 64,  // "\\", "{", "}"
     kBraceStop = 128,   // "}" and the line ends: where a "{" comment's line stops
 };
@@ -670,8 +670,8 @@ std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::
     return run;
 }
 
-std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last,
-                                  std::string& out, LineBreaks breaks) {
+std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
+                                  LineBreaks breaks) {
     const auto* text = reinterpret_cast<const unsigned char*>(piece);
     // The tokens are written into room taken a large step at a time, so that
     // neither an append per part nor zeroing far more than is written costs.
@@ -780,7 +780,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     if (text[run] == '*') {
                         ++run;
                         range = range == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
-                                                           : PasRange::prAnsiComment;
+                                                         : PasRange::prAnsiComment;
                         kind = PasTokenKind::ptComment;
                         if (!Is(text[run], kLineEndByte)) {
                             run = AnsiCommentEnd(text, run, range);
@@ -837,9 +837,9 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                         hash += value;
                         ++letters;
                     }
-                    const bool keywordLength =
-                        letters <= kLongestKeyword && hash < kWordsByHash.size() &&
-                        !Is(text[run + letters], kIdentifierByte);
+                    const bool keywordLength = letters <= kLongestKeyword &&
+                                               hash < kWordsByHash.size() &&
+                                               !Is(text[run + letters], kIdentifierByte);
                     if (keywordLength) {
                         const HashWords words = kWordsByHash[hash];
                         for (std::size_t i = words.first; i < words.first + words.count; ++i) {
@@ -877,7 +877,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 }
                 case kBraceOpen:
                     range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
-                                                       : PasRange::prBraceComment;
+                                                     : PasRange::prBraceComment;
                     kind = PasTokenKind::ptComment;
                     run = BraceCommentEnd(text, run, range);
                     rest = OpenToken::kBraceComment;
@@ -940,8 +940,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                 lineEndRanges->push_back(static_cast<int>(range));
             }
         } else {
-            const Frame& frame = kFrames[static_cast<std::size_t>(
-                continued ? openStyle_ : style)];
+            const Frame& frame = kFrames[static_cast<std::size_t>(continued ? openStyle_ : style)];
             if (!continued) {
                 std::memcpy(to, frame.before, 8);
                 to += frame.beforeLength;
@@ -990,7 +989,8 @@ bool PasRtfBlocks::Write(std::string_view block, bool last, std::string& out) {
     piece_.append(block.substr(0, nul));
     const std::size_t size = piece_.size();
     piece_ += '\0';
-    const std::size_t taken = converter_.WriteBody(piece_.data(), size, last || ended, out, breaks_);
+    const std::size_t taken =
+        converter_.WriteBody(piece_.data(), size, last || ended, out, breaks_);
     piece_.erase(0, taken);
     piece_.pop_back();
     return !ended;

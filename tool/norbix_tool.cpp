@@ -582,7 +582,8 @@ void Highlight(Arguments& args, const Streams& io) {
     for (;;) {
         const std::size_t got = input.Read(block.data(), block.size());
         const bool last = got < block.size();
-        const bool goesOn = writer.Write(std::string_view(block.data(), got), last, io.out.Buffer());
+        const bool goesOn =
+            writer.Write(std::string_view(block.data(), got), last, io.out.Buffer());
         io.out.Step();
         if (!goesOn || last) {
             break;

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTest>
 
 #include <string>
 
@@ -154,7 +154,8 @@ TEST_F(TypingTest, AWordTypedIsHighlightedAndLosesItWhenItStopsBeingOne) {
     Type(form, end + 6, QStringLiteral("1"));
     EXPECT_FALSE(FormatAt(form, "while1").font().bold());
     EXPECT_EQ(FormatAt(form, "while1").foreground().color(), QColor(Qt::black));
-    EXPECT_EQ(form.redit->Text(), "unit A; { comment } while1\r\nbegin\r\n  s := 'text'; x := 42;\r\nend.");
+    EXPECT_EQ(form.redit->Text(),
+              "unit A; { comment } while1\r\nbegin\r\n  s := 'text'; x := 42;\r\nend.");
 }
 
 TEST_F(TypingTest, AnOpenedCommentColoursTheLinesAfterItAndClosingItGivesThemBack) {

@@ -177,8 +177,11 @@ long AddedPeakMiB(const std::string& opening, char filler, std::size_t size) {
 
 TEST(PasRtfBlocks, AnEndlessTokenTakesBoundedMemory) {
     const std::size_t size = std::size_t{64} << 20;
-    for (const auto& [opening, filler] : {std::pair<std::string, char>{"x", 'a'}, {"{", 'b'},
-                                          {"'", 'c'}, {"//", 'd'}, {"(*", ' '}}) {
+    for (const auto& [opening, filler] : {std::pair<std::string, char>{"x", 'a'},
+                                          {"{", 'b'},
+                                          {"'", 'c'},
+                                          {"//", 'd'},
+                                          {"(*", ' '}}) {
         const long added = AddedPeakMiB(opening, filler, size);
         ASSERT_GE(added, 0) << opening;
         EXPECT_LE(added, 4) << opening << ": " << added << " MiB more at the peak";

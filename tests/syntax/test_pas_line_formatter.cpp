@@ -51,8 +51,8 @@ TEST(PasLineFormatter, LinesFormattedOneByOneLookAsTheWholeText) {
     for (std::size_t start = 0; start <= source.size(); ++line) {
         std::size_t end = source.find("\r\n", start);
         end = end == std::string::npos ? source.size() : end;
-        state = formatter.FormatLine(std::string_view(source).substr(start, end - start), state,
-                                     runs);
+        state =
+            formatter.FormatLine(std::string_view(source).substr(start, end - start), state, runs);
         ASSERT_LT(line, lineStates.size());
         EXPECT_EQ(state, lineStates[line]) << "line " << line;
         PerByte(runs, start, lines);

@@ -17,6 +17,10 @@ constexpr std::int8_t kUnknown = -1;
 // Lines formatted at one go, before the event loop has its turn.
 constexpr int kLinesAtOnce = 2000;
 
+// Characters of a line beyond which only those near an edit are formatted,
+// this many on either side.
+constexpr int kLongLine = 1 << 12;
+
 // Characters of the widget a UTF-8 sequence starting with `lead` stands for.
 int WidgetLength(unsigned char lead, int& bytes) {
     bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -136,7 +140,11 @@ void LineReformatter::Reformat(int changedFrom, int changedTo) {
         bytes_.clear();
         AppendBytes(lineText, bytes_, charset_);
         const int after = formatter_->FormatLine(bytes_, before, runs_);
-        ApplyFormats(at, lineText);
+        // A long line has its formats set only around the change: the rest
+        // of it would cost far more than a key may.
+        const bool longLine = lineText.size() > kLongLine;
+        ApplyFormats(at, lineText, longLine ? changedFrom - kLongLine : at,
+                     longLine ? changedTo + kLongLine : at + static_cast<int>(lineText.size()));
         formattedFrom = (*ends)[line];
         (*ends)[line] = static_cast<std::int8_t>(after);
         before = after;
@@ -177,7 +185,7 @@ void LineReformatter::ReformatPending() {
     }
 }
 
-void LineReformatter::ApplyFormats(int at, QStringView line) {
+void LineReformatter::ApplyFormats(int at, QStringView line, int from, int to) {
     QTextCursor cursor(document_);
     // Byte positions of the runs as the widget's: one character per byte in
     // an 8-bit document, one per UTF-8 sequence (two beyond U+FFFF).
@@ -194,11 +202,17 @@ void LineReformatter::ApplyFormats(int at, QStringView line) {
         return std::min(widget, static_cast<int>(line.size()));
     };
     for (const RtfRun& run : runs_) {
-        cursor.setPosition(at + widgetAt(run.start));
-        cursor.setPosition(at + widgetAt(run.start + run.length), QTextCursor::KeepAnchor);
-        if (cursor.hasSelection()) {
-            cursor.setCharFormat(CharFormatOf(run));
+        const int start = std::max(at + widgetAt(run.start), from);
+        const int end = std::min(at + widgetAt(run.start + run.length), to);
+        if (start >= end) {
+            if (start >= to) {
+                break;
+            }
+            continue;
         }
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(CharFormatOf(run));
     }
 }
 

@@ -51,8 +51,9 @@ class LineReformatter : public QObject {
     void ReformatPending();
     // The states of a paragraph's lines, one for each.
     std::vector<std::int8_t>& EndsOf(const QTextBlock& block, const QString& text);
-    // Sets the formats of one line of a paragraph, `at` its first character.
-    void ApplyFormats(int at, QStringView line);
+    // Sets the formats of one line of a paragraph, `at` its first character,
+    // on the characters from `from` to `to`.
+    void ApplyFormats(int at, QStringView line, int from, int to);
 
     QTextDocument* document_;
     TextCharset charset_;

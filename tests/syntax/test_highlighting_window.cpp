@@ -212,6 +212,20 @@ TEST_F(TypingTest, AUnicodeDocumentIsHighlightedAsTyped) {
     EXPECT_EQ(form.redit->Text(), "{ Привет ✓ \U0001D11E } x while {c}\r\nbegin");
 }
 
+// On a line far longer than a screen only the formats near the change are
+// set again, but they are right: a word typed at its end is highlighted.
+TEST_F(TypingTest, AWordTypedAtTheEndOfAVeryLongLineIsHighlighted) {
+    std::string text;
+    while (text.size() < 100000) {
+        text += "x := 1; ";
+    }
+    TForm1 form({});
+    Highlight(form, text);
+    Type(form, static_cast<std::int32_t>(text.size()), QStringLiteral("while"));
+    EXPECT_TRUE(FormatAt(form, "while").font().bold());
+    EXPECT_EQ(form.redit->Text(), text + "while");
+}
+
 TEST_F(TypingTest, TextLoadedAnewIsPlainAndStaysSo) {
     TForm1 form({});
     Highlight(form, kSource);

@@ -2,6 +2,7 @@
 // reads back as that source (up to its first NUL, with CR LF line breaks, as
 // the editor hands it over); the token loop writes the same document; and
 // the source in blocks cut anywhere gives it too.
+#include "syntax/highlight_stream.h"
 #include "syntax/qevPas.h"
 #include "syntax/rtf_reader.h"
 #include "tools/text_search.h"
@@ -33,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Blocks of a size the first byte gives.
     const std::size_t step = size > 0 ? data[0] % 64 + 1 : 1;
     nbx::TqevPasRTF blocks(0x000000, 0x800000, 0x008000, 0x000080);
-    nbx::PasRtfBlocks writer(blocks, nbx::TqevPasRTF::LineBreaks::kAsTheyAre);
+    nbx::HighlightStream writer(blocks, nbx::TqevPasRTF::LineBreaks::kAsTheyAre);
     std::string inBlocks;
     blocks.WriteHead(inBlocks);
     for (std::size_t at = 0; at < source.size(); at += step) {
-        writer.Write(std::string_view(source).substr(at, step), false, inBlocks);
+        writer.Feed(std::string_view(source).substr(at, step), false, inBlocks);
     }
-    writer.Write({}, true, inBlocks);
+    writer.Feed({}, true, inBlocks);
     blocks.WriteTail(inBlocks);
     if (inBlocks != whole) {
         std::abort();

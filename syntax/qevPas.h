@@ -200,22 +200,4 @@ class TqevPasRTF : public TqevRTFSyntax {
     static char* WriteToken(int style, std::string_view text, char* to);
 };
 
-// A source that comes in blocks, written as it comes, in bounded memory: the
-// text ends at its first NUL, and the bytes a block ends in the middle of are
-// held until the next one.
-class PasRtfBlocks {
-  public:
-    PasRtfBlocks(TqevPasRTF& converter, TqevPasRTF::LineBreaks breaks)
-        : converter_(converter), breaks_(breaks) {}
-
-    // Appends to `out` what `block` completes, all that is left when `last`.
-    // False once the text has ended at a NUL: what follows is no part of it.
-    bool Write(std::string_view block, bool last, std::string& out);
-
-  private:
-    TqevPasRTF& converter_;
-    TqevPasRTF::LineBreaks breaks_;
-    std::string piece_;  // the bytes not yet written, then the new block
-};
-
 }  // namespace nbx

@@ -227,7 +227,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) KindMasks Classify
     const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
     const __m512i chunk = _mm512_loadu_si512(bytes);
     // The upper half has no kind: those bytes look up zero.
-    const __m512i kinds = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
+    const __m512i kinds =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
     KindMasks masks;
     masks.separators = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator));
     masks.blanks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
@@ -341,6 +342,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         if (!(bytes[i] == '\n' && afterCr)) {
             const std::int64_t lineLength = i - lineStart;
             ++counts_.lines;
+            ++counts_.lineBreaks;
             counts_.emptyLines += lineLength == 0;
             counts_.longestLine = std::max(counts_.longestLine, lineLength);
         }
@@ -350,8 +352,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
     // unless one of them may be the longest so far, which is rare.
     for (std::int64_t base = 0; base < size; base += 64) {
         const std::int64_t length = std::min<std::int64_t>(size - base, 64);
-        const KindMasks masks = length == 64 ? Classify(path, bytes + base)
-                                             : ClassifyPortable(bytes + base, length);
+        const KindMasks masks =
+            length == 64 ? Classify(path, bytes + base) : ClassifyPortable(bytes + base, length);
         separators += masks.separatorCount;
         blanks += masks.blankCount;
         breaks += masks.breakCount;
@@ -366,8 +368,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         // between two of its events.
         bool mayBeLongest = base + first - wordStart > longest;
         if (!mayBeLongest && longest < 62) {
-            const std::uint64_t inner = ~events & ((std::uint64_t{1} << last) - 1) &
-                                        ~((std::uint64_t{2} << first) - 1);
+            const std::uint64_t inner =
+                ~events & ((std::uint64_t{1} << last) - 1) & ~((std::uint64_t{2} << first) - 1);
             mayBeLongest = HasRun(inner, static_cast<int>(longest) + 1);
         }
         if (mayBeLongest) {
@@ -388,6 +390,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         }
     }
     counts_.words += words;
+    counts_.lineBreakBytes += breaks;
     counts_.characters += size - breaks;
     counts_.wordLengths += size - breaks - separators;
     counts_.nonBlank += size - breaks - blanks;
@@ -444,13 +447,13 @@ void TextCounter::CloseLine() {
 std::string AttributeText(const FileAttributes& attributes) {
     std::string text;
     const std::pair<bool, const char*> bits[] = {
-        {attributes.readOnly, "Read-only, "},
-        {attributes.hidden, "Hidden, "},
-        {attributes.system, "System, "},
-        {attributes.volumeId, "VolumeID, "},
-        {attributes.directory, "Directory, "},
-        {attributes.archive, "Archive, "},
-        {attributes.symbolicLink, "Symbolic link, "},
+        {attributes.readOnly, "Только чтение, "},
+        {attributes.hidden, "Скрытый, "},
+        {attributes.system, "Системный, "},
+        {attributes.volumeId, "Метка тома, "},
+        {attributes.directory, "Папка, "},
+        {attributes.archive, "Архивный, "},
+        {attributes.symbolicLink, "Символическая ссылка, "},
     };
     for (const auto& [set, name] : bits) {
         if (set) {
@@ -461,6 +464,12 @@ std::string AttributeText(const FileAttributes& attributes) {
         text.resize(text.size() - 2);
     }
     return text;
+}
+
+std::string_view BytesWord(std::uint64_t count) {
+    const std::uint64_t lastTwo = count % 100;
+    const std::uint64_t last = count % 10;
+    return last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "байта" : "байт";
 }
 
 std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
@@ -474,7 +483,7 @@ std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator)
     if (point != std::string::npos) {
         text.replace(point, 1, decimalSeparator);
     }
-    return text + " KB";
+    return text + " КБ (" + std::to_string(bytes) + " " + std::string(BytesWord(bytes)) + ")";
 }
 
 std::string FolderOf(std::string_view fileName, PathStyle style) {
@@ -489,24 +498,28 @@ std::string FolderOf(std::string_view fileName, PathStyle style) {
     return std::string(fileName.substr(0, keep ? last + 1 : last));
 }
 
-StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator,
-                                 int lineBreakSize) {
-    return StatisticsOf(CountText(lines), fileName, decimalSeparator, lineBreakSize);
+StatisticsRows ComputeStatistics(std::string_view text, std::string_view fileName,
+                                 std::string_view decimalSeparator,
+                                 std::optional<int> lineBreakSize) {
+    TextCounter counter;
+    counter.AddText(text, 0);
+    counter.FinishText();
+    return StatisticsOf(counter.Counts(), fileName, decimalSeparator, lineBreakSize);
 }
 
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator, int lineBreakSize) {
+                            std::string_view decimalSeparator, std::optional<int> lineBreakSize) {
     FileFacts facts;
-    std::string attributes = "None";
+    std::string attributes = "Нет";
     if (fileName != kUntitled) {
         facts = ReadFileFacts(Utf8Path(fileName));
         attributes = AttributeText(facts.attributes);
     }
 
     StatisticsRows rows;
-    rows[0] =
-        std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines + counts.characters);
+    const std::int64_t breakBytes =
+        lineBreakSize ? counts.lineBreaks * *lineBreakSize : counts.lineBreakBytes;
+    rows[0] = std::to_string(counts.characters + breakBytes);
     rows[1] = std::to_string(counts.characters);
     rows[2] = std::to_string(counts.nonBlank);
     rows[4] = std::to_string(counts.words);
@@ -519,7 +532,7 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     // A FIFO or a device has no size of its own: the text read from it counts.
     const std::uint64_t size =
         facts.regular ? facts.size
-                      : static_cast<std::uint64_t>(2 * counts.lines + counts.characters);
+                      : static_cast<std::uint64_t>(counts.characters + counts.lineBreakBytes);
     rows[13] = FileSizeText(size, decimalSeparator);
     rows[14] = std::move(attributes);
     rows[15] = fileName == kUntitled ? std::string() : FolderOf(fileName);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/highlight_stream.h"
 #include "syntax/qevPas.h"
 
 namespace nbx {
@@ -37,15 +38,15 @@ std::string Whole(const std::string& text) {
 std::string InBlocks(std::string_view text, const std::vector<std::size_t>& cuts,
                      LineBreaks breaks = LineBreaks::kAsTheyAre) {
     TqevPasRTF converter(0, 0x800000, 0x008000, 0x000080);
-    PasRtfBlocks blocks(converter, breaks);
+    HighlightStream blocks(converter, breaks);
     std::string out;
     converter.WriteHead(out);
     std::size_t from = 0;
     for (const std::size_t cut : cuts) {
-        blocks.Write(text.substr(from, cut - from), false, out);
+        blocks.Feed(text.substr(from, cut - from), false, out);
         from = cut;
     }
-    blocks.Write(text.substr(from), true, out);
+    blocks.Feed(text.substr(from), true, out);
     converter.WriteTail(out);
     return out;
 }
@@ -58,21 +59,21 @@ std::vector<std::size_t> EveryStep(std::size_t size, std::size_t step) {
     return cuts;
 }
 
-TEST(PasRtfBlocks, TwoBlocksCutAnywhereGiveTheWholeDocument) {
+TEST(HighlightStream, TwoBlocksCutAnywhereGiveTheWholeDocument) {
     const std::string whole = Whole(kSource);
     for (std::size_t cut = 0; cut <= kSource.size(); ++cut) {
         ASSERT_EQ(InBlocks(kSource, {cut}), whole) << "cut at " << cut;
     }
 }
 
-TEST(PasRtfBlocks, BlocksOfEverySizeGiveTheWholeDocument) {
+TEST(HighlightStream, BlocksOfEverySizeGiveTheWholeDocument) {
     const std::string whole = Whole(kSource);
     for (std::size_t step = 1; step <= kSource.size(); ++step) {
         ASSERT_EQ(InBlocks(kSource, EveryStep(kSource.size(), step)), whole) << "step " << step;
     }
 }
 
-TEST(PasRtfBlocks, EachLineBreakAsCrLfIsTheDocumentOfTheTextWithCrLf) {
+TEST(HighlightStream, EachLineBreakAsCrLfIsTheDocumentOfTheTextWithCrLf) {
     const std::string source = "a\rb\nc\r\n{d\re}\n\n'f\r\r";
     const std::string crlf = "a\r\nb\r\nc\r\n{d\r\ne}\r\n\r\n'f\r\n\r\n";
     const std::string whole = Whole(crlf);
@@ -82,13 +83,13 @@ TEST(PasRtfBlocks, EachLineBreakAsCrLfIsTheDocumentOfTheTextWithCrLf) {
     }
 }
 
-TEST(PasRtfBlocks, TheTextEndsAtItsFirstNul) {
+TEST(HighlightStream, TheTextEndsAtItsFirstNul) {
     const std::string text = std::string("begin {x", 8) + '\0' + "} end";
     TqevPasRTF converter(0, 0x800000, 0x008000, 0x000080);
-    PasRtfBlocks blocks(converter, LineBreaks::kAsTheyAre);
+    HighlightStream blocks(converter, LineBreaks::kAsTheyAre);
     std::string out;
     converter.WriteHead(out);
-    EXPECT_FALSE(blocks.Write(text, false, out));
+    EXPECT_FALSE(blocks.Feed(text, false, out));
     converter.WriteTail(out);
     EXPECT_EQ(out, Whole("begin {x"));
 }
@@ -124,7 +125,7 @@ std::vector<std::string> LongTokens() {
     };
 }
 
-TEST(PasRtfBlocks, LongTokensCutAnywhereGiveTheWholeDocument) {
+TEST(HighlightStream, LongTokensCutAnywhereGiveTheWholeDocument) {
     for (const std::string& text : LongTokens()) {
         const std::string whole = Whole(text);
         for (const std::size_t step : {997, 4096, 16383, 16384, 16385, 30000}) {
@@ -139,7 +140,7 @@ TEST(PasRtfBlocks, LongTokensCutAnywhereGiveTheWholeDocument) {
 
 // The token loop of the writer base and the writing loop of the scanner
 // are two readings of one text: they agree.
-TEST(PasRtfBlocks, TheTokenLoopWritesTheSameDocument) {
+TEST(HighlightStream, TheTokenLoopWritesTheSameDocument) {
     for (const std::string& text : {kSource, LongTokens()[5], LongTokens()[8]}) {
         TqevPasRTF converter(0, 0x800000, 0x008000, 0x000080);
         converter.SetText(text.c_str());
@@ -157,15 +158,15 @@ long AddedPeakMiB(const std::string& opening, char filler, std::size_t size) {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         TqevPasRTF converter(0, 0, 0, 0);
-        PasRtfBlocks blocks(converter, LineBreaks::kEachCrLf);
+        HighlightStream blocks(converter);
         const std::string block(1 << 17, filler);
         std::string out;
-        blocks.Write(opening, false, out);
+        blocks.Feed(opening, false, out);
         for (std::size_t done = 0; done < size; done += block.size()) {
             out.clear();  // written out, as the tool does
-            blocks.Write(block, false, out);
+            blocks.Feed(block, false, out);
         }
-        blocks.Write({}, true, out);
+        blocks.Feed({}, true, out);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) >> 10, 255)));
@@ -175,7 +176,7 @@ long AddedPeakMiB(const std::string& opening, char filler, std::size_t size) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PasRtfBlocks, AnEndlessTokenTakesBoundedMemory) {
+TEST(HighlightStream, AnEndlessTokenTakesBoundedMemory) {
     const std::size_t size = std::size_t{64} << 20;
     for (const auto& [opening, filler] : {std::pair<std::string, char>{"x", 'a'},
                                           {"{", 'b'},

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 // Splits at CR LF, a lone CR or a lone LF, also when a CR LF is split between
 // blocks. `sink.Part(bytes, position)` gets the bytes of a line (a line may
@@ -77,4 +77,4 @@ class LineSplitter {
     bool lineOpen_ = false;
 };
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

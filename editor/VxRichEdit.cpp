@@ -6,6 +6,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/edit_view.h"
 #include "editor/line_layout.h"
+#include "editor/line_reformatting.h"
 #include "editor/widget_text.h"
 #include "platform/log.h"
 #include "platform/tick_count.h"
@@ -86,7 +87,13 @@ void TVxRichEdit::Watch(QTextDocument* document) {
         }
     });
     Layout()->OnEdited([this](int position, int removed, int added) {
-        if ((removed == 0 && added == 0) || cuttingPieces_) {
+        if (removed == 0 && added == 0) {
+            return;
+        }
+        if (cuttingPieces_) {
+            if (reformatter_) {
+                reformatter_->Edited(position, added);
+            }
             return;
         }
         if (keyStep_ && !restoring_ && !changingFormats_) {
@@ -94,6 +101,9 @@ void TVxRichEdit::Watch(QTextDocument* document) {
         }
         if (!restoring_ && !changingFormats_) {
             FollowEdit(position, added);
+        }
+        if (reformatter_ && !changingFormats_) {
+            reformatter_->Edited(position, added);
         }
         TextEdited();
     });
@@ -259,6 +269,8 @@ std::string TVxRichEdit::KeptText() {
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)
+    // What formatted its lines goes with it: the new text is plain.
+    reformatter_.reset();
     const QPointer<QTextDocument> old = Document();
     auto* placeholder = new QTextDocument(view_);
     placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder, Charset()));
@@ -383,12 +395,7 @@ void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     QTextCursor cursor(Document());
     cursor.beginEditBlock();
     for (const nbx::RtfRun& run : formatted.runs) {
-        QTextCharFormat format;
-        if (!run.defaultColour) {
-            format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour)));
-        }
-        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(run.italic);
+        const QTextCharFormat format = nbx::detail::CharFormatOf(run);
         cursor.setPosition(Layout()->ToWidget(static_cast<std::int32_t>(run.start)));
         cursor.setPosition(Layout()->ToWidget(static_cast<std::int32_t>(run.start + run.length)),
                            QTextCursor::KeepAnchor);

@@ -86,6 +86,7 @@ void TVxRichEdit::Watch(QTextDocument* document) {
             emit Change();
         }
     });
+    Layout()->WatchFormatChanges(&changingFormats_);
     Layout()->OnEdited([this](int position, int removed, int added) {
         if (removed == 0 && added == 0) {
             return;
@@ -170,7 +171,7 @@ void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text,
                                    std::vector<int>* laterBreaks) {
     qsizetype lineLength = 0;
     std::vector<qsizetype> breaks;
-    const QString pieces = nbx::CutLongLines(text, breaks, lineLength);
+    const QString pieces = wholeLines_ ? text : nbx::CutLongLines(text, breaks, lineLength);
     std::vector<int> at;
     const int start = cursor.selectionStart();
     for (const qsizetype offset : breaks) {
@@ -194,7 +195,7 @@ void TVxRichEdit::InsertWidgetText(QTextCursor& cursor, const QString& text,
 
 void TVxRichEdit::CutLongParagraph() {
     const QTextBlock block = view_->textCursor().block();
-    if (block.length() <= 2 * nbx::kLongLine) {
+    if (wholeLines_ || block.length() <= 2 * nbx::kLongLine) {
         return;
     }
     qsizetype lineLength = 0;
@@ -301,8 +302,8 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
             ++end;  // and a UTF-8 character one character
         }
         std::vector<qsizetype> breaks;
-        const QString text = nbx::CutLongLines(
-            ToWidgetText(bytes.substr(start, end - start), Charset()), breaks, lineLength);
+        const QString widget = ToWidgetText(bytes.substr(start, end - start), Charset());
+        const QString text = wholeLines_ ? widget : nbx::CutLongLines(widget, breaks, lineLength);
         for (const qsizetype at : breaks) {
             pieceBreaks.push_back(cursor.position() + at);
         }
@@ -339,6 +340,7 @@ void TVxRichEdit::SetText(std::string_view bytes) {
 }
 
 void TVxRichEdit::SetText(std::string&& bytes) {
+    wholeLines_ = false;
     LoadText(std::move(bytes));
     saved_ = live_.Freeze();
     TextEdited();
@@ -355,6 +357,7 @@ void TVxRichEdit::ReplaceText(std::string_view bytes) {
 }
 
 void TVxRichEdit::ReplaceText(std::string&& bytes) {
+    wholeLines_ = false;
     LoadText(std::move(bytes));
     SetModified(true);
     TextEdited();
@@ -390,6 +393,8 @@ void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {
 }
 
 void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
+    // The formats of the syntax view follow its lines: they stay whole.
+    wholeLines_ = true;
     LoadText(formatted.text);
     changingFormats_ = true;
     QTextCursor cursor(Document());

@@ -278,6 +278,8 @@ class TVxRichEdit : public QWidget {
     bool changingFormats_ = false;
     // While a paragraph is cut into pieces, the text stays as it is.
     bool cuttingPieces_ = false;
+    // The syntax view keeps long lines whole, as its formats follow lines.
+    bool wholeLines_ = false;
     std::unique_ptr<nbx::detail::LineReformatter> reformatter_;
     // The state at the key-down of a key that would begin a step, but for
     // the text, which is taken when the key's edit arrives.

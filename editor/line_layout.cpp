@@ -192,11 +192,15 @@ void LineLayout::FollowEdit(int from, int removed, int added) {
     }
     // The edit's last paragraph ends where the last one it touched ended;
     // every paragraph break before is one the edit inserted.
+    // A change of formats keeps every paragraph.
     const bool lastContinues = map_.Continues(oldLast);
+    const bool formatsOnly = changingFormats_ != nullptr && *changingFormats_;
     std::vector<LineMap::Paragraph> paragraphs;
     for (; block.isValid(); block = block.next()) {
         const int breakAt = block.position() + block.length() - 1;
-        SetContinues(block, block == last
+        const auto kept = first + static_cast<std::int32_t>(paragraphs.size());
+        SetContinues(block, formatsOnly && kept <= oldLast ? map_.Continues(kept)
+                            : block == last
                                 ? lastContinues
                                 : std::ranges::find(pieceBreaks_, breakAt) != pieceBreaks_.end());
         paragraphs.push_back(

@@ -52,6 +52,10 @@ class LineLayout : public QPlainTextDocumentLayout {
     // widget positions are breaks between pieces; any other ends a line.
     void ExpectPieceBreaks(std::vector<int> positions) { pieceBreaks_ = std::move(positions); }
 
+    // While `*changingFormats` holds, edits change formats only, and every
+    // paragraph keeps whether the next continues it.
+    void WatchFormatChanges(const bool* changingFormats) { changingFormats_ = changingFormats; }
+
     // Called after each edit, once the map follows it: Qt tells the
     // document's watchers of an edit before its layout.
     void OnEdited(std::function<void(int from, int removed, int added)> edited) {
@@ -74,6 +78,7 @@ class LineLayout : public QPlainTextDocumentLayout {
     TextCharset charset_;
     std::vector<int> pieceBreaks_;
     std::function<void(int, int, int)> edited_;
+    const bool* changingFormats_ = nullptr;
     mutable LineMap map_;
     // The characters of the text when the map last agreed with it.
     mutable int characters_ = 0;

@@ -3,8 +3,8 @@
 // installed) runs on an X server of its own (Xvfb) with fresh settings
 // folders and opens a large file from its command line. Real key events go
 // in through XTest; the time of a key is from its press to the first damage
-// the X server reports on its screen after it (XDamage), that is the first
-// frame that draws the key.
+// of a text line or more that the X server reports on its screen after it
+// (XDamage), that is the first frame that draws the key.
 //
 // A round puts the caret at the top or the bottom of the text, a few lines
 // in, waits until four and a half seconds have passed since the editor's last
@@ -27,9 +27,10 @@
 // Goal: norbix's median of every kind at most 10 ms at every size.
 //
 // Usage: bench_editor_keys [--rounds N] [--peer-max MiB] [--no-peers]
-//                          [--screenshots DIR] [MiB ...]
+//                          [--screenshots DIR] [--csv FILE] [MiB ...]
 //        (default 9 rounds; 1 10 100 1024 MiB; DIR gets each editor's screen
-//        after the rounds)
+//        after the rounds; FILE gets a row "MiB,editor,key,median,low,high"
+//        for each kind of key)
 // Exit status: 0 goals met, 2 a goal missed, 1 the run itself failed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -66,9 +67,12 @@ using std::chrono::milliseconds;
 
 constexpr double kGoalMs = 10.0;
 constexpr auto kPause = milliseconds(4500);  // longer than the editor's step delay
-// Damage of at most this many pixels is a caret's blink or a tool button,
-// not the text: the keys, the load and the settling wait for the larger.
+// Damage of at most this many pixels is a caret's blink, which the load and
+// the settling let pass.
 constexpr long kCaretArea = 600;
+// A key is shown when a line of text at least is drawn; a tool button or a
+// status panel alone (a thousand pixels or two) is not the text yet.
+constexpr long kTextArea = 4000;
 
 // A window can go between listing it and asking for its attributes.
 int IgnoreXError(Display*, XErrorEvent*) {
@@ -198,7 +202,7 @@ class Session {
         const auto deadline = Clock::now() + timeout;
         while (!FindWindow()) {
             if (Exited() || Clock::now() > deadline) {
-                return Fail("no window");
+                return Fail("no window" + ShownWindows());
             }
             Pump(Clock::now() + milliseconds(100));
         }
@@ -328,6 +332,29 @@ class Session {
         return best > 0;
     }
 
+    // ": shows only \"name\"..." for what is on screen instead.
+    std::string ShownWindows() {
+        Window unused = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::string names;
+        if (XQueryTree(display_, root_, &unused, &unused, &children, &count) == 0) {
+            return names;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) &&
+                name != nullptr) {
+                names += std::string(names.empty() ? ": shows only" : ",") + " \"" + name + "\"";
+                XFree(name);
+            }
+        }
+        XFree(children);
+        return names;
+    }
+
     void Send(KeySym sym, bool press) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), press ? True : False,
                           CurrentTime);
@@ -360,7 +387,7 @@ class Session {
         Send(sym, true);
         Send(sym, false);
         XFlush(display_);
-        const std::optional<Clock::time_point> shown = NextDamage(deadline, kCaretArea);
+        const std::optional<Clock::time_point> shown = NextDamage(deadline, kTextArea);
         if (modifier != NoSymbol) {
             Send(modifier, false);
             XFlush(display_);
@@ -509,8 +536,9 @@ std::string Prose(std::size_t size, bool win1251) {
         paragraph.erase(paragraph.size() - 2, 1);  // LF only
     }
     std::string text;
-    text.reserve(size + paragraph.size());
-    while (text.size() < size) {
+    // Whole paragraphs up to the size: 1 GiB is the largest file the editor takes.
+    text.reserve(size);
+    while (text.size() + paragraph.size() <= size) {
         text += paragraph;
     }
     return text;
@@ -519,7 +547,7 @@ std::string Prose(std::size_t size, bool win1251) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_editor_keys [--rounds N] [--peer-max MiB] [--no-peers] "
-                 "[--screenshots DIR] [MiB ...]\n");
+                 "[--screenshots DIR] [--csv FILE] [MiB ...]\n");
     return 1;
 }
 
@@ -530,6 +558,7 @@ int main(int argc, char** argv) {
     long peerMax = 100;
     bool peers = true;
     std::string screenshots;
+    FILE* csv = nullptr;
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -539,6 +568,11 @@ int main(int argc, char** argv) {
             peerMax = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--screenshots" && i + 1 < argc) {
             screenshots = argv[++i];
+        } else if (arg == "--csv" && i + 1 < argc) {
+            csv = std::fopen(argv[++i], "a");
+            if (csv == nullptr) {
+                nbx::bench::Fail("opening the CSV file");
+            }
         } else if (arg == "--no-peers") {
             peers = false;
         } else if (std::strtol(arg.c_str(), nullptr, 10) > 0) {
@@ -594,11 +628,11 @@ int main(int argc, char** argv) {
             sessions.push_back(std::make_unique<Session>(kind, file, label));
             sessions.back()->Start(folder);
         };
-        add(norbix, false, "norbix, UTF-8 LF");
-        add(norbix, true, "norbix, Windows-1251 CR LF");
+        add(norbix, false, "norbix (UTF-8 LF)");
+        add(norbix, true, "norbix (Windows-1251 CR LF)");
         if (mib <= peerMax) {
             for (const EditorKind& peer : others) {
-                add(peer, false, std::string(peer.name) + ", UTF-8 LF");
+                add(peer, false, std::string(peer.name) + " (UTF-8 LF)");
             }
         }
         // They open at once; a minute a GiB and a minute besides.
@@ -620,7 +654,8 @@ int main(int argc, char** argv) {
             if (!screenshots.empty()) {
                 std::string name = std::to_string(mib) + "-MiB-" + session->Label() + ".png";
                 std::replace_if(
-                    name.begin(), name.end(), [](char c) { return c == ' ' || c == ','; }, '-');
+                    name.begin(), name.end(),
+                    [](char c) { return c == ' ' || c == '(' || c == ')'; }, '-');
                 session->Screenshot(screenshots + "/" + name);
             }
             if (session->Failure().empty()) {
@@ -652,6 +687,10 @@ int main(int argc, char** argv) {
                 std::printf("  %-28s %-22s median %6.2f ms  [%.2f-%.2f]  (%zu keys)%s\n",
                             kind == 0 ? session->Label().c_str() : "", kKindNames[kind], median,
                             *low, *high, ms.size(), verdict.c_str());
+                if (csv != nullptr) {
+                    std::fprintf(csv, "%ld,%s,%s,%.3f,%.3f,%.3f\n", mib, session->Label().c_str(),
+                                 kKindNames[kind], median, *low, *high);
+                }
             }
         }
         std::fflush(stdout);
@@ -661,5 +700,8 @@ int main(int argc, char** argv) {
         }
     }
     nbx::bench::RemoveTemp();
+    if (csv != nullptr) {
+        std::fclose(csv);
+    }
     return status;
 }

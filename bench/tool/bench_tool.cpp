@@ -6,7 +6,8 @@
 //
 // Usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...
 //                   (default 200; N 3 for ours, 1 for the slow peers;
-//                   --quick leaves out the peers that take minutes)
+//                   --quick leaves out the peers that take minutes; Pygments
+//                   runs on the 5 MiB of Pascal only)
 // Each figure is printed with the vector path norbix-tool takes (the best
 // this processor has, or the one NORBIX_VECTOR_PATH names) and the
 // processor's vector features.
@@ -510,7 +511,11 @@ int main(int argc, char** argv) {
                 {{{tool, "highlight", pas}, runs},
                  {peer("highlight", {"highlight", "--out-format=rtf", "--syntax=pas", pas}),
                   peerRuns},
-                 {peer("pygmentize", {"pygmentize", "-f", "rtf", "-l", "delphi", pas}), peerRuns}});
+                 // Pygments on 50 MiB takes minutes; its ratio is the same at 5.
+                 {pascalMiB <= 5
+                      ? peer("pygmentize", {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
+                      : std::vector<std::string>{},
+                  peerRuns}});
             const Run& ours = highlighting[0];
             const Run& highlight = highlighting[1];
             const Run& pygments = highlighting[2];

@@ -5,8 +5,7 @@
 
 #include "app/actions.h"
 #include "editor/VxStatusBar.h"
-#include "editor/document_form.h"
-#include "platform/file_identity.h"
+#include "editor/document.h"
 #include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
 
@@ -70,12 +69,10 @@ class TForm1 : public QMainWindow {
     void N7Click();
 
     TVxRichEdit* redit = nullptr;
-    // The path of the document's file, or kUntitled.
-    QString FileName;
+    // What the editor shows: its file, the file's form, the view encoding.
+    nbx::Document Document;
     // The code-page dialog's answer: one of the kChosen... values.
     std::uint8_t ChosenCodePage = 0;
-    // The detector's verdict on the file opened last (0 when it did not run).
-    int DetectedCodePage = 0;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +104,9 @@ class TForm1 : public QMainWindow {
     std::int32_t FilterIndex = 1;
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
+    // Lines scrolled per mouse-wheel notch, beyond the control's own
+    // scrolling: the low 8 bits of "WheelSpeed".
+    std::uint8_t WheelSpeed = 2;
     bool AutoDetectCP = true;
     // The HTML view runs the page's scripts.
     bool HtmlJavaScript = false;
@@ -153,9 +153,6 @@ class TForm1 : public QMainWindow {
     // the selection and inserting a file start there.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
-    // The document's file as it was read or last written; nothing while
-    // there was none.
-    std::optional<nbx::FileIdentity> DiskIdentity;
 
   private:
     static std::span<const Command> FileCommands();
@@ -459,6 +456,9 @@ class TForm1 : public QMainWindow {
     QAction* pascal1 = nullptr;
     QComboBox* cfonts = nullptr;
     QComboBox* csize = nullptr;
+    // The face name every highlighted document declares for its body, 8-bit
+    // Windows-1251: the font box's text.
+    std::string RtfFontName;
 
   private:
     static std::span<const Command> HighlightingCommands();

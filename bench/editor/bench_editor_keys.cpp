@@ -54,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/editor/x_display.h"
@@ -202,7 +203,7 @@ class Session {
         const auto deadline = Clock::now() + timeout;
         while (!FindWindow()) {
             if (Exited() || Clock::now() > deadline) {
-                return Fail("no window" + ShownWindows());
+                return Fail("no window" + ShownNames());
             }
             Pump(Clock::now() + milliseconds(100));
         }
@@ -308,50 +309,49 @@ class Session {
         return stat(file_.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     }
 
-    // The largest window on screen.
-    bool FindWindow() {
+    // The top-level windows on screen, but this program's own.
+    std::vector<std::pair<Window, XWindowAttributes>> ShownWindows() {
+        std::vector<std::pair<Window, XWindowAttributes>> shown;
         Window unused = 0;
         Window* children = nullptr;
         unsigned count = 0;
         if (XQueryTree(display_, root_, &unused, &unused, &children, &count) == 0) {
-            return false;
+            return shown;
         }
-        long best = 0;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (children[i] != owner_ && XGetWindowAttributes(display_, children[i], &attributes) &&
                 attributes.map_state == IsViewable && attributes.c_class == InputOutput) {
-                const long area = static_cast<long>(attributes.width) * attributes.height;
-                if (area > best && attributes.width >= 200 && attributes.height >= 150) {
-                    best = area;
-                    window_ = children[i];
-                }
+                shown.emplace_back(children[i], attributes);
             }
         }
         XFree(children);
+        return shown;
+    }
+
+    // The largest window on screen.
+    bool FindWindow() {
+        long best = 0;
+        for (const auto& [window, attributes] : ShownWindows()) {
+            const long area = static_cast<long>(attributes.width) * attributes.height;
+            if (area > best && attributes.width >= 200 && attributes.height >= 150) {
+                best = area;
+                window_ = window;
+            }
+        }
         return best > 0;
     }
 
     // ": shows only \"name\"..." for what is on screen instead.
-    std::string ShownWindows() {
-        Window unused = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
+    std::string ShownNames() {
         std::string names;
-        if (XQueryTree(display_, root_, &unused, &unused, &children, &count) == 0) {
-            return names;
-        }
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
+        for (const auto& shown : ShownWindows()) {
             char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) &&
-                name != nullptr) {
+            if (XFetchName(display_, shown.first, &name) && name != nullptr) {
                 names += std::string(names.empty() ? ": shows only" : ",") + " \"" + name + "\"";
                 XFree(name);
             }
         }
-        XFree(children);
         return names;
     }
 

@@ -134,7 +134,7 @@ class Session {
     const std::string& Label() const { return label_; }
     bool Ours() const { return kind_.ours; }
     const std::string& Failure() const { return failure_; }
-    std::vector<double>& Times(KeyKind kind) { return times_[kind]; }
+    const std::vector<double>& Times(KeyKind kind) const { return times_[kind]; }
 
     // Starts the X server and the editor; false (with Failure()) when either
     // does not come up.
@@ -222,7 +222,7 @@ class Session {
         if (!QuietFor(milliseconds(1000), deadline)) {
             return Fail("the window did not settle");
         }
-        started_ = file_.empty() ? 0 : FileSize();
+        started_ = FileSize();
         lastKey_ = Clock::now();
         return true;
     }
@@ -497,12 +497,6 @@ class Session {
     std::vector<double> times_[kKinds];
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
@@ -673,9 +667,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (int kind = 0; kind < kKinds; ++kind) {
-                std::vector<double>& ms = session->Times(static_cast<KeyKind>(kind));
-                const double median = Median(ms);
-                const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
+                const std::vector<double>& ms = session->Times(static_cast<KeyKind>(kind));
+                const auto [median, low, high] = nbx::bench::SpreadOf(ms);
                 std::string verdict;
                 if (session->Ours()) {
                     const bool met = median <= kGoalMs;
@@ -686,10 +679,10 @@ int main(int argc, char** argv) {
                 }
                 std::printf("  %-28s %-22s median %6.2f ms  [%.2f-%.2f]  (%zu keys)%s\n",
                             kind == 0 ? session->Label().c_str() : "", kKindNames[kind], median,
-                            *low, *high, ms.size(), verdict.c_str());
+                            low, high, ms.size(), verdict.c_str());
                 if (csv != nullptr) {
                     std::fprintf(csv, "%ld,%s,%s,%.3f,%.3f,%.3f\n", mib, session->Label().c_str(),
-                                 kKindNames[kind], median, *low, *high);
+                                 kKindNames[kind], median, low, high);
                 }
             }
         }

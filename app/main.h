@@ -242,7 +242,8 @@ class TForm1 : public QMainWindow {
     void N43Click();
     void N45Click();
     void ApplicationEvents1Hint(const QString& hint);
-    // The update handlers of all commands; run whenever the event loop goes idle.
+    // Enables every command as its needs and its update handler say; runs
+    // whenever the event loop goes idle.
     void UpdateActions();
     // The bars and their view actions' marks together, as the settings say.
     void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
@@ -299,7 +300,7 @@ class TForm1 : public QMainWindow {
     // Alt is down with no other key pressed since.
     bool AltAlone = false;
     static std::span<const Command> VocabularyCommands();
-    nbx::ActionUpdates<TForm1> ActionUpdates;
+    nbx::EnablingRules<TForm1> EnablingRules;
 
   public:
     // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp,
@@ -386,8 +387,10 @@ class TForm1 : public QMainWindow {
     void WMUser100(intptr_t wParam, intptr_t lParam);
     void WMUser102(intptr_t wParam);
     void SetGauge(double percent);
-    void EnableTextCommands(bool enable);
-    void EnableEditorCommands(bool enable);
+    // A conversion began or ended: the text is read-only while one runs, and
+    // the commands that change it wait.
+    void ConversionStarted();
+    void ConversionEnded();
     // The page out of the editor's place, and the editor's commands back.
     void HidePage();
     void Transliterate(std::string (*transliterate)(std::string_view));

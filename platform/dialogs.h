@@ -47,14 +47,14 @@ struct FileDialogChoice {
 struct FileDialogRequest {
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // 1-based, as stored in the settings
-    std::vector<FileDialogChoice> choices;
+    std::vector<FileDialogChoice> choices = {};
 };
 
 struct FileDialogAnswer {
     QString path;
     int filterIndex = 1;
     // The item chosen in each of the request's choices.
-    std::vector<int> choices;
+    std::vector<int> choices = {};
 };
 
 class DialogService {

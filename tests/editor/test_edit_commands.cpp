@@ -303,7 +303,8 @@ TEST_F(EditCommandsTest, TheEditorsMenuFromTheKeyboard) {
           std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
         if (key == Qt::Key_Menu) {
             // The platform turns the menu key into a keyboard context-menu request.
-            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                      View()->mapToGlobal(QPoint(1, 1)));
             QApplication::sendEvent(View(), &request);
         } else {
             QTest::keyClick(View(), key, modifiers);

@@ -112,4 +112,8 @@ inline const QString kErrorCaption = QStringLiteral("Ошибка");
 // cannot be read or written): the failure's own text, error icon, OK.
 void ShowError(QWidget* owner, const QString& text);
 
+// Places a window of the program in the middle of its owner, as it shows;
+// one without an owner stays where the desktop put it.
+void CentreOnOwner(QWidget& window, const QWidget* owner);
+
 }  // namespace nbx

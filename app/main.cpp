@@ -15,6 +15,7 @@
 #include "settings/VxPosSave.h"
 #include "syntax/qevSyntax.h"
 #include "syntax/syntax_mask.h"
+#include "tools/text_search.h"
 
 #include <QApplication>
 #include <QCloseEvent>

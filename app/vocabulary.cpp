@@ -7,6 +7,7 @@
 #include "app/actions.h"
 #include "app/menu_letters.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/dialogs.h"
 #include "platform/program_data.h"
 #include "settings/settings_access.h"

@@ -5,6 +5,7 @@
 #include "codepage/shown_characters.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "editor/status_line.h"
 #include "platform/key_states.h"
 

@@ -66,6 +66,7 @@ std::span<const TForm1::Command> TForm1::SearchCommands() {
 }
 
 void TForm1::CreateSearchDialogs() {
+    SearchSession = std::make_unique<nbx::SearchSession>();
     FindDialog1 = new nbx::FindReplaceDialog(nbx::FindReplaceDialog::Kind::Find, this);
     ReplaceDialog1 = new nbx::FindReplaceDialog(nbx::FindReplaceDialog::Kind::Replace, this);
     connect(FindDialog1, &nbx::FindReplaceDialog::find, this,
@@ -110,24 +111,24 @@ void TForm1::EReplace88Click() {
 
 void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
     nbx::EditorSearchTarget target(*redit);
-    SearchSession.Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    SearchSession->Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
+    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(dialog);
 }
 
 void TForm1::ReplaceDialog1Replace() {
     nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState state = StateOf(*ReplaceDialog1, redit->Charset());
-    SearchSession.Replace(target, state);
+    SearchSession->Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(ReplaceDialog1);
 }
 
 void TForm1::EFindNext99Click() {
     nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1, redit->Charset());
-    SearchSession.FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
+    SearchSession->FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
     ReplaceDialog1->setReplaceAll(replaceState.replaceAll);
     KeepMatchInSight(FindDialog1);
     KeepMatchInSight(ReplaceDialog1);

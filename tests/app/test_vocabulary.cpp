@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"

@@ -2,6 +2,7 @@
 // the editor's menu and wheel scrolling.
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "editor/wheel_speed.h"
 #include "tests/support/window_test.h"
 

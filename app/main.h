@@ -1,6 +1,7 @@
 // The main window. One class, declared here by subsystem: each block names
-// the file that defines its members, and keeps private what no other
-// subsystem reads.
+// the file that defines its members, and keeps private what only the
+// window's own members use; public is what its dialogs, the program's entry
+// and the tests read.
 #pragma once
 
 #include "app/actions.h"
@@ -97,6 +98,7 @@ class TForm1 : public QMainWindow {
     void StoreFilterIndex(std::int32_t index);
     void N28Click();
 
+    // Copies of the settings, filled by LoadParams.
     std::int32_t FilterIndex = 1;
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
@@ -119,7 +121,6 @@ class TForm1 : public QMainWindow {
     void LoadPanels();
     void SavePanels();
     TVxPosSave* VxPosSave1 = nullptr;
-    // Copies of the settings, filled by LoadParams.
     QString SyntaxFile;
     bool AutoSyntax = false;
     // The highlighting colours of the syntax profile loaded last.

@@ -28,24 +28,25 @@ QString Removed(const QString& file) {
 }  // namespace
 
 bool TForm1::DiskChanged() const {
-    return FileName != QLatin1String(nbx::kUntitled) &&
-           nbx::IdentifyFile(nbx::ToPath(FileName)) != DiskIdentity;
+    return Document.fileName != QLatin1String(nbx::kUntitled) &&
+           nbx::IdentifyFile(nbx::ToPath(Document.fileName)) != Document.disk;
 }
 
 bool TForm1::ConfirmDiskChange() {
     if (!DiskChanged()) {
         return true;
     }
-    if (!nbx::IdentifyFile(nbx::ToPath(FileName))) {
+    if (!nbx::IdentifyFile(nbx::ToPath(Document.fileName))) {
         return nbx::Dialogs().MessageBox(
                    this,
-                   Removed(FileName) + QStringLiteral("\n\nЗаписать текст в этот файл заново?"),
+                   Removed(Document.fileName) +
+                       QStringLiteral("\n\nЗаписать текст в этот файл заново?"),
                    kChangedCaption, nbx::MessageIcon::Question,
                    nbx::kButtonYes | nbx::kButtonCancel) == nbx::kButtonYes;
     }
     switch (nbx::Dialogs().MessageBox(
         this,
-        Changed(FileName) +
+        Changed(Document.fileName) +
             QStringLiteral("\n\nЗаписать ваш текст поверх него?\n\nДа — записать поверх, Нет — "
                            "перечитать файл с диска (ваши изменения пропадут), Отмена — не "
                            "сохранять."),
@@ -54,7 +55,7 @@ bool TForm1::ConfirmDiskChange() {
         case nbx::kButtonYes:
             return true;
         case nbx::kButtonNo:
-            OpenFile(FileName);
+            OpenFile(Document.fileName);
             return false;
         default:
             return false;
@@ -73,7 +74,7 @@ void TForm1::CheckDiskOnActivation() {
     if (!DiskChanged() || QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0) {
         return;
     }
-    const std::optional<nbx::FileIdentity> now = nbx::IdentifyFile(nbx::ToPath(FileName));
+    const std::optional<nbx::FileIdentity> now = nbx::IdentifyFile(nbx::ToPath(Document.fileName));
     if (DiskChangeSeen && *DiskChangeSeen == now) {
         return;  // asked about this state already
     }
@@ -81,7 +82,7 @@ void TForm1::CheckDiskOnActivation() {
     if (!now) {
         nbx::Dialogs().MessageBox(
             this,
-            Removed(FileName) +
+            Removed(Document.fileName) +
                 QStringLiteral("\n\nТекст остаётся в окне; сохранение запишет файл заново."),
             kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
         return;
@@ -90,16 +91,16 @@ void TForm1::CheckDiskOnActivation() {
         // Told only: a key typed on into the box must not throw the text away.
         nbx::Dialogs().MessageBox(
             this,
-            Changed(FileName) +
+            Changed(Document.fileName) +
                 QStringLiteral("\n\nВаш несохранённый текст остаётся в окне; перед сохранением "
                                "программа спросит, записать ли его поверх."),
             kChangedCaption, nbx::MessageIcon::Warning, nbx::kButtonOk);
         return;
     }
-    if (nbx::Dialogs().MessageBox(this,
-                                  Changed(FileName) + QStringLiteral("\n\nПеречитать его с диска?"),
-                                  kChangedCaption, nbx::MessageIcon::Question,
-                                  nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes) {
-        OpenFile(FileName);
+    if (nbx::Dialogs().MessageBox(
+            this, Changed(Document.fileName) + QStringLiteral("\n\nПеречитать его с диска?"),
+            kChangedCaption, nbx::MessageIcon::Question,
+            nbx::kButtonYes | nbx::kButtonNo) == nbx::kButtonYes) {
+        OpenFile(Document.fileName);
     }
 }

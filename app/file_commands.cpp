@@ -231,14 +231,14 @@ void TForm1::FNewExecute() {
     if (!CheckModified()) {
         return;
     }
-    if (nbx::ViewEncoding == nbx::kViewHtml) {
+    if (Document.viewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);  // the empty document is shown in the editor
     }
     NewDocument();
     LoadFontParams();
     redit->SetModified(false);
-    FileName = QLatin1String(nbx::kUntitled);
-    DiskIdentity.reset();
+    Document.fileName = QLatin1String(nbx::kUntitled);
+    Document.disk.reset();
     UpdateCaption();
     UpdateStatusLine();
     redit->ClearHistory();
@@ -253,23 +253,24 @@ void TForm1::FOpenExecute() {
     if (!answer) {
         return;
     }
-    FileName = answer->path;
-    OpenFile(FileName);
+    Document.fileName = answer->path;
+    OpenFile(Document.fileName);
     StoreFilterIndex(answer->filterIndex);
 }
 
 void TForm1::N8Click() {
-    if (!CheckModified() || FileName == QLatin1String(nbx::kUntitled)) {
+    if (!CheckModified() || Document.fileName == QLatin1String(nbx::kUntitled)) {
         return;
     }
     // Read first: a file that vanished leaves the text on show.
-    const std::optional<nbx::FileIdentity> identity = nbx::IdentifyFile(nbx::ToPath(FileName));
-    std::optional<std::string> bytes = ReadReporting(this, FileName);
+    const std::optional<nbx::FileIdentity> identity =
+        nbx::IdentifyFile(nbx::ToPath(Document.fileName));
+    std::optional<std::string> bytes = ReadReporting(this, Document.fileName);
     if (!bytes) {
         return;
     }
-    DiskIdentity = identity;
-    if (nbx::ViewEncoding == nbx::kViewHtml) {
+    Document.disk = identity;
+    if (Document.viewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);
     }
     // Loading the text leaves the modified flag to the user's answer above.
@@ -282,16 +283,16 @@ bool TForm1::WriteDocument(const QString& path, std::string_view bytes) {
     if (!WriteReporting(this, path, bytes)) {
         return false;
     }
-    DiskIdentity = nbx::IdentifyFile(nbx::ToPath(path));
+    Document.disk = nbx::IdentifyFile(nbx::ToPath(path));
     DiskChangeSeen.reset();
     DropRecovery();
     return true;
 }
 
 void TForm1::FSaveExecute() {
-    if (FileName == QLatin1String(nbx::kUntitled)) {
+    if (Document.fileName == QLatin1String(nbx::kUntitled)) {
         SaveDialog1FilterIndex = FilterIndex;
-        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form())) {
+        if (const auto answer = AskSaveName(this, SaveDialog1FilterIndex, Document.form)) {
             SaveDocumentAs(*answer);
         }
         UpdateCaption();
@@ -301,7 +302,7 @@ void TForm1::FSaveExecute() {
         UpdateCaption();
         return;
     }
-    if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {
+    if (WriteDocument(Document.fileName, DocumentBytes(redit->Text()))) {
         redit->SetModified(false);
     }
     UpdateCaption();
@@ -309,15 +310,15 @@ void TForm1::FSaveExecute() {
 
 void TForm1::N5Click() {
     SaveDialog1FilterIndex = FilterIndex;
-    const auto answer = AskSaveName(this, SaveDialog1FilterIndex, redit->Form());
-    if (!answer || (answer->path == FileName && !ConfirmDiskChange())) {
+    const auto answer = AskSaveName(this, SaveDialog1FilterIndex, Document.form);
+    if (!answer || (answer->path == Document.fileName && !ConfirmDiskChange())) {
         return;
     }
     SaveDocumentAs(*answer);
 }
 
 bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
-    const nbx::DocumentForm form = ChosenForm(answer, redit->Form());
+    const nbx::DocumentForm form = ChosenForm(answer, Document.form);
     std::int64_t missing = 0;
     const std::optional<std::string> text = redit->TextIn(nbx::CharsetOf(form.encoding), &missing);
     if (!text) {
@@ -333,14 +334,14 @@ bool TForm1::SaveDocumentAs(const nbx::FileDialogAnswer& answer) {
     if (!WriteDocument(answer.path, nbx::FileBytes(*text, form))) {
         return false;
     }
-    FileName = answer.path;
+    Document.fileName = answer.path;
     // The document is in the new form from now on, its characters as they were.
-    if (form != redit->Form()) {
+    if (form != Document.form) {
         redit->SetForm(form);
-        if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
-            nbx::ViewEncoding = ViewOf(form.encoding);
+        if (Document.viewEncoding != nbx::kViewRtf && Document.viewEncoding != nbx::kViewHtml) {
+            Document.viewEncoding = ViewOf(form.encoding);
         } else {
-            nbx::SavedViewEncoding = ViewOf(form.encoding);
+            Document.savedViewEncoding = ViewOf(form.encoding);
         }
     }
     UpdateCaption();
@@ -402,11 +403,11 @@ void TForm1::AutosaveTimerTimer() {
     // program is open or a file is being loaded or converted, and never over
     // another program's change: the recovery store keeps the text meanwhile,
     // and an untitled document lives there until it gets a name.
-    if (!redit->Modified() || FileName == QLatin1String(nbx::kUntitled) ||
+    if (!redit->Modified() || Document.fileName == QLatin1String(nbx::kUntitled) ||
         QApplication::activeModalWidget() != nullptr || ConversionsRunning > 0 || DiskChanged()) {
         return;
     }
-    if (WriteDocument(FileName, DocumentBytes(redit->Text()))) {
+    if (WriteDocument(Document.fileName, DocumentBytes(redit->Text()))) {
         redit->SetModified(false);
         UpdateCaption();
     }

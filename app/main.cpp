@@ -13,7 +13,6 @@
 #include "platform/recovery_store.h"
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
-#include "syntax/qevSyntax.h"
 #include "syntax/syntax_mask.h"
 #include "tools/text_search.h"
 
@@ -46,7 +45,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     auto* clientLayout = new QGridLayout(ClientArea);
     clientLayout->setContentsMargins(0, 0, 0, 0);
-    redit = new TVxRichEdit(ClientArea);
+    redit = new TVxRichEdit(ClientArea, &Document);
     redit->setObjectName(QStringLiteral("redit"));
     clientLayout->addWidget(redit, 0, 0);
     setCentralWidget(ClientArea);
@@ -72,15 +71,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-    nbx::ViewEncoding = nbx::kViewWin;
-    nbx::SavedViewEncoding = nbx::kViewWin;
     SetShowProgress(1);
     CreateDefRegParams();
     LoadParams(FontLoading::kLoad);
     SetHandle(this, &TForm1::LibraryMessage);
     // The window sees the keys of its controls first (Esc stops a conversion).
     qApp->installEventFilter(this);
-    FileName = QLatin1String(nbx::kUntitled);
     NewDocument();
     UpdateCaption();
     // Tool tips are on application-wide by default.
@@ -93,18 +89,18 @@ void TForm1::FormCreate(const QStringList& arguments) {
 
 void TForm1::OpenFile(const QString& path) {
     redit->ClearHistory();
-    if (nbx::ViewEncoding == nbx::kViewHtml) {
+    if (Document.viewEncoding == nbx::kViewHtml) {
         // The opened text is shown, not the page of the one before.
         SetHtmlView(false);
     }
     NewDocument();
     // The title and the statistics name the file's folder too.
-    FileName = path == QLatin1String(nbx::kUntitled) ? path : nbx::AbsoluteFileName(path);
-    DetectedCodePage = 0;
-    DiskIdentity.reset();
-    if (!nbx::FileExists(nbx::ToPath(FileName))) {
+    Document.fileName = path == QLatin1String(nbx::kUntitled) ? path : nbx::AbsoluteFileName(path);
+    Document.detectedCodePage = 0;
+    Document.disk.reset();
+    if (!nbx::FileExists(nbx::ToPath(Document.fileName))) {
         nbx::Dialogs().MessageBox(
-            this, QStringLiteral("Файл \"") + FileName + QStringLiteral("\" не найден!"),
+            this, QStringLiteral("Файл \"") + Document.fileName + QStringLiteral("\" не найден!"),
             QStringLiteral("Ошибка"), nbx::MessageIcon::Error, nbx::kButtonOk);
         // Nothing to read: the document keeps the missing path, so a later
         // Save creates the file.
@@ -122,24 +118,25 @@ void TForm1::OpenFile(const QString& path) {
             }
         }
         // Taken before the bytes: a change while they are read counts.
-        DiskIdentity = nbx::IdentifyFile(nbx::ToPath(FileName));
-        std::string text = nbx::ReadWholeFile(nbx::ToPath(FileName));
+        Document.disk = nbx::IdentifyFile(nbx::ToPath(Document.fileName));
+        std::string text = nbx::ReadWholeFile(nbx::ToPath(Document.fileName));
         if (ChosenCodePage == nbx::kNoChoice) {
             // The bytes just read, not the file read once more.
-            DetectedCodePage =
-                AutoDetectCP ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
-                                                         FileName != QLatin1String(nbx::kUntitled)})
-                             : 0;
+            Document.detectedCodePage =
+                AutoDetectCP
+                    ? nbx::DetectForOpen(text, {DetectWholeText, SampleStep, SampleLength,
+                                                Document.fileName != QLatin1String(nbx::kUntitled)})
+                    : 0;
         }
         // A choice in the dialog converts at once, without an undo step; the
         // document is then in the chosen code page, and saved in it. A file
         // in a Unicode form is recognised as such unless a code page was chosen.
         const auto loadConverted = [this](std::string converted, nbx::FileEncoding encoding) {
             LoadFileBytes(std::move(converted), false);
-            nbx::DocumentForm form = redit->Form();
+            nbx::DocumentForm form = Document.form;
             form.encoding = encoding;
             redit->SetForm(form);
-            nbx::ViewEncoding = ViewOf(encoding);
+            Document.viewEncoding = ViewOf(encoding);
         };
         switch (ChosenCodePage) {
             case nbx::kChosenCp866:
@@ -160,9 +157,9 @@ void TForm1::OpenFile(const QString& path) {
             // Opening never draws the box characters of a DOS text with
             // look-alikes: the file must come back as it was.
             const bool drawTables = std::exchange(DrawDosTables, false);
-            if (DetectedCodePage == nbx::kCp866) {
+            if (Document.detectedCodePage == nbx::kCp866) {
                 EnDos->trigger();
-            } else if (DetectedCodePage == nbx::kKoi8r) {
+            } else if (Document.detectedCodePage == nbx::kKoi8r) {
                 EnKoi->trigger();
             }
             DrawDosTables = drawTables;
@@ -171,7 +168,7 @@ void TForm1::OpenFile(const QString& path) {
         } else if (ChosenCodePage == nbx::kChosenUtf8) {
             ShowAsUtf8();
         }
-        const QString extension = QFileInfo(FileName).suffix();
+        const QString extension = QFileInfo(Document.fileName).suffix();
         redit->HighlightAllowed =
             AutoSyntax && !extension.isEmpty() &&
             nbx::ExtensionInMask((QLatin1Char('.') + extension.toLower()).toStdString(),
@@ -182,7 +179,7 @@ void TForm1::OpenFile(const QString& path) {
         return;
     } catch (const std::bad_alloc&) {
         nbx::ShowError(this, QStringLiteral("Недостаточно памяти, чтобы открыть файл \"") +
-                                 FileName + QStringLiteral("\"."));
+                                 Document.fileName + QStringLiteral("\"."));
         return;
     }
     UpdateCaption();
@@ -195,10 +192,11 @@ int TForm1::GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t 
 }
 
 void TForm1::UpdateCaption() {
-    QString shown = FileName;
+    QString shown = Document.fileName;
     if (!ShowFullPath) {
-        const qsizetype cut = FileName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\:]")));
-        shown = FileName.mid(cut + 1);
+        const qsizetype cut =
+            Document.fileName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\:]")));
+        shown = Document.fileName.mid(cut + 1);
     }
     setWindowTitle(QStringLiteral("Norbix - ") + shown);
 }

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "app/actions.h"
-#include "editor/document_form.h"
-#include "platform/file_identity.h"
+#include "editor/document.h"
 #include "syntax/syntax_profile.h"
 
 #include <QMainWindow>
@@ -64,12 +63,10 @@ class TForm1 : public QMainWindow {
     void N7Click();
 
     TVxRichEdit* redit = nullptr;
-    // The path of the document's file, or kUntitled.
-    QString FileName;
+    // What the editor shows: its file, the file's form, the view encoding.
+    nbx::Document Document;
     // The code-page dialog's answer: one of the kChosen... values.
     std::uint8_t ChosenCodePage = 0;
-    // The detector's verdict on the file opened last (0 when it did not run).
-    int DetectedCodePage = 0;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +99,9 @@ class TForm1 : public QMainWindow {
     std::int32_t FilterIndex = 1;
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
+    // Lines scrolled per mouse-wheel notch, beyond the control's own
+    // scrolling: the low 8 bits of "WheelSpeed".
+    std::uint8_t WheelSpeed = 2;
     bool AutoDetectCP = true;
     // The HTML view runs the page's scripts.
     bool HtmlJavaScript = false;
@@ -146,9 +146,6 @@ class TForm1 : public QMainWindow {
     QAction* N27 = nullptr;
     QAction* N39 = nullptr;
     QTimer* AutosaveTimer = nullptr;
-    // The document's file as it was read or last written; nothing while
-    // there was none.
-    std::optional<nbx::FileIdentity> DiskIdentity;
 
   private:
     void AutosaveTimerTimer();
@@ -464,6 +461,9 @@ class TForm1 : public QMainWindow {
     QAction* pascal1 = nullptr;
     QComboBox* cfonts = nullptr;
     QComboBox* csize = nullptr;
+    // The face name every highlighted document declares for its body, 8-bit
+    // Windows-1251: the font box's text.
+    std::string RtfFontName;
 
   private:
     void pascal1Click();

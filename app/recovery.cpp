@@ -71,8 +71,8 @@ void TForm1::RecoveryTimerTimer() {
 
 nbx::RecoveryRecord TForm1::DocumentRecord() {
     nbx::RecoveryRecord record;
-    record.document = QFile::encodeName(FileName).toStdString();
-    record.disk = DiskIdentity;
+    record.document = QFile::encodeName(Document.fileName).toStdString();
+    record.disk = Document.disk;
     // What Save would write, so that the text comes back in its own form.
     record.bytes = DocumentBytes(redit->KeptText());
     return record;
@@ -181,10 +181,10 @@ bool TForm1::Restore(const nbx::FoundRecord& found) {
     if (redit->TextLength() == 0 && !found.record.bytes.empty()) {
         return false;  // told why; the record stays for another try
     }
-    FileName = name;
+    Document.fileName = name;
     UpdateCaption();
     redit->SetModified(true);
-    DiskIdentity = found.record.disk;
+    Document.disk = found.record.disk;
     DiskChangeSeen.reset();
     // Kept again as this program's before the old record goes.
     WriteRecovery();

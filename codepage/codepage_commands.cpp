@@ -65,7 +65,7 @@ void TForm1::WMUser100(intptr_t wParam, intptr_t lParam) {
         Gauge1->hide();
         SpeedButton1->hide();
         if (lParam != 0) {
-            nbx::ViewEncoding = nbx::SavedViewEncoding;
+            Document.viewEncoding = Document.savedViewEncoding;
         }
         ConversionEnded();
     } else {
@@ -123,14 +123,14 @@ bool TForm1::AskSelectionOnly() {
 
 void TForm1::EnKoiExecute() {
     const int tag = TagOf(sender());
-    if (nbx::ViewEncoding == nbx::kViewRtf) {
+    if (Document.viewEncoding == nbx::kViewRtf) {
         ShowEditor(true);
     }
-    if (nbx::ViewEncoding == nbx::kViewHtml) {
+    if (Document.viewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);
     }
     redit->BeginUndoStep();
-    nbx::SavedViewEncoding = nbx::ViewEncoding;
+    Document.savedViewEncoding = Document.viewEncoding;
     if (AskSelectionOnly()) {
         if (tag == nbx::kCp866) {
             ChangeSelectionThroughAnsi(
@@ -143,15 +143,15 @@ void TForm1::EnKoiExecute() {
     // A Unicode document goes back to its file's bytes, switched then as from WIN.
     const bool unicode = redit->Charset() == nbx::TextCharset::kUtf8;
     const nbx::ViewSwitch plan =
-        nbx::PlanViewSwitch(tag, unicode ? std::uint8_t{nbx::kViewWin} : nbx::ViewEncoding);
+        nbx::PlanViewSwitch(tag, unicode ? std::uint8_t{nbx::kViewWin} : Document.viewEncoding);
     if (plan.hideGauge) {
         Gauge1->hide();
         SpeedButton1->hide();
     }
     if (plan.setFirst) {
-        nbx::ViewEncoding = plan.newEncoding;
+        Document.viewEncoding = plan.newEncoding;
     }
-    nbx::DocumentForm form = redit->Form();
+    nbx::DocumentForm form = Document.form;
     form.encoding = EightBitEncodingOf(plan.newEncoding);
     form.byteOrderMark = false;
     if (!plan.conversions.empty() || unicode) {
@@ -164,8 +164,8 @@ void TForm1::EnKoiExecute() {
         redit->SetForm(form);
     }
     if (!plan.setFirst) {
-        nbx::ViewEncoding = plan.newEncoding;
-    } else if (nbx::ViewEncoding != plan.newEncoding) {
+        Document.viewEncoding = plan.newEncoding;
+    } else if (Document.viewEncoding != plan.newEncoding) {
         // Only a stopped conversion makes them differ: the text, selection and
         // view encoding from before the command come back.
         EUndoExecute();
@@ -173,15 +173,15 @@ void TForm1::EnKoiExecute() {
 }
 
 void TForm1::EnAutoWinExecute() {
-    if (nbx::ViewEncoding == nbx::kViewRtf) {
+    if (Document.viewEncoding == nbx::kViewRtf) {
         ShowEditor(true);
     }
-    if (FileName == QLatin1String(nbx::kUntitled)) {
+    if (Document.fileName == QLatin1String(nbx::kUntitled)) {
         return;
     }
     int detected = 0;
     try {
-        detected = GetFileEnc(FileName, SampleStep, SampleLength);
+        detected = GetFileEnc(Document.fileName, SampleStep, SampleLength);
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
@@ -249,24 +249,24 @@ void TForm1::EngRus1Click() {
 }
 
 void TForm1::EnUnicodeExecute() {
-    if (nbx::ViewEncoding == nbx::kViewRtf) {
+    if (Document.viewEncoding == nbx::kViewRtf) {
         ShowEditor(true);
     }
     // Started in the HTML view, the command shows its result in the editor.
-    if (nbx::ViewEncoding == nbx::kViewHtml) {
+    if (Document.viewEncoding == nbx::kViewHtml) {
         SetHtmlView(false);
     }
     redit->BeginUndoStep();
     try {
         std::string content;
-        if (FileName == QLatin1String(nbx::kUntitled)) {
+        if (Document.fileName == QLatin1String(nbx::kUntitled)) {
             // The characters on show, as UTF-16LE.
             const std::string utf16 =
                 nbx::FileBytes(*redit->TextIn(nbx::TextCharset::kUtf8),
                                {nbx::FileEncoding::kUtf16Le, false, nbx::LineEnd::kCrLf, false});
-            const std::filesystem::path temp =
-                nbx::CreateTempFile(nbx::ToPath(TempFolder()),
-                                    QFile::encodeName(FileName).toStdString(), ".~tm", utf16);
+            const std::filesystem::path temp = nbx::CreateTempFile(
+                nbx::ToPath(TempFolder()), QFile::encodeName(Document.fileName).toStdString(),
+                ".~tm", utf16);
             // The copy of the text is needed only to be read back: it does
             // not outlive the command.
             std::error_code ignored;
@@ -278,19 +278,19 @@ void TForm1::EnUnicodeExecute() {
             }
             std::filesystem::remove(temp, ignored);
         } else {
-            content = nbx::ReadWholeFile(nbx::ToPath(FileName));
+            content = nbx::ReadWholeFile(nbx::ToPath(Document.fileName));
         }
         // The whole file: a NUL unit is a character like the others, and
         // cutting the text there would lose the rest at the next Save.
         const bool bigEndian = content.starts_with("\xFE\xFF");
-        nbx::UnicodeFile file = nbx::DecodeUtf16File(content, bigEndian, redit->Form().lineEnd);
-        file.form.lineEnd = redit->Form().lineEnd;
+        nbx::UnicodeFile file = nbx::DecodeUtf16File(content, bigEndian, Document.form.lineEnd);
+        file.form.lineEnd = Document.form.lineEnd;
         redit->ReplaceText(file.text, file.form);
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
-    nbx::ViewEncoding = nbx::kViewUni;
+    Document.viewEncoding = nbx::kViewUni;
 }
 
 std::span<const TForm1::Command> TForm1::CodePageCommands() {

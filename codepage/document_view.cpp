@@ -43,7 +43,7 @@ nbx::FileEncoding TForm1::EightBitEncodingOf(std::uint8_t viewEncoding) {
 
 void TForm1::NewDocument() {
     redit->SetText(std::string(), NewFileForm);
-    nbx::ViewEncoding = ViewOf(NewFileForm.encoding);
+    Document.viewEncoding = ViewOf(NewFileForm.encoding);
 }
 
 void TForm1::LoadFileBytes(std::string bytes, bool recogniseUnicode) {
@@ -53,49 +53,49 @@ void TForm1::LoadFileBytes(std::string bytes, bool recogniseUnicode) {
                 nbx::CharsetOf(NewFileForm.encoding) == nbx::TextCharset::kUtf8)) {
             bytes = {};  // the file is not held twice
             redit->SetText(std::move(file->text), file->form);
-            nbx::ViewEncoding = ViewOf(file->form.encoding);
+            Document.viewEncoding = ViewOf(file->form.encoding);
             return;
         }
     }
     const nbx::DocumentForm form =
         nbx::EightBitForm(bytes, nbx::FileEncoding::kWin1251, NewFileForm.lineEnd);
     redit->SetText(std::move(bytes), form);
-    nbx::ViewEncoding = nbx::kViewWin;
+    Document.viewEncoding = nbx::kViewWin;
 }
 
 std::string TForm1::DocumentBytes(std::string_view text) const {
-    return nbx::FileBytes(text, redit->Form());
+    return nbx::FileBytes(text, Document.form);
 }
 
 std::string TForm1::EightBitBytes() const {
-    nbx::DocumentForm form = redit->Form();
+    nbx::DocumentForm form = Document.form;
     form.lineEnd = nbx::LineEnd::kCrLf;
     if (redit->Charset() == nbx::TextCharset::kUtf8) {
         return nbx::FileBytes(redit->Text(), form);
     }
     std::string bytes = redit->Text();
     for (const nbx::Conversion conversion :
-         nbx::PlanViewSwitch(nbx::kWin1251, nbx::ViewEncoding).conversions) {
+         nbx::PlanViewSwitch(nbx::kWin1251, Document.viewEncoding).conversions) {
         bytes = nbx::ApplyConversion(conversion, bytes, false);
     }
     return bytes;
 }
 
 void TForm1::ShowAsUtf8() {
-    if (nbx::ViewEncoding == nbx::kViewUtf8) {
+    if (Document.viewEncoding == nbx::kViewUtf8) {
         return;
     }
     std::optional<nbx::UnicodeFile> file =
-        nbx::DecodeUtf8File(EightBitBytes(), redit->Form().lineEnd);
+        nbx::DecodeUtf8File(EightBitBytes(), Document.form.lineEnd);
     if (!file) {
         return;  // no UTF-8: the text stays as it is shown
     }
-    file->form.lineEnd = redit->Form().lineEnd;
-    file->form.mixedLineEnds = redit->Form().mixedLineEnds;
+    file->form.lineEnd = Document.form.lineEnd;
+    file->form.mixedLineEnds = Document.form.mixedLineEnds;
     redit->BeginUndoStep();
-    nbx::SavedViewEncoding = nbx::ViewEncoding;
+    Document.savedViewEncoding = Document.viewEncoding;
     redit->ReplaceText(file->text, file->form);
-    nbx::ViewEncoding = nbx::kViewUtf8;
+    Document.viewEncoding = nbx::kViewUtf8;
 }
 
 std::string TForm1::ThroughAnsi(std::string_view text,
@@ -111,7 +111,7 @@ void TForm1::ChangeSelectionThroughAnsi(
 void TForm1::LineEndLf1Click() {
     const auto lineEnd = static_cast<nbx::LineEnd>(std::clamp(
         sender() ? sender()->property("tag").toInt() : 0, 0, static_cast<int>(nbx::LineEnd::kCr)));
-    nbx::DocumentForm form = redit->Form();
+    nbx::DocumentForm form = Document.form;
     if (form.lineEnd == lineEnd && !form.mixedLineEnds) {
         return;  // nothing would change in the file
     }

@@ -85,7 +85,7 @@ void TEncFrm::showEvent(QShowEvent* event) {
 void TEncFrm::FormShow() {
     try {
         const int detected =
-            owner_->GetFileEnc(owner_->FileName, owner_->SampleStep, owner_->SampleLength);
+            owner_->GetFileEnc(owner_->Document.fileName, owner_->SampleStep, owner_->SampleLength);
         QRadioButton* const buttons[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
                                          ui->RadioButton4, ui->RadioButton5};
         const int index = std::clamp(detected, 1, 5) - 1;
@@ -115,7 +115,8 @@ void TEncFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TEncFrm::LoadPreviewAsText() {
-    ui->RichEdit1->SetText(FirstCharacters(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName))));
+    ui->RichEdit1->SetText(
+        FirstCharacters(nbx::ReadWholeFile(nbx::ToPath(owner_->Document.fileName))));
 }
 
 void TEncFrm::Guarded(void (TEncFrm::*work)()) {
@@ -145,8 +146,8 @@ void TEncFrm::ShowKoi8() {
 
 void TEncFrm::ShowUnicode() {
     owner_->ChosenCodePage = nbx::kChosenUnicode;
-    ui->RichEdit1->SetText(
-        FirstCharacters(nbx::Utf16LeToAnsi(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName)))));
+    ui->RichEdit1->SetText(FirstCharacters(
+        nbx::Utf16LeToAnsi(nbx::ReadWholeFile(nbx::ToPath(owner_->Document.fileName)))));
 }
 
 void TEncFrm::ShowUtf8() {
@@ -154,7 +155,7 @@ void TEncFrm::ShowUtf8() {
     // Only a look: characters Windows-1251 lacks show as "?" here, and
     // opening keeps such a file as its bytes.
     ui->RichEdit1->SetText(FirstCharacters(
-        nbx::Utf8ToAnsiReplacing(nbx::ReadWholeFile(nbx::ToPath(owner_->FileName)))));
+        nbx::Utf8ToAnsiReplacing(nbx::ReadWholeFile(nbx::ToPath(owner_->Document.fileName)))));
 }
 
 void TEncFrm::RadioButton1Click() {

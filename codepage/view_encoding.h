@@ -1,4 +1,5 @@
-// How the editor's text was obtained; one value for the whole program.
+// How the editor's text was obtained from the document's file; the document
+// (nbx::Document) holds one of these.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,5 @@ enum ViewEncodingKind : std::uint8_t {
     kViewHtml = 5,  // HTML view
     kViewUtf8 = 6,  // decoded from UTF-8, and saved as UTF-8 again
 };
-
-inline std::uint8_t ViewEncoding = kViewWin;
-// Restored into ViewEncoding when the library reports a stopped conversion.
-inline std::uint8_t SavedViewEncoding = kViewWin;
 
 }  // namespace nbx

@@ -49,10 +49,10 @@ void TForm1::HidePage() {
 std::string TForm1::PageText(const std::string& base) const {
     // The editor shows the file's own bytes when they are Windows-1251 taken
     // unchanged; any other text it decoded, and shows as it should read.
-    const bool ownBytes =
-        redit->Charset() == nbx::TextCharset::kAnsi &&
-        (nbx::SavedViewEncoding == nbx::kViewWin || nbx::SavedViewEncoding == nbx::kViewRtf ||
-         nbx::SavedViewEncoding == nbx::kViewHtml);
+    const bool ownBytes = redit->Charset() == nbx::TextCharset::kAnsi &&
+                          (Document.savedViewEncoding == nbx::kViewWin ||
+                           Document.savedViewEncoding == nbx::kViewRtf ||
+                           Document.savedViewEncoding == nbx::kViewHtml);
     if (ownBytes) {
         return nbx::PageForBrowser(redit->Text(), nbx::PageText::kFileBytes, base, SampleStep,
                                    SampleLength);
@@ -96,9 +96,9 @@ void TForm1::SetHtmlView(bool show) {
     UpdateActions();
     // The page is read from its own folder: its relative links, pictures and
     // style sheets are found where they are.
-    const QFileInfo document(FileName);
-    const bool ownFile =
-        FileName != QLatin1String(nbx::kUntitled) && nbx::FileExists(nbx::ToPath(FileName));
+    const QFileInfo document(Document.fileName);
+    const bool ownFile = Document.fileName != QLatin1String(nbx::kUntitled) &&
+                         nbx::FileExists(nbx::ToPath(Document.fileName));
     const QString folder = ownFile ? document.absolutePath() : QString();
     const std::string base = ownFile ? QUrl::fromLocalFile(document.absoluteFilePath())
                                            .toString(QUrl::FullyEncoded)
@@ -143,28 +143,28 @@ std::span<const TForm1::Command> TForm1::ViewCommands() {
 }
 
 void TForm1::EnHtlmExecute() {
-    if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
-        nbx::SavedViewEncoding = nbx::ViewEncoding;
+    if (Document.viewEncoding != nbx::kViewRtf && Document.viewEncoding != nbx::kViewHtml) {
+        Document.savedViewEncoding = Document.viewEncoding;
     }
-    nbx::ViewEncoding = nbx::kViewHtml;
+    Document.viewEncoding = nbx::kViewHtml;
     SetHtmlView(true);
 }
 
 void TForm1::EnRtfExecute() {
-    if (nbx::ViewEncoding != nbx::kViewRtf && nbx::ViewEncoding != nbx::kViewHtml) {
-        nbx::SavedViewEncoding = nbx::ViewEncoding;
+    if (Document.viewEncoding != nbx::kViewRtf && Document.viewEncoding != nbx::kViewHtml) {
+        Document.savedViewEncoding = Document.viewEncoding;
     }
     ShowEditor(false);
     SetHtmlView(false);
-    nbx::ViewEncoding = nbx::kViewRtf;
+    Document.viewEncoding = nbx::kViewRtf;
     // Hiding the editor for a moment sent the focus on to the font box.
     redit->setFocus();
 }
 
 void TForm1::EnRtfUpdate(QAction* action) {
-    action->setEnabled(nbx::ViewEncoding != nbx::kViewRtf);
+    action->setEnabled(Document.viewEncoding != nbx::kViewRtf);
 }
 
 void TForm1::EnHtlmUpdate(QAction* action) {
-    action->setEnabled(nbx::ViewEncoding != nbx::kViewHtml);
+    action->setEnabled(Document.viewEncoding != nbx::kViewHtml);
 }

@@ -524,7 +524,11 @@ using nbx::GroupLines;
 using nbx::ToWidgetText;
 using nbx::detail::kChunk;
 
-TVxRichEdit::TVxRichEdit(QWidget* owner) : QWidget(owner), view_(new nbx::detail::EditView(this)) {
+TVxRichEdit::TVxRichEdit(QWidget* owner, nbx::Document* document)
+    : QWidget(owner),
+      view_(new nbx::detail::EditView(this)),
+      ownDocument_(document != nullptr ? nullptr : std::make_unique<nbx::Document>()),
+      document_(document != nullptr ? document : ownDocument_.get()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -642,7 +646,7 @@ std::optional<std::string> TVxRichEdit::TextIn(nbx::TextCharset charset,
 }
 
 nbx::TextCharset TVxRichEdit::Charset() const {
-    return nbx::CharsetOf(form_.encoding);
+    return nbx::CharsetOf(document_->form.encoding);
 }
 
 QString TVxRichEdit::TakeIn(const QString& text) {
@@ -725,7 +729,7 @@ void TVxRichEdit::SetText(std::string&& bytes) {
 }
 
 void TVxRichEdit::SetText(std::string&& bytes, const nbx::DocumentForm& form) {
-    form_ = form;
+    document_->form = form;
     SetText(std::move(bytes));
 }
 
@@ -737,19 +741,19 @@ void TVxRichEdit::ReplaceText(std::string_view bytes) {
 }
 
 void TVxRichEdit::ReplaceText(std::string_view bytes, const nbx::DocumentForm& form) {
-    form_ = form;
+    document_->form = form;
     ReplaceText(bytes);
 }
 
 void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {
     const bool sameCharset = nbx::CharsetOf(form.encoding) == Charset();
     if (sameCharset) {
-        form_ = form;
+        document_->form = form;
         return;
     }
     // The characters on show stay; only their bytes change (in Windows-1251
     // a character it lacks becomes "?": callers check first).
-    form_ = form;
+    document_->form = form;
     const QTextCursor cursor = view_->textCursor();
     const int anchor = cursor.anchor();
     const int position = cursor.position();
@@ -1088,15 +1092,15 @@ nbx::TUndoItem TVxRichEdit::SnapshotWithoutText() const {
     nbx::TUndoItem item;
     item.SelStart = SelStart();
     item.SelLength = SelLength();
-    item.Encoding = nbx::ViewEncoding;
-    item.Form = form_;
+    item.Encoding = document_->viewEncoding;
+    item.Form = document_->form;
     return item;
 }
 
 void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     restoring_ = true;
     const bool sameCharset = nbx::CharsetOf(record.Form.encoding) == Charset();
-    form_ = record.Form;
+    document_->form = record.Form;
     live_.SetCharset(Charset());
     std::optional<std::vector<nbx::TextChange>> changes;
     if (sameCharset) {
@@ -1123,7 +1127,7 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     SetSelStart(record.SelStart);
     SetSelLength(record.SelLength);
     restoring_ = false;
-    nbx::ViewEncoding = record.Encoding;
+    document_->viewEncoding = record.Encoding;
     Document()->setModified(!ShowsSavedText());
     emit Change();
 }

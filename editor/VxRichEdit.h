@@ -5,7 +5,7 @@
 // that text, so a line break counts 2.
 #pragma once
 
-#include "editor/document_form.h"
+#include "editor/document.h"
 #include "editor/snapshot_text.h"
 #include "editor/undo_history.h"
 
@@ -18,6 +18,7 @@
 #include "syntax/rtf_reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,10 @@ class TVxRichEdit : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TVxRichEdit(QWidget* owner = nullptr);
+    // The control of `document`, which outlives it: the form and the view
+    // encoding are read there, and the loads, SetForm and Undo write them.
+    // Without one, the control makes a document of its own.
+    explicit TVxRichEdit(QWidget* owner = nullptr, nbx::Document* document = nullptr);
     ~TVxRichEdit() override;
 
     // The whole text, every line break written as CR LF.
@@ -80,7 +84,7 @@ class TVxRichEdit : public QWidget {
     // The form the document's file has, which Save writes. Setting a form
     // of the other charset keeps the characters on show and holds them in
     // the new one; in Windows-1251 a character it lacks becomes "?".
-    const nbx::DocumentForm& Form() const { return form_; }
+    const nbx::DocumentForm& Form() const { return document_->form; }
     void SetForm(const nbx::DocumentForm& form);
     nbx::TextCharset Charset() const;
 
@@ -231,7 +235,9 @@ class TVxRichEdit : public QWidget {
     // The text on show, followed edit by edit, so that neither a step nor
     // Undo has to read the whole text.
     nbx::LiveText live_;
-    nbx::DocumentForm form_;
+    // The document made for a control without one given, and the one shown.
+    std::unique_ptr<nbx::Document> ownDocument_;
+    nbx::Document* document_;
     // While the history puts back a snapshot, that is no edit of the user's.
     bool restoring_ = false;
     // While formats change, the text stays as it is.

@@ -15,7 +15,7 @@ struct TUndoItem {
     SnapshotText Text;          // the whole text, line breaks as CR LF
     std::int32_t SelStart = 0;  // selection start, in bytes of Text
     std::int32_t SelLength = 0;
-    std::uint8_t Encoding = 0;  // ViewEncoding when the snapshot was taken
+    std::uint8_t Encoding = 0;  // the document's view encoding then
     DocumentForm Form;          // the form Save would have written it in
 };
 

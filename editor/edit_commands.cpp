@@ -4,7 +4,6 @@
 
 #include "app/actions.h"
 #include "editor/VxRichEdit.h"
-#include "editor/wheel_speed.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -143,11 +142,11 @@ void TForm1::ERedoUpdate(QAction* action) {
 }
 
 void TForm1::reditMouseWheelDown() {
-    redit->ScrollLines(nbx::WheelSpeed);
+    redit->ScrollLines(WheelSpeed);
 }
 
 void TForm1::reditMouseWheelUp() {
-    redit->ScrollLines(-static_cast<std::int32_t>(nbx::WheelSpeed));
+    redit->ScrollLines(-static_cast<std::int32_t>(WheelSpeed));
 }
 
 void TForm1::reditMouseUp(Qt::MouseButton button, const QPoint& globalPos) {

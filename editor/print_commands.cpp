@@ -51,7 +51,7 @@ void TForm1::PrintText(QPrinter& printer) {
 
 void TForm1::FPrintExecute() {
     QPrinter printer(QPrinter::HighResolution);
-    PrepareForPrinting(printer, FileName);
+    PrepareForPrinting(printer, Document.fileName);
     if (nbx::Dialogs().ChoosePrinter(this, printer)) {
         PrintText(printer);
     }
@@ -60,7 +60,7 @@ void TForm1::FPrintExecute() {
 
 void TForm1::FPrintPreviewExecute() {
     QPrinter printer(QPrinter::HighResolution);
-    PrepareForPrinting(printer, FileName);
+    PrepareForPrinting(printer, Document.fileName);
     nbx::Dialogs().PrintPreview(this, printer, [this](QPrinter* target) { PrintText(*target); });
     redit->setFocus();
 }

@@ -110,7 +110,7 @@ void TForm1::CreateStatusLine() {
         NewStatusBar1->SetPanelText(
             0, QStringLiteral("Символов нет в кодировке %1: не вставлены (\"Сохранить как...\" "
                               "в UTF-8 сохранит любые)")
-                   .arg(QString::fromLatin1(nbx::EncodingName(redit->Form().encoding))));
+                   .arg(QString::fromLatin1(nbx::EncodingName(Document.form.encoding))));
     });
 }
 
@@ -141,12 +141,13 @@ void TForm1::UpdateStatusLine() {
                                 QString::fromLatin1(nbx::ModifiedPanelText(redit->Modified())));
     // The encoding Save writes in, but in the page views, which say which
     // view they are.
-    const bool pageView = nbx::ViewEncoding == nbx::kViewRtf || nbx::ViewEncoding == nbx::kViewHtml;
+    const bool pageView =
+        Document.viewEncoding == nbx::kViewRtf || Document.viewEncoding == nbx::kViewHtml;
     NewStatusBar1->SetPanelText(
-        kEncodingPanel, QString::fromLatin1(pageView ? nbx::EncodingPanelText(nbx::ViewEncoding)
-                                                     : nbx::EncodingName(redit->Form().encoding)));
+        kEncodingPanel, QString::fromLatin1(pageView ? nbx::EncodingPanelText(Document.viewEncoding)
+                                                     : nbx::EncodingName(Document.form.encoding)));
     NewStatusBar1->SetPanelText(kLineEndPanel,
-                                QString::fromUtf8(nbx::LineEndPanelText(redit->Form())));
+                                QString::fromUtf8(nbx::LineEndPanelText(Document.form)));
 }
 
 void TForm1::NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect) {

@@ -30,11 +30,93 @@ bool SharedStickyFolder(const struct stat& folder) {
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
+// A link in a shared sticky folder is trusted only when it belongs to the
+// user or to the folder's owner, as the kernel's protection of such folders
+// does where it is on; here it holds whether it is on or not.
+void RefuseLinkOfAnotherUser(int folderFd, const struct stat& link, const char* what,
+                             const std::filesystem::path& requested,
+                             const std::filesystem::path& linkPath) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) {
+        ThrowSystemError(what, requested, errno);
+    }
+    if (SharedStickyFolder(folder) && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+        throw FileError(std::string(what) + " \"" + requested.string() + "\": ссылка \"" +
+                        linkPath.string() +
+                        "\" принадлежит другому пользователю общей папки, по ней "
+                        "Norbix не пишет");
+    }
+}
+
+// The text of the link `name` in `folderFd`.
+std::string LinkTarget(int folderFd, const std::string& name, const struct stat& link,
+                       const char* what, const std::filesystem::path& requested) {
+    std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    const ssize_t got = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
+    if (got < 0) {
+        ThrowSystemError(what, requested, errno);
+    }
+    if (static_cast<std::size_t>(got) == target.size()) {
+        ThrowSystemError(what, requested, ENAMETOOLONG);  // changed as it was read
+    }
+    target.resize(static_cast<std::size_t>(got));
+    return target;
+}
+
+constexpr int kMostLinks = 40;
+
+// Opens `folder` one name at a time, each with O_NOFOLLOW from the one
+// before, so that every link on the way is judged as the final file's link
+// is: a folder swapped for a link by another user of a shared folder does
+// not lead the write elsewhere.
 FileDescriptor OpenFolder(const std::filesystem::path& folder, const char* what,
                           const std::filesystem::path& shown) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        ThrowSystemError(what, shown, errno);
+    std::vector<std::string> left;  // the names still to walk, the next one last
+    const auto push = [&left](const std::filesystem::path& path) {
+        std::vector<std::string> names;
+        for (const auto& part : path.relative_path()) {
+            if (!part.empty() && part != ".") {
+                names.push_back(part.string());
+            }
+        }
+        left.insert(left.end(), names.rbegin(), names.rend());
+    };
+    const auto start = [&](const std::filesystem::path& path) {
+        FileDescriptor fd(::open(path.is_absolute() ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            ThrowSystemError(what, shown, errno);
+        }
+        push(path);
+        return fd;
+    };
+    FileDescriptor fd = start(folder);
+    std::filesystem::path walked = folder.is_absolute() ? "/" : "";
+    for (int links = 0; !left.empty();) {
+        const std::string name = left.back();
+        left.pop_back();
+        struct stat entry {};
+        if (name != ".." && ::fstatat(fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode)) {
+            if (++links > kMostLinks) {
+                ThrowSystemError(what, shown, ELOOP);
+            }
+            RefuseLinkOfAnotherUser(fd.get(), entry, what, shown, walked / name);
+            const std::filesystem::path target = LinkTarget(fd.get(), name, entry, what, shown);
+            if (target.is_absolute()) {
+                fd = start(target);
+                walked = "/";
+            } else {
+                push(target);
+            }
+            continue;
+        }
+        FileDescriptor next(
+            ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) {
+            ThrowSystemError(what, shown, errno);
+        }
+        fd = std::move(next);
+        walked /= name;
     }
     return fd;
 }
@@ -337,7 +419,7 @@ void ThrowSystemError(const char* what, const std::filesystem::path& path, int e
 
 PlacedFile PlaceFinalFile(const std::filesystem::path& requested, const char* what) {
     std::filesystem::path path = requested;
-    for (int depth = 0; depth < 40; ++depth) {
+    for (int depth = 0; depth < kMostLinks; ++depth) {
         PlacedFile placed{OpenFolder(FolderOf(path), what, requested), path.filename().string(),
                           path};
         if (placed.name.empty() || placed.name == "." || placed.name == "..") {
@@ -353,29 +435,9 @@ PlacedFile PlaceFinalFile(const std::filesystem::path& requested, const char* wh
         if (!S_ISLNK(entry.st_mode)) {
             return placed;
         }
-        struct stat folder {};
-        if (::fstat(placed.folder.get(), &folder) != 0) {
-            ThrowSystemError(what, requested, errno);
-        }
-        if (SharedStickyFolder(folder) && entry.st_uid != ::geteuid() &&
-            entry.st_uid != folder.st_uid) {
-            throw FileError(std::string(what) + " \"" + requested.string() + "\": ссылка \"" +
-                            path.string() +
-                            "\" принадлежит другому пользователю общей папки, по ней "
-                            "Norbix не пишет");
-        }
-        std::string target(static_cast<std::size_t>(entry.st_size > 0 ? entry.st_size : 255) + 1,
-                           '\0');
-        const ssize_t got =
-            ::readlinkat(placed.folder.get(), placed.name.c_str(), target.data(), target.size());
-        if (got < 0) {
-            ThrowSystemError(what, requested, errno);
-        }
-        if (static_cast<std::size_t>(got) == target.size()) {
-            ThrowSystemError(what, requested, ENAMETOOLONG);  // changed as it was read
-        }
-        target.resize(static_cast<std::size_t>(got));
-        const std::filesystem::path next = target;
+        RefuseLinkOfAnotherUser(placed.folder.get(), entry, what, requested, path);
+        const std::filesystem::path next =
+            LinkTarget(placed.folder.get(), placed.name, entry, what, requested);
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     ThrowSystemError(what, requested, ELOOP);

@@ -66,10 +66,11 @@ struct PlacedFile {
     std::filesystem::path path;
 };
 
-// The file that `path` finally names, its symbolic links followed where
-// the user may trust them: a link in a folder that everyone may write and
-// that has the sticky bit is followed only when it belongs to the user or
-// to the folder's owner, as the kernel's protection of such folders does.
+// The file that `path` finally names, its symbolic links, the file's own
+// and those of the folders on the way, followed where the user may trust
+// them: a link in a folder that everyone may write and that has the sticky
+// bit is followed only when it belongs to the user or to the folder's
+// owner, as the kernel's protection of such folders does.
 // `what` begins the message of a failure. Throws FileError.
 PlacedFile PlaceFinalFile(const std::filesystem::path& path, const char* what);
 

@@ -3,7 +3,6 @@
 #include "app/main.h"
 
 #include "editor/VxRichEdit.h"
-#include "editor/wheel_speed.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/program_data.h"
@@ -39,7 +38,7 @@ void TForm1::LoadParams(FontLoading font) {
         return;
     }
     nbx::SettingsReader values(*key);
-    nbx::WheelSpeed = static_cast<std::uint8_t>(values.Integer("WheelSpeed") & 0xFF);
+    WheelSpeed = static_cast<std::uint8_t>(values.Integer("WheelSpeed") & 0xFF);
     if (font == FontLoading::kLoad) {
         ApplyFontParams(values);
     }

@@ -10,7 +10,6 @@
 #include "platform/dialogs.h"
 #include "platform/log.h"
 #include "settings/settings_records.h"
-#include "syntax/qevSyntax.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -195,7 +194,7 @@ void TForm1::FillFontBoxes() {
                          << QFontInfo(font).family();
     }
     cfonts->setCurrentIndex(fontIndex);
-    nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
+    RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
     // Only the user's choices count as changes.
     connect(cfonts, &QComboBox::activated, this, &TForm1::cfontsChange);
     connect(csize, &QComboBox::activated, this, [this] {
@@ -213,7 +212,7 @@ void TForm1::FillFontBoxes() {
 
 void TForm1::cfontsChange() {
     const bool modified = redit->Modified();
-    nbx::RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
+    RtfFontName = nbx::QStringToAnsi(cfonts->currentText());
     QFont font = redit->EditorFont();
     font.setFamily(cfonts->currentText());
     redit->SetEditorFont(font, redit->FontColour());

@@ -27,7 +27,8 @@ void TForm1::ApplyHighlighting() {
                                       SyntaxColours.Colour(nbx::SyntaxProfile::kComment),
                                       // System and invalid colours draw black, as norbix-tool draws
                                       // them: a desktop colour could be the background's own.
-                                      SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), {});
+                                      SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral), {},
+                                      RtfFontName);
             const std::string text = redit->Text();
             converter.SetText(text.c_str());
             std::string rtf;

@@ -194,7 +194,9 @@ bool IsHexDigit(unsigned char c) {
 }  // namespace
 
 TqevPasRTF::TqevPasRTF(std::int32_t plain, std::int32_t keyword, std::int32_t comment,
-                       std::int32_t literal, const SystemColourFunction& systemColour) {
+                       std::int32_t literal, const SystemColourFunction& systemColour,
+                       std::string_view fontName)
+    : TqevRTFSyntax(fontName) {
     KeywordTable.fill(&TqevPasRTF::AltFunc);
     [this]<std::size_t... I>(std::index_sequence<I...>) {
         ((KeywordTable[kHashes[I]] = &TqevPasRTF::KeywordFunc<kHashes[I]>), ...);

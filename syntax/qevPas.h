@@ -79,9 +79,9 @@ class TqevPasRTF : public TqevRTFSyntax {
   public:
     // The four colours (0x00BBGGRR, or negative for a system colour resolved
     // through `systemColour`): identifiers and symbols, keywords, comments,
-    // numbers and strings.
+    // numbers and strings. `fontName` is the body's font, as the base takes it.
     TqevPasRTF(std::int32_t plain, std::int32_t keyword, std::int32_t comment, std::int32_t literal,
-               const SystemColourFunction& systemColour = {});
+               const SystemColourFunction& systemColour = {}, std::string_view fontName = {});
 
     void EscapeText(std::string& text) override;
     void FormatToken(int style, std::string_view text, std::string& out) override;

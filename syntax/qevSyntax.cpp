@@ -14,7 +14,7 @@ void AppendNumber(std::string& out, long long value) {
 
 }  // namespace
 
-TqevRTFSyntax::TqevRTFSyntax()
+TqevRTFSyntax::TqevRTFSyntax(std::string_view fontName)
     : header_(
           "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab720{\\fonttbl"
           "{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil "),
@@ -22,7 +22,7 @@ TqevRTFSyntax::TqevRTFSyntax()
     // A face name of the font list, escaped so that nothing in it can end
     // the entry or the table: "\", "{" and "}" by a backslash, ";" and
     // control characters as hex.
-    for (const char c : RtfFontName) {
+    for (const char c : fontName) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\' || c == '{' || c == '}') {
             header_ += '\\';

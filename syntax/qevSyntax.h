@@ -13,10 +13,6 @@
 
 namespace nbx {
 
-// Face name (8-bit Windows-1251) that every highlighted document declares as
-// font 2, the font of its whole body. Read when a converter is constructed.
-inline std::string RtfFontName;
-
 // The current colour of system colour number `index` as 0x00RRGGBB, the
 // convention of nbx::ResolveColour. An empty function resolves every system
 // colour to black, for callers without a palette.
@@ -24,8 +20,9 @@ using SystemColourFunction = std::function<std::uint32_t(int index)>;
 
 class TqevRTFSyntax {
   public:
-    // Builds the header from RtfFontName; the colour table stays empty.
-    TqevRTFSyntax();
+    // Builds the header, which declares `fontName` (8-bit Windows-1251) as
+    // font 2, the font of the whole body; the colour table stays empty.
+    explicit TqevRTFSyntax(std::string_view fontName = {});
     virtual ~TqevRTFSyntax() = default;
 
     TqevRTFSyntax(const TqevRTFSyntax&) = delete;

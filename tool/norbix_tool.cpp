@@ -627,10 +627,9 @@ void Highlight(Arguments& args, const Streams& io) {
         ReadSyntaxProfile(Utf8Path(*profile), colours);
     }
     Input input(*file, io.in);
-    RtfFontName = font;
     TqevPasRTF converter(
         colours.Colour(SyntaxProfile::kPlain), colours.Colour(SyntaxProfile::kKeyword),
-        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral));
+        colours.Colour(SyntaxProfile::kComment), colours.Colour(SyntaxProfile::kLiteral), {}, font);
     converter.WriteHead(io.out.Buffer());
     HighlightWriter writer(converter, io.out);
     ReadBuffer block(io.blockSize);

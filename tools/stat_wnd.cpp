@@ -38,8 +38,9 @@ void TStatFrm::FormShow() {
     nbx::StatisticsRows rows;
     try {
         // A line break counts as many characters as the file has for it.
-        const int lineBreakSize = owner_->redit->Form().lineEnd == nbx::LineEnd::kCrLf ? 2 : 1;
-        rows = nbx::ComputeStatistics(nbx::SplitLines(text), nbx::FileNameBytes(owner_->FileName),
+        const int lineBreakSize = owner_->Document.form.lineEnd == nbx::LineEnd::kCrLf ? 2 : 1;
+        rows = nbx::ComputeStatistics(nbx::SplitLines(text),
+                                      nbx::FileNameBytes(owner_->Document.fileName),
                                       QLocale().decimalPoint().toStdString(), lineBreakSize);
     } catch (const nbx::FileError& error) {
         // The window shows its captions without values.

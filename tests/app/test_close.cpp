@@ -94,8 +94,8 @@ TEST_P(UnsavedYesTest, KeepsTheDocument) {
     } else {
         // The folder is gone, so the write fails and says why. (The document
         // never had a file there, so nobody else changed one.)
-        form.FileName = PathOf(QStringLiteral("missing folder/doc.txt"));
-        form.DiskIdentity.reset();
+        form.Document.fileName = PathOf(QStringLiteral("missing folder/doc.txt"));
+        form.Document.disk.reset();
     }
     dialogs->openAnswers.push_back(FileDialogAnswer{other, 1});  // asked only if it went on
     c.command(form);
@@ -127,7 +127,7 @@ TEST_F(CloseTest, SavingAnUntitledDocumentNamesIt) {
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].filterIndex, 1);
     EXPECT_EQ(dialogs->saveRequests[0].filters.size(), 3u);
-    EXPECT_EQ(form.FileName, path);
+    EXPECT_EQ(form.Document.fileName, path);
     EXPECT_EQ(form.FilterIndex, 2);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - named"));
     EXPECT_FALSE(form.redit->Modified());
@@ -139,8 +139,8 @@ TEST_F(CloseTest, FailedSaveKeepsTheDocumentModifiedAndSaysWhy) {
     TForm1 form({path});
     form.redit->SetText("new");
     form.redit->SetModified(true);
-    form.FileName = PathOf(QStringLiteral("missing folder/doc.txt"));
-    form.DiskIdentity.reset();
+    form.Document.fileName = PathOf(QStringLiteral("missing folder/doc.txt"));
+    form.Document.disk.reset();
     form.FSaveExecute();
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));

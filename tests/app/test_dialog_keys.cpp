@@ -85,7 +85,7 @@ class DialogKeysTest : public MainWindowTest, public ::testing::WithParamInterfa
     void SetUp() override {
         MainWindowTest::SetUp();
         // The code-page dialog previews the file being opened.
-        form->FileName = WriteFile(QStringLiteral("text.txt"), "text");
+        form->Document.fileName = WriteFile(QStringLiteral("text.txt"), "text");
     }
 };
 

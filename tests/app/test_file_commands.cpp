@@ -77,14 +77,6 @@ class FileCommandsTest : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(QDir(PathOf(QStringLiteral("."))).mkdir(QStringLiteral("work")));
-        ViewEncoding = kViewWin;
-        SavedViewEncoding = kViewWin;
-    }
-
-    void TearDown() override {
-        ViewEncoding = kViewWin;
-        SavedViewEncoding = kViewWin;
-        WindowTest::TearDown();
     }
 
     // Documents live in a folder of their own, so that every file there,
@@ -386,7 +378,7 @@ TEST_P(FileCaseTest, LeavesTheDocumentAsExpected) {
 
     EXPECT_EQ(form.redit->Text(), c.afterText);
     const bool untitled = std::string(c.afterName) == "noname";
-    EXPECT_EQ(form.FileName, untitled ? QStringLiteral("noname") : Work(c.afterName));
+    EXPECT_EQ(form.Document.fileName, untitled ? QStringLiteral("noname") : Work(c.afterName));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - ") + QString::fromUtf8(c.afterName));
     EXPECT_EQ(form.redit->Modified(), c.afterModified);
     EXPECT_EQ(Panel(form, kModifiedPanel), QString::fromLatin1(c.afterModified ? "*" : ""));
@@ -560,7 +552,7 @@ TEST_P(SaveSelectionTest, WritesTheLinesEachEndedByCrLf) {
     EXPECT_EQ(WorkFiles(), (Files{{"sel", c.file}}));
     EXPECT_EQ(form.redit->Text(), c.text);
     EXPECT_FALSE(form.redit->Modified());
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -601,7 +593,7 @@ TEST_P(InsertFileTest, InsertsTheLinesEachEndedByCrLf) {
     form.N39Click();
     EXPECT_EQ(form.redit->Text(), c.after);
     EXPECT_EQ(form.redit->Modified(), c.after != "<sel>");
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_EQ(Panel(form, kEncodingPanel), QStringLiteral("WIN"));
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -719,7 +711,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     EXPECT_TRUE(shown.text.contains(QString::fromLocal8Bit(std::strerror(expectedError))))
         << shown.text.toStdString();
     EXPECT_TRUE(shown.text.contains(Work("doc.txt"))) << shown.text.toStdString();
-    EXPECT_EQ(form.FileName, c.named ? Work("doc.txt") : QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, c.named ? Work("doc.txt") : QStringLiteral("noname"));
     EXPECT_EQ(form.windowTitle(), caption);
     EXPECT_TRUE(form.redit->Modified());
     EXPECT_EQ(form.redit->Text(), big);
@@ -753,7 +745,7 @@ TEST_F(FileCommandsTest, SavingThroughALinkKeepsTheLinkAndThePermissions) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(Work("real.txt")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(form.FileName, Work("link.txt"));
+    EXPECT_EQ(form.Document.fileName, Work("link.txt"));
 }
 
 // ---- Leaving the page view ---------------------------------------------------
@@ -779,7 +771,7 @@ TEST_P(PageViewTest, CommandBringsTheEditorBack) {
     form.EnDos->trigger();
     form.redit->SetModified(false);  // as if saved; the question is tested elsewhere
     form.EnHtlm->trigger();
-    ASSERT_EQ(ViewEncoding, kViewHtml);
+    ASSERT_EQ(form.Document.viewEncoding, kViewHtml);
     ASSERT_NE(form.WebBrowser1, nullptr);
     const QString page = form.HtmlTempName;
     ASSERT_TRUE(QFile::exists(page));
@@ -790,7 +782,7 @@ TEST_P(PageViewTest, CommandBringsTheEditorBack) {
     EXPECT_TRUE(form.redit->isVisible());
     EXPECT_FALSE(form.WebBrowser1->isVisible());
     EXPECT_FALSE(QFile::exists(page));
-    EXPECT_EQ(ViewEncoding, c.after);
+    EXPECT_EQ(form.Document.viewEncoding, c.after);
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -861,7 +853,7 @@ TEST_F(AutosaveTest, AnUntitledDocumentOpensNoDialog) {
     Tick(form);
     Tick(form);
     EXPECT_TRUE(dialogs->saveRequests.empty());
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_TRUE(form.redit->Modified());
     EXPECT_EQ(WorkFiles(), Files{});
 }

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 class RecoveryTest : public WindowTest {
   protected:
-    void TearDown() override {
-        ViewEncoding = kViewWin;
-        WindowTest::TearDown();
-    }
-
     fs::path StoreFolder() const { return ToPath(PathOf(QStringLiteral("state/norbix"))); }
 
     // A record an earlier program left, under `name`.
@@ -120,7 +115,7 @@ TEST_F(RecoveryTest, OfferedAtStartRestoredDiscardedOrKept) {
         if (c.restored) {
             // Read as the file it came from: KOI8-R, shown converted.
             EXPECT_EQ(form.redit->Text(), Iconv("UTF-8", "CP1251", "Привет, мир\r\n"));
-            EXPECT_EQ(form.FileName, path);
+            EXPECT_EQ(form.Document.fileName, path);
             EXPECT_TRUE(form.redit->Modified());
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - letter.txt"));
             // Kept again, now as this program's.
@@ -145,7 +140,7 @@ TEST_F(RecoveryTest, AnUntitledTextComesBackUntitled) {
     TForm1 form({});
     dialogs->messageAnswers.push_back(kButtonYes);
     form.OfferRecovery();
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_EQ(form.redit->Text(), draft);
     EXPECT_TRUE(form.redit->Modified());
     form.redit->SetModified(false);

@@ -34,13 +34,12 @@ std::string RepeatedParagraph(const char* encoding, int times) {
 }
 
 TEST_F(StartupTest, WithoutArgumentShowsAnEmptyUntitledDocument) {
-    ViewEncoding = kViewKoi;
     TForm1 form({});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - noname"));
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_EQ(form.redit->Text(), "");
     EXPECT_FALSE(form.redit->Modified());
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.Document.viewEncoding, kViewWin);
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -65,13 +64,13 @@ TEST_F(StartupTest, FileOnTheCommandLineIsShownByteForByte) {
 
     TForm1 form({path, QStringLiteral("ignored-second-argument")});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - all bytes.txt"));
-    EXPECT_EQ(form.FileName, path);
+    EXPECT_EQ(form.Document.fileName, path);
     // A table of every byte is no text of any code page: unconverted, each byte shows.
     form.AutoDetectCP = false;
     form.OpenFile(path);
     EXPECT_EQ(form.redit->Text(), bytes);
     EXPECT_FALSE(form.redit->Modified());
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.Document.viewEncoding, kViewWin);
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -95,9 +94,9 @@ TEST_F(StartupTest, MissingFileIsReportedWithThePathAsGiven) {
     EXPECT_EQ(shown.icon, MessageIcon::Error);
     EXPECT_EQ(shown.buttons, kButtonOk);
     // The document takes the missing path, so saving creates the file.
-    EXPECT_EQ(form.FileName, path);
+    EXPECT_EQ(form.Document.fileName, path);
     EXPECT_EQ(form.redit->Text(), "");
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.Document.viewEncoding, kViewWin);
 }
 
 // A name that is no UTF-8 (Windows-1251 bytes from an old archive) opens
@@ -117,7 +116,7 @@ TEST_F(StartupTest, NamesAreBytesAndMadeAbsolute) {
     std::filesystem::current_path(before);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(form.redit->Text(), "text");
-    EXPECT_EQ(form.FileName, name);
+    EXPECT_EQ(form.Document.fileName, name);
     form.redit->SetText("saved");
     form.redit->SetModified(true);
     form.FSaveExecute();
@@ -159,10 +158,10 @@ TEST_F(StartupTest, OpeningRecognisesTheCodePage) {
         const QString path =
             WriteFile(QStringLiteral("text.txt"), RepeatedParagraph(c.encoding, 8));
         TForm1 form({path});
-        EXPECT_EQ(form.DetectedCodePage, c.detected) << c.encoding;
+        EXPECT_EQ(form.Document.detectedCodePage, c.detected) << c.encoding;
         // Shown converted, and unchanged as far as the document goes.
         EXPECT_EQ(form.redit->Text(), RepeatedParagraph("CP1251", 8)) << c.encoding;
-        EXPECT_EQ(ViewEncoding, c.view) << c.encoding;
+        EXPECT_EQ(form.Document.viewEncoding, c.view) << c.encoding;
         EXPECT_FALSE(form.redit->Modified());
     }
 }
@@ -172,8 +171,8 @@ TEST_F(StartupTest, RecognitionCanBeSwitchedOff) {
     TForm1 form({});
     form.AutoDetectCP = false;
     form.OpenFile(path);
-    EXPECT_EQ(form.DetectedCodePage, 0);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.Document.detectedCodePage, 0);
+    EXPECT_EQ(form.Document.viewEncoding, kViewWin);
 }
 
 TEST_F(StartupTest, LineBreaksOfEveryKindBecomeCrLf) {
@@ -184,7 +183,7 @@ TEST_F(StartupTest, LineBreaksOfEveryKindBecomeCrLf) {
 
 TEST_F(StartupTest, ArgumentNonameStaysUntitled) {
     TForm1 form({QStringLiteral("noname")});
-    EXPECT_EQ(form.FileName, QStringLiteral("noname"));
+    EXPECT_EQ(form.Document.fileName, QStringLiteral("noname"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Norbix - noname"));
     // Saving such a document asks for a name.
     dialogs->saveAnswers.push_back(std::nullopt);

@@ -99,7 +99,7 @@ std::vector<ChangeCase> ChangeCases() {
          {},
          {},
          [](TForm1& form, ScriptedDialogs& dialogs) {
-             dialogs.openAnswers.push_back(FileDialogAnswer{form.FileName, 1});
+             dialogs.openAnswers.push_back(FileDialogAnswer{form.Document.fileName, 1});
              form.N39->trigger();
          }},
         {"DateAndTime", {}, {}, Trigger(&TForm1::IDTime)},
@@ -163,7 +163,7 @@ TEST_P(MassChangeUndoTest, OneUndoTakesItBackAndRedoRepeatsIt) {
     const QString path = WriteFile(QStringLiteral("koi.txt"), Iconv("UTF-8", "KOI8-R", kProse));
     TForm1 form({path});
     form.show();
-    ASSERT_EQ(nbx::ViewEncoding, nbx::kViewKoi);
+    ASSERT_EQ(form.Document.viewEncoding, nbx::kViewKoi);
     // Typing since the last step: it must survive the Undo of the command.
     form.redit->SetSelStart(0);
     form.redit->SetSelText("typed ");
@@ -178,7 +178,7 @@ TEST_P(MassChangeUndoTest, OneUndoTakesItBackAndRedoRepeatsIt) {
     EXPECT_EQ(form.redit->Text(), before);
     EXPECT_EQ(form.redit->SelStart(), 3);
     EXPECT_EQ(form.redit->SelLength(), 0);
-    EXPECT_EQ(nbx::ViewEncoding, nbx::kViewKoi);
+    EXPECT_EQ(form.Document.viewEncoding, nbx::kViewKoi);
     form.UpdateActions();
     form.ERedo->trigger();
     EXPECT_EQ(form.redit->Text(), after);

@@ -141,7 +141,7 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
             action->trigger();
             ForgetUnusedAnswers();
             ++triggered;
-            EXPECT_EQ(form.FileName.toStdString(), path.toStdString())
+            EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString())
                 << action->objectName().toStdString();
             EXPECT_TRUE(form.redit->Text() == text) << action->objectName().toStdString();
         }
@@ -149,7 +149,7 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
     form.EnDos->trigger();
     ASSERT_TRUE(done);
     EXPECT_GT(triggered, 15);
-    EXPECT_EQ(form.FileName.toStdString(), path.toStdString());
+    EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString());
     EXPECT_TRUE(form.redit->Text() == lib::DosToWin(text, form.DrawDosTables));
     form.UpdateActions();
     form.EUndo->trigger();

@@ -78,7 +78,7 @@ TEST_F(CodePageDialogTest, Utf8FileIsPreselectedDecodedAndOpenedInTheUtf8View) {
     EXPECT_EQ(form->redit->Text(), Paragraphs("UTF-8", 2));
     EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kUtf8);
     EXPECT_TRUE(form->redit->Form().byteOrderMark);
-    EXPECT_EQ(ViewEncoding, kViewUtf8);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUtf8);
     EXPECT_FALSE(form->redit->Modified());
 }
 
@@ -117,7 +117,7 @@ TEST_F(CodePageDialogTest, OkWithoutAClickTakesTheDetectedCodePage) {
     EXPECT_EQ(form->ChosenCodePage, 2);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
     // The document is in the chosen code page, and says so.
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->Document.viewEncoding, kViewKoi);
     EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kKoi8r);
     EXPECT_FALSE(form->redit->Modified());
 }
@@ -159,7 +159,7 @@ TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 1);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
-    EXPECT_EQ(ViewEncoding, kViewDos);
+    EXPECT_EQ(form->Document.viewEncoding, kViewDos);
 }
 
 // A screen reader presses a radio button through its action: the choice and
@@ -200,9 +200,9 @@ TEST_F(CodePageDialogTest, CancelLeadsToAutomaticDetection) {
     });
     form->OpenFile(path);
     EXPECT_EQ(form->ChosenCodePage, 255);
-    EXPECT_EQ(form->DetectedCodePage, 3);
+    EXPECT_EQ(form->Document.detectedCodePage, 3);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->Document.viewEncoding, kViewKoi);
 }
 
 TEST_F(CodePageDialogTest, CheckBoxWritesTheOppositeAtOnce) {

@@ -61,14 +61,14 @@ TEST_F(CodePageCommandsTest, ViewSwitchesFollowOneAnother) {
         (form.get()->*step.command)->trigger();
         EXPECT_TRUE(form->redit->Text() == step.shown)
             << (form.get()->*step.command)->text().toStdString();
-        EXPECT_EQ(ViewEncoding, step.view);
+        EXPECT_EQ(form->Document.viewEncoding, step.view);
         EXPECT_FALSE(form->Gauge1->isVisible());
     }
     EXPECT_TRUE(dialogs->messages.empty());
     // Each command recorded a step: undo walks back through the views.
     form->EUndo->trigger();
     form->EUndo->trigger();
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->Document.viewEncoding, kViewKoi);
     EXPECT_TRUE(form->redit->Text() == lib::Koi8ToWin(text));
 }
 
@@ -79,7 +79,7 @@ TEST_F(CodePageCommandsTest, StopFromTheCancelButtonLeavesTheTextAsItWas) {
     QTimer::singleShot(0, form->SpeedButton1, &QToolButton::click);
     form->EnDos->trigger();
     EXPECT_EQ(form->redit->Text(), text);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_TRUE(form->CancelPressed);
     EXPECT_TRUE(form->Gauge1->isHidden());
     EXPECT_TRUE(form->SpeedButton1->isHidden());
@@ -87,7 +87,7 @@ TEST_F(CodePageCommandsTest, StopFromTheCancelButtonLeavesTheTextAsItWas) {
     EXPECT_TRUE(form->EnKoi->isEnabled());
     // The next conversion runs normally.
     form->EnDos->trigger();
-    EXPECT_EQ(ViewEncoding, kViewDos);
+    EXPECT_EQ(form->Document.viewEncoding, kViewDos);
 }
 
 TEST_F(CodePageCommandsTest, EscapeStopsAConversion) {
@@ -105,7 +105,7 @@ TEST_F(CodePageCommandsTest, EscapeStopsAConversion) {
     form->EnKoi->trigger();
     EXPECT_TRUE(sent);
     EXPECT_EQ(form->redit->Text(), text);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
 }
 
 TEST_F(CodePageCommandsTest, WhileConvertingTheTextCommandsWait) {
@@ -118,7 +118,7 @@ TEST_F(CodePageCommandsTest, WhileConvertingTheTextCommandsWait) {
             EXPECT_FALSE(form->EPaste->isEnabled());
             // A second command cannot interleave with the running one.
             form->EnKoi->trigger();
-            EXPECT_EQ(ViewEncoding, kViewDos);
+            EXPECT_EQ(form->Document.viewEncoding, kViewDos);
         }
     });
     form->EnDos->trigger();
@@ -139,7 +139,7 @@ TEST_F(CodePageCommandsTest, SelectionOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(dialogs->messages[0].text.startsWith(
         QStringLiteral("Можно выполнить преобразование только выделенного текста")));
     EXPECT_EQ(form->redit->Text(), "abc " + Iconv("UTF-8", "CP1251", "Привет") + " def");
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
 
     // "Win1251" on a selection with Yes converts nothing.
     Select(0, 3);
@@ -165,7 +165,7 @@ TEST_F(CodePageCommandsTest, SelectedTextConversions) {
         Select(1, static_cast<std::int32_t>(selection.size()));
         (form.get()->*c.item)->trigger();
         EXPECT_EQ(form->redit->Text(), "<" + c.expected + ">");
-        EXPECT_EQ(ViewEncoding, kViewWin);
+        EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(CodePageCommandsTest, SelectedTextConversionWithoutSelectionSaysSo) {
 TEST_F(CodePageCommandsTest, AutoOnAnUntitledDocumentDoesNothing) {
     form->redit->SetText(Paragraphs("KOI8-R", 1));
     form->EnAutoWin->trigger();
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_FALSE(form->redit->CanUndo());
 }
 
@@ -189,11 +189,11 @@ TEST_F(CodePageCommandsTest, OpeningAKoiFileConvertsItWithOneStepToUndo) {
     const std::string koi = Paragraphs("KOI8-R", 3);
     form->OpenFile(WriteFile("koi.txt", koi));
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 3));
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->Document.viewEncoding, kViewKoi);
     EXPECT_FALSE(form->redit->Modified());
     form->EUndo->trigger();
     EXPECT_EQ(form->redit->Text(), koi);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_FALSE(form->EUndo->isEnabled() && form->redit->CanUndo());
 }
 
@@ -202,9 +202,9 @@ TEST_F(CodePageCommandsTest, AutoOnAFileConvertsByTheDetector) {
     const QString path = WriteFile("dos.txt", dos);
     form->AutoDetectCP = false;
     form->OpenFile(path);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     form->EnAutoWin->trigger();
-    EXPECT_EQ(ViewEncoding, kViewDos);
+    EXPECT_EQ(form->Document.viewEncoding, kViewDos);
     EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 2));
 }
 
@@ -217,7 +217,7 @@ TEST_F(CodePageCommandsTest, AutoNamesCapitalsByTheWholeTextUnlessSwitchedOff) {
         form->OpenFile(path);
         form->EnAutoWin->trigger();
         // The sampling rule takes Windows-1251 capitals for KOI8-R small letters.
-        EXPECT_EQ(ViewEncoding, wholeText ? kViewWin : kViewKoi);
+        EXPECT_EQ(form->Document.viewEncoding, wholeText ? kViewWin : kViewKoi);
         EXPECT_EQ(form->redit->Text() == capitals, wholeText);
     }
 }
@@ -231,20 +231,20 @@ TEST_F(CodePageCommandsTest, UnicodeViewOfAFile) {
     form->OpenFile(path);
     const std::string decoded = "Привет" + std::string(1, '\0') + "z";
     EXPECT_EQ(form->redit->Text(), decoded);
-    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUni);
     form->FSaveExecute();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(), utf16);
     form->EnWin1->trigger();
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_EQ(form->redit->Text(), utf16);
     form->EnUnicode->trigger();
-    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUni);
     EXPECT_EQ(form->redit->Text(), decoded);
     form->UpdateActions();
     form->EUndo->trigger();
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_EQ(form->redit->Text(), utf16);
 }
 
@@ -255,7 +255,7 @@ TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
     form->redit->SetText(text);
     form->EnUnicode->trigger();
     EXPECT_EQ(form->redit->Text(), Paragraphs("UTF-8", 1));
-    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUni);
     EXPECT_TRUE(TempFiles(QStringLiteral("noname????????.~tm")).isEmpty());
 
     form->EnHtlm->trigger();
@@ -267,10 +267,10 @@ TEST_F(CodePageCommandsTest, TemporaryCopiesOfTheTextDoNotStay) {
 
 TEST_F(CodePageCommandsTest, TransliterationKeepsTheView) {
     form->OpenFile(WriteFile("koi.txt", Iconv("UTF-8", "KOI8-R", "Щука и ёж в реке")));
-    ASSERT_EQ(ViewEncoding, kViewKoi);
+    ASSERT_EQ(form->Document.viewEncoding, kViewKoi);
     form->RusEng1->trigger();
     EXPECT_EQ(form->redit->Text(), "Shhuka i yozh v reke");
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form->Document.viewEncoding, kViewKoi);
     EXPECT_TRUE(form->Gauge1->isHidden());
     form->EngRus1->trigger();
     EXPECT_EQ(form->redit->Text(), Iconv("UTF-8", "CP1251", "Щука и ёж в реке"));
@@ -281,8 +281,8 @@ TEST_F(CodePageCommandsTest, RtfViewIsAMark) {
     form->redit->SetText("text");
     form->EnDos->trigger();
     form->EnRtf->trigger();
-    EXPECT_EQ(ViewEncoding, kViewRtf);
-    EXPECT_EQ(SavedViewEncoding, kViewDos);
+    EXPECT_EQ(form->Document.viewEncoding, kViewRtf);
+    EXPECT_EQ(form->Document.savedViewEncoding, kViewDos);
     EXPECT_EQ(form->redit->Text(), lib::DosToWin("text", true));
     form->EnRtfUpdate(form->EnRtf);
     EXPECT_FALSE(form->EnRtf->isEnabled());
@@ -303,7 +303,7 @@ TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(ViewEncoding, kViewHtml);
+    EXPECT_EQ(form->Document.viewEncoding, kViewHtml);
     EXPECT_TRUE(form->WebBrowser1->isVisible());
     EXPECT_FALSE(form->redit->isVisible());
     const QString first = form->HtmlTempName;
@@ -319,7 +319,7 @@ TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
     form->EnRtf->trigger();
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(form->redit->isVisible());
-    EXPECT_EQ(ViewEncoding, kViewRtf);
+    EXPECT_EQ(form->Document.viewEncoding, kViewRtf);
 
     form->EnHtlmUpdate(form->EnHtlm);
     form->EnHtlm->trigger();
@@ -329,7 +329,7 @@ TEST_F(CodePageCommandsTest, HtmlViewShowsTheUnsavedTextAndCleansUp) {
     form->EnWin1->trigger();
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(form->redit->isVisible());
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
 }
 
 TEST_F(CodePageCommandsTest, ThePageViewLeavesTheHiddenTextAlone) {

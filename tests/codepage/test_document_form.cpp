@@ -134,7 +134,7 @@ TEST_F(DocumentFormTest, AUtf8FileKeepsEveryCharacter) {
     const std::string bytes = "Галочка ✓, стрелка →, ½, 中文 и 😀\nвторая строка\n";
     const QString path = WriteFile(QStringLiteral("u.txt"), bytes);
     form->OpenFile(path);
-    EXPECT_EQ(ViewEncoding, kViewUtf8);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUtf8);
     EXPECT_EQ(form->redit->Text(), "Галочка ✓, стрелка →, ½, 中文 и 😀\r\nвторая строка\r\n");
     EXPECT_TRUE(dialogs->messages.empty());
     // A position after the emoji counts its four bytes.
@@ -213,23 +213,23 @@ TEST_F(DocumentFormTest, SwitchingTheViewOfAUnicodeDocumentAndBack) {
         "\xEF\xBB\xBF"
         "Привет ✓\n";
     form->OpenFile(WriteFile(QStringLiteral("doc.txt"), bytes));
-    ASSERT_EQ(ViewEncoding, kViewUtf8);
+    ASSERT_EQ(form->Document.viewEncoding, kViewUtf8);
     const std::string decoded = form->redit->Text();
     form->EnWin1->trigger();
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form->Document.viewEncoding, kViewWin);
     EXPECT_EQ(form->redit->Form().encoding, FileEncoding::kWin1251);
     EXPECT_EQ(form->redit->Text(),
               "\xEF\xBB\xBF"
               "Привет ✓\r\n");  // the bytes, shown raw
     form->UpdateActions();
     form->EUndo->trigger();
-    EXPECT_EQ(ViewEncoding, kViewUtf8);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUtf8);
     EXPECT_EQ(form->redit->Text(), decoded);
     EXPECT_TRUE(form->redit->Form().byteOrderMark);
     // "Авто" recognises UTF-8 too.
     form->EnWin1->trigger();
     form->EnAutoWin->trigger();
-    EXPECT_EQ(ViewEncoding, kViewUtf8);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUtf8);
     EXPECT_EQ(form->redit->Text(), decoded);
 }
 
@@ -257,7 +257,7 @@ TEST_F(DocumentFormTest, SaveAsWritesTheChosenEncodingAndLineEnds) {
     form->N5Click();
     EXPECT_EQ(ReadBack(PathOf(QStringLiteral("b.txt"))),
               "\xFE\xFF" + Iconv("UTF-8", "UTF-16BE", "Привет, мир\nвторая\n"));
-    EXPECT_EQ(ViewEncoding, kViewUni);
+    EXPECT_EQ(form->Document.viewEncoding, kViewUni);
 }
 
 TEST_F(DocumentFormTest, SaveAsRefusesACodePageThatLacksACharacter) {

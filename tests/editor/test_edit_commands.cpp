@@ -3,7 +3,6 @@
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
-#include "editor/wheel_speed.h"
 #include "tests/support/window_test.h"
 
 #include <QAbstractScrollArea>
@@ -41,7 +40,6 @@ class EditCommandsTest : public WindowTest {
 
     void TearDown() override {
         form_.reset();
-        WheelSpeed = 2;
         WindowTest::TearDown();
     }
 
@@ -403,7 +401,7 @@ TEST_F(EditCommandsTest, WheelScrollsByWheelSpeedOnTopOfTheControlsOwn) {
     };
     const int own = QApplication::wheelScrollLines();
     for (const int speed : {0, 2, 5}) {
-        WheelSpeed = static_cast<std::uint8_t>(speed);
+        form_->WheelSpeed = static_cast<std::uint8_t>(speed);
         form_->redit->ScrollLines(-1000);
         wheel(-120);
         EXPECT_EQ(form_->redit->FirstVisibleLine(), own + speed) << speed;

@@ -28,7 +28,6 @@ class StatusLineTest : public WindowTest {
     void TearDown() override {
         form_.reset();
         InjectKeyStates(std::nullopt);
-        ViewEncoding = kViewWin;
         WindowTest::TearDown();
     }
 
@@ -154,13 +153,13 @@ TEST_F(StatusLineTest, EncodingPanelsNameTheFormSaveWrites) {
     };
     for (const auto& c : cases) {
         form_->redit->SetText(std::string(), {c.encoding, false, c.lineEnd, c.mixed});
-        ViewEncoding = kViewWin;
+        form_->Document.viewEncoding = kViewWin;
         form_->UpdateStatusLine();
         EXPECT_EQ(Panel(7), QString::fromLatin1(c.encodingText));
         EXPECT_EQ(Panel(8), QString::fromUtf8(c.lineEndText));
     }
     for (const std::uint8_t view : {kViewRtf, kViewHtml}) {
-        ViewEncoding = view;
+        form_->Document.viewEncoding = view;
         form_->UpdateStatusLine();
         EXPECT_EQ(Panel(7), QString::fromLatin1(view == kViewRtf ? "RTF" : "HTML"));
     }

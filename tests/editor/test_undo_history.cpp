@@ -22,14 +22,10 @@ class UndoHistoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         nbx::SetTickCountSource([this] { return now_; });
-        nbx::ViewEncoding = nbx::kViewWin;
         edit_.show();
     }
 
-    void TearDown() override {
-        nbx::SetTickCountSource({});
-        nbx::ViewEncoding = nbx::kViewWin;
-    }
+    void TearDown() override { nbx::SetTickCountSource({}); }
 
     QWidget* View() { return edit_.focusProxy(); }
 
@@ -64,7 +60,8 @@ class UndoHistoryTest : public ::testing::Test {
     }
 
     std::uint32_t now_ = 1'000'000;
-    TVxRichEdit edit_;
+    nbx::Document document_;
+    TVxRichEdit edit_{nullptr, &document_};
 };
 
 // One step of a sequence: something the user does, or what must hold then.
@@ -308,24 +305,24 @@ TEST_F(UndoHistoryTest, UndoRestoresTextSelectionAndViewEncoding) {
     edit_.SetText("hello\r\nworld");
     edit_.SetSelStart(7);
     edit_.SetSelLength(5);
-    nbx::ViewEncoding = nbx::kViewKoi;
+    document_.viewEncoding = nbx::kViewKoi;
     edit_.BeginUndoStep();
     // What a conversion command does after its step.
     edit_.SetText("converted");
-    nbx::ViewEncoding = nbx::kViewWin;
+    document_.viewEncoding = nbx::kViewWin;
 
     edit_.Undo();
     EXPECT_EQ(edit_.Text(), "hello\r\nworld");
     EXPECT_EQ(edit_.SelStart(), 7);
     EXPECT_EQ(edit_.SelLength(), 5);
-    EXPECT_EQ(nbx::ViewEncoding, nbx::kViewKoi);
+    EXPECT_EQ(document_.viewEncoding, nbx::kViewKoi);
     // The text on show changed, so the document counts as modified.
     EXPECT_TRUE(edit_.Modified());
 
     edit_.SetModified(false);
     edit_.Redo();
     EXPECT_EQ(edit_.Text(), "converted");
-    EXPECT_EQ(nbx::ViewEncoding, nbx::kViewWin);
+    EXPECT_EQ(document_.viewEncoding, nbx::kViewWin);
     EXPECT_TRUE(edit_.Modified());
 }
 

@@ -278,23 +278,33 @@ TEST_F(SaveFileTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
         EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
         return at;
     };
+    // A folder on the way may be the planted link too, or lead to one.
+    const fs::path victimsOwn = link(shared, home / "shared-again", kNobody);
     const struct {
         fs::path link;
+        fs::path saved;
         bool followed;
     } cases[] = {
-        {link(rc, shared / "planted.txt", kAttacker), false},
-        {link(home / "new.txt", shared / "dangling.txt", kAttacker), false},
-        {link(rc, shared / "own.txt", kNobody), true},
-        {link(rc, shared / "folder-owner's.txt", 0), true},
-        {link(rc, open / "not-sticky.txt", kAttacker), true},
+        {link(rc, shared / "planted.txt", kAttacker), {}, false},
+        {link(home / "new.txt", shared / "dangling.txt", kAttacker), {}, false},
+        {link(rc, shared / "own.txt", kNobody), {}, true},
+        {link(rc, shared / "folder-owner's.txt", 0), {}, true},
+        {link(rc, open / "not-sticky.txt", kAttacker), {}, true},
+        {link(home, shared / "planted-folder", kAttacker), shared / "planted-folder" / ".bashrc",
+         false},
+        {link("../home", shared / "relative-folder", kAttacker),
+         shared / "relative-folder" / ".bashrc", false},
+        {link(home, shared / "own-folder", kNobody), shared / "own-folder" / ".bashrc", true},
+        {shared / "planted-folder", victimsOwn / "planted-folder" / ".bashrc", false},
     };
     for (const auto& c : cases) {
         { std::ofstream(rc) << "the victim's settings"; }
+        const fs::path saved = c.saved.empty() ? c.link : c.saved;
         {
             nbx::test::Unprivileged victim;
             try {
-                nbx::SaveFile(c.link, "the document");
-                EXPECT_TRUE(c.followed) << c.link << " was followed";
+                nbx::SaveFile(saved, "the document");
+                EXPECT_TRUE(c.followed) << saved << " was followed";
             } catch (const nbx::FileError& error) {
                 EXPECT_FALSE(c.followed) << error.what();
                 EXPECT_NE(std::string(error.what()).find("другому пользователю"), std::string::npos)

@@ -3,7 +3,6 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
-#include "editor/wheel_speed.h"
 #include "platform/registry_store.h"
 #include "settings/VxPosSave.h"
 #include "settings/open_with.h"
@@ -83,7 +82,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
     EXPECT_NE(StoreText().find("\"Cp_numpart\"=dword:0000012c"), std::string::npos);
     EXPECT_EQ(form.SampleStep, 50);
     EXPECT_EQ(form.SampleLength, 300);
-    EXPECT_EQ(WheelSpeed, 2);
+    EXPECT_EQ(form.WheelSpeed, 2);
     EXPECT_EQ(form.FontExample, QStringLiteral("AaBbZz123"));
     EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas dfm dpr"));
     EXPECT_EQ(form.redit->EditorFont().family(), QStringLiteral("Courier New"));
@@ -107,7 +106,7 @@ TEST_F(SettingsTest, LaterStartsWriteNothing) {
     EXPECT_TRUE(form.redit->WordWrap());
     EXPECT_TRUE(form.NewStatusBar1->isHidden());
     EXPECT_EQ(StoreText(), before);
-    EXPECT_EQ(WheelSpeed, 44);  // only the low 8 bits of 300
+    EXPECT_EQ(form.WheelSpeed, 44);  // only the low 8 bits of 300
     EXPECT_EQ(form.FontExample, QStringLiteral("12345678901234567890"));
     EXPECT_TRUE(form.AutosaveTimer->isActive());
     EXPECT_EQ(form.AutosaveTimer->interval(), 60000);
@@ -133,7 +132,7 @@ TEST_F(SettingsTest, AMissingMarkerAddsOnlyTheMissingDefaults) {
         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norbix]\n"
         "\"WheelSpeed\"=dword:00000007\n");
     TForm1 form({});
-    EXPECT_EQ(WheelSpeed, 7);
+    EXPECT_EQ(form.WheelSpeed, 7);
     EXPECT_EQ(Key().ReadInteger("WheelSpeed"), 7);
     EXPECT_EQ(Key().ReadInteger("CP_total"), 15000);
     ASSERT_EQ(dialogs->messages.size(), 1u);
@@ -162,7 +161,7 @@ TEST_F(SettingsTest, AHandEditInAnotherCodePageKeepsTheOtherValues) {
         WriteStoreText(written);
         dialogs->messages.clear();
         TForm1 form({});
-        EXPECT_EQ(WheelSpeed, 9) << crOnly;
+        EXPECT_EQ(form.WheelSpeed, 9) << crOnly;
         EXPECT_EQ(form.SyntaxMask, QStringLiteral("pas inc")) << crOnly;
         EXPECT_EQ(form.FontExample, QStringLiteral("AaBbZz123")) << crOnly;
         ASSERT_EQ(dialogs->messages.size(), 1u) << crOnly;
@@ -224,7 +223,7 @@ TEST_F(SettingsTest, HandEditedFileLoadsWithDefaultsAndSaysWhich) {
         "\"EditColor\"=\"clNoSuchColour\"\n"
         "\"SyntaxFile\"=\"Default.syn\"\n");  // every other value is missing
     TForm1 form({});
-    EXPECT_EQ(WheelSpeed, 2);
+    EXPECT_EQ(form.WheelSpeed, 2);
     EXPECT_EQ(form.SampleLength, 300);
     EXPECT_EQ(form.SampleStep, 0x1000 / 300);
     EXPECT_TRUE(form.AutoDetectCP);
@@ -438,7 +437,7 @@ TEST_F(SettingsTest, WholeTextOptionChoosesTheDetectorOfOpening) {
     EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 0);
     EXPECT_FALSE(form.DetectWholeText);
     form.OpenFile(path);
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form.Document.viewEncoding, kViewKoi);
 
     InOptionsDialog(form, [&](TParamForm& dialog) {
         EXPECT_FALSE(dialog.ui->CheckBox9->isChecked());
@@ -447,7 +446,7 @@ TEST_F(SettingsTest, WholeTextOptionChoosesTheDetectorOfOpening) {
     });
     EXPECT_EQ(Key().ReadInteger("DetectWholeText"), 1);
     form.OpenFile(path);
-    EXPECT_EQ(ViewEncoding, kViewWin);
+    EXPECT_EQ(form.Document.viewEncoding, kViewWin);
     EXPECT_EQ(form.redit->Text(), heading);
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -524,7 +523,7 @@ TEST_F(SettingsTest, NewDocumentsTakeTheFormChosenInTheOptions) {
     form.FNewExecute();
     EXPECT_EQ(form.redit->Form().encoding, FileEncoding::kKoi8r);
     EXPECT_EQ(form.redit->Form().lineEnd, LineEnd::kCrLf);
-    EXPECT_EQ(ViewEncoding, kViewKoi);
+    EXPECT_EQ(form.Document.viewEncoding, kViewKoi);
     // A hand-edited value out of range is told and not taken.
     Key().WriteInteger("NewFileEncoding", 99);
     form.LoadParams(TForm1::FontLoading::kKeep);

@@ -42,7 +42,7 @@ TEST_F(FontPickerTest, ChoosingAFontStoresItAndKeepsTheModifiedFlag) {
     }
     EXPECT_EQ(form->redit->EditorFont().family(), QStringLiteral("Liberation Serif"));
     EXPECT_EQ(StoredFont().faceName, "Liberation Serif");
-    EXPECT_EQ(RtfFontName, "Liberation Serif");
+    EXPECT_EQ(form->RtfFontName, "Liberation Serif");
     EXPECT_EQ(form->csize->count(), 25);
     EXPECT_EQ(form->csize->itemText(21), QStringLiteral("74"));
 }

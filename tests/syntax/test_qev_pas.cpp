@@ -106,9 +106,7 @@ TEST(PasRtf, BodiesByteForByte) {
 }
 
 TEST(PasRtf, WholeDocumentOfTheWorkedExample) {
-    const std::string saved = std::exchange(RtfFontName, "Courier New");
-    TqevPasRTF converter(0x0000FF, 0x00FF00, 0xFF0000, 0x00123456);
-    RtfFontName = saved;
+    TqevPasRTF converter(0x0000FF, 0x00FF00, 0xFF0000, 0x00123456, {}, "Courier New");
     const std::string source = "x := 1; // note\r\nend.";
     converter.SetText(source.c_str());
     EXPECT_EQ(converter.GetRtf(),

@@ -17,21 +17,12 @@ const std::string kHeaderStart =
     "{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil ";
 const std::string kDefaults = "\\deflang1049\\pard\\plain\\f0\\fs20";
 
-// Sets RtfFontName for one test and puts the old name back.
-class FontName {
-  public:
-    explicit FontName(std::string name) : saved_(std::exchange(RtfFontName, std::move(name))) {}
-    ~FontName() { RtfFontName = saved_; }
-
-  private:
-    std::string saved_;
-};
-
 // A scanner that hands out a fixed list of tokens, to watch the writing loop.
 class ListSyntax : public TqevRTFSyntax {
   public:
-    explicit ListSyntax(std::vector<std::pair<std::string, int>> tokens)
-        : tokens_(std::move(tokens)) {}
+    explicit ListSyntax(std::vector<std::pair<std::string, int>> tokens,
+                        std::string_view fontName = {})
+        : TqevRTFSyntax(fontName), tokens_(std::move(tokens)) {}
 
     void EscapeText(std::string& text) override {
         for (char& c : text) {
@@ -53,18 +44,14 @@ class ListSyntax : public TqevRTFSyntax {
 };
 
 TEST(RtfSyntaxBase, AloneWritesHeaderDefaultsAndClosingOnly) {
-    FontName font("Courier New");
-    TqevRTFSyntax converter;
+    TqevRTFSyntax converter("Courier New");
     converter.SetText("begin end.");
     EXPECT_EQ(converter.GetRtf(), kHeaderStart + "Courier New;}}\r\n" + kDefaults + "\\f2 \\par }");
 }
 
-TEST(RtfSyntaxBase, EmptyFontNameAndNameTakenAtConstruction) {
-    FontName font("");
+TEST(RtfSyntaxBase, EmptyFontName) {
     TqevRTFSyntax empty;
-    RtfFontName = "Arial";
-    TqevRTFSyntax arial;
-    RtfFontName = "Tahoma";
+    TqevRTFSyntax arial("Arial");
     EXPECT_EQ(empty.GetRtf(), kHeaderStart + ";}}\r\n" + kDefaults + "\\f2 \\par }");
     EXPECT_NE(empty.GetRtf().find("{\\f2\\fnil ;}"), std::string::npos);
     EXPECT_EQ(arial.GetRtf(), kHeaderStart + "Arial;}}\r\n" + kDefaults + "\\f2 \\par }");
@@ -72,8 +59,7 @@ TEST(RtfSyntaxBase, EmptyFontNameAndNameTakenAtConstruction) {
 
 TEST(RtfSyntaxBase, FontNameIsWrittenAsItIs) {
     // Cyrillic face names stay 8-bit bytes.
-    FontName font("\xCA\xF3\xF0\xFC\xE5\xF0");
-    TqevRTFSyntax converter;
+    TqevRTFSyntax converter("\xCA\xF3\xF0\xFC\xE5\xF0");
     EXPECT_EQ(converter.GetRtf().substr(kHeaderStart.size(), 11),
               "\xCA\xF3\xF0\xFC\xE5\xF0;}}\r\n");
 }
@@ -92,8 +78,7 @@ TEST(RtfSyntaxBase, FontNameIsEscaped) {
         {"tab\there", "tab\\'09here"},
     };
     for (const auto& c : cases) {
-        FontName font(c.name);
-        TqevPasRTF converter(0, 0, 0, 0);
+        TqevPasRTF converter(0, 0, 0, 0, {}, c.name);
         converter.SetText("begin end.");
         const std::string rtf = converter.GetRtf();
         EXPECT_NE(rtf.find(std::string("{\\f2\\fnil ") + c.written + ";}}"), std::string::npos)
@@ -144,10 +129,9 @@ TEST(RtfSyntaxBase, SystemColourResolvedThroughCallerAtBuildTime) {
 }
 
 TEST(RtfSyntaxBase, EightColoursGiveNineEntriesAndAnyStyleIndexIsWritten) {
-    FontName font("F");
     const std::int32_t colours[] = {0x000001, 0x000002, 0x000003, 0x000004,
                                     0x000005, 0x000006, 0x000007, 0x000008};
-    ListSyntax converter({{"a", 8}, {"b", 12}, {"c", 0}});
+    ListSyntax converter({{"a", 8}, {"b", 12}, {"c", 0}}, "F");
     converter.BuildColorTable(colours);
     std::string table = "{\\colortbl\\red0\\green0\\blue0;";
     for (int red = 1; red <= 8; ++red) {
@@ -163,7 +147,6 @@ TEST(RtfSyntaxBase, EightColoursGiveNineEntriesAndAnyStyleIndexIsWritten) {
 }
 
 TEST(RtfSyntaxBase, OnlyAnEscapedCrLfTokenGetsAParagraph) {
-    FontName font("");
     ListSyntax converter({{"x", 2}, {"\r\n", 5}, {"\r", 5}, {"\n", 5}, {"\r\n\r\n", 5}, {"#", 1}});
     const std::string rtf = converter.GetRtf();
     const std::string body = rtf.substr(rtf.find("\\f2 ", kHeaderStart.size()) + 4);

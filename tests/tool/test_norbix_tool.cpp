@@ -259,7 +259,6 @@ std::string WholeHighlight(std::string text) {
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
         lines.resize(lines.size() - 2);
     }
-    nbx::RtfFontName.clear();
     nbx::TqevPasRTF converter(0, 0, 0, 0);
     converter.SetText(lines.c_str());
     return converter.GetRtf();

@@ -109,7 +109,12 @@ void TForm1::EReplace88Click() {
     ShowSearchDialog(ReplaceDialog1);
 }
 
+// The dialogs stay open beside the window: their buttons wait while their
+// commands do, during a conversion or with the page over the text.
 void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
+    if (!(dialog == ReplaceDialog1 ? EReplace : EFind)->isEnabled()) {
+        return;
+    }
     nbx::EditorSearchTarget target(*redit);
     SearchSession->Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
     LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
@@ -117,6 +122,10 @@ void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
 }
 
 void TForm1::ReplaceDialog1Replace() {
+    if (!EReplace->isEnabled()) {
+        ReplaceDialog1->setReplaceAll(false);
+        return;
+    }
     nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState state = StateOf(*ReplaceDialog1, redit->Charset());
     SearchSession->Replace(target, state);

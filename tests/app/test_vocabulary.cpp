@@ -5,6 +5,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "platform/find_dialog.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -68,6 +70,18 @@ std::vector<QAction*> Commands(const TForm1& form) {
         }
     }
     return commands;
+}
+
+// The buttons of the find and replace dialogs, which stay open beside the
+// window, pressed for a text the document holds.
+void PressTheSearchButtons(TForm1& form, const QString& found) {
+    for (FindReplaceDialog* dialog : {form.FindDialog1, form.ReplaceDialog1}) {
+        dialog->FindEdit->setText(found);
+        dialog->FindNextButton->click();
+    }
+    form.ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("другой"));
+    form.ReplaceDialog1->ReplaceButton->click();
+    form.ReplaceDialog1->ReplaceAllButton->click();
 }
 
 // Commands that leave the program or open the desktop's browser.
@@ -125,6 +139,7 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
     const QString other = WriteFile("other.txt", "other text");
     form.OpenFile(path);
     ASSERT_EQ(form.redit->Text(), text);
+    form.EReplace->trigger();
     int triggered = 0;
     bool done = false;
     QObject::connect(form.Gauge1, &QProgressBar::valueChanged, &form, [&] {
@@ -145,6 +160,8 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
                 << action->objectName().toStdString();
             EXPECT_TRUE(form.redit->Text() == text) << action->objectName().toStdString();
         }
+        PressTheSearchButtons(form, QStringLiteral("семья"));
+        EXPECT_TRUE(form.redit->Text() == text);
     });
     form.EnDos->trigger();
     ASSERT_TRUE(done);
@@ -193,6 +210,17 @@ TEST_F(VocabularyTest, NoCommandChangesOrSelectsTheTextThePageHides) {
         }
     }
     EXPECT_GT(triggered, 20);
+
+    if (!form.PageShown()) {
+        form.UpdateActions();
+        form.EnHtlm->trigger();
+    }
+    const std::string text = form.redit->Text();
+    const std::int32_t start = form.redit->SelStart();
+    PressTheSearchButtons(form, QString::fromStdString(text.substr(0, 3)));
+    EXPECT_TRUE(form.redit->Text() == text);
+    EXPECT_EQ(form.redit->SelStart(), start);
+    EXPECT_EQ(form.redit->SelLength(), 0);
 }
 
 TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {

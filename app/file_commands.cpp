@@ -9,6 +9,7 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/line_breaks.h"
 #include "platform/untitled.h"
 
 #include <QApplication>
@@ -117,19 +118,10 @@ std::optional<nbx::FileDialogAnswer> AskOpenName(QWidget* owner, int& filter) {
 std::string WithCrLfLines(std::string_view text) {
     std::string lines;
     lines.reserve(text.size() + 2);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.append(text.substr(start));
-            lines += "\r\n";
-            break;
-        }
-        lines.append(text.substr(start, end - start));
+    nbx::ForEachLine(text, [&lines](std::string_view line, std::size_t) {
+        lines.append(line);
         lines += "\r\n";
-        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        start = end + (crLf ? 2 : 1);
-    }
+    });
     return lines;
 }
 

@@ -51,22 +51,22 @@ void PrepareBrowserEngine() {
 }
 
 constexpr char kHelp[] =
-    "Usage: norbix [--] [FILE]\n"
-    "Edit a text file in Russian in the Norbix window. The code page of FILE\n"
-    "(Windows-1251, CP866, KOI8-R, UTF-16 or UTF-8) is recognised as it opens.\n"
+    "Использование: norbix [--] [ФАЙЛ]\n"
+    "Открывает текстовый файл на русском языке в окне Norbix. Кодировка ФАЙЛА\n"
+    "(Windows-1251, CP866, KOI8-R, UTF-16 или UTF-8) распознаётся при открытии.\n"
     "\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
-    "  --         end of the options: the next argument is the file, even\n"
-    "             when it begins with '-'\n"
+    "  --help     показать эту справку и выйти\n"
+    "  --version  показать версию и выйти\n"
+    "  --         конец параметров: следующий аргумент — файл, даже если\n"
+    "             он начинается с «-»\n"
     "\n"
-    "The options of the Qt toolkit, such as -platform NAME, are understood too,\n"
-    "before \"--\".\n";
+    "Параметры библиотеки Qt, например -platform ИМЯ, тоже понимаются,\n"
+    "если стоят до «--».\n";
 
 // Prints `text`; a full disk or a closed output is an error, not success.
 int WriteOut(const char* text) {
     if (std::fputs(text, stdout) < 0 || std::fclose(stdout) != 0) {
-        std::fputs("norbix: write error\n", stderr);
+        std::fputs("norbix: ошибка записи в стандартный вывод\n", stderr);
         return 1;
     }
     return 0;
@@ -82,9 +82,9 @@ int AnswerCommandLine(const CommandLine& commandLine) {
             return WriteOut("norbix " NORBIX_VERSION "\n");
         case CommandLine::Request::kUnknownOption:
             std::fprintf(stderr,
-                         "norbix: unknown option '%s'\n"
-                         "Try 'norbix --help' for more information.\n",
-                         commandLine.option.toLocal8Bit().constData());
+                         "norbix: неизвестный параметр «%s»\n"
+                         "Подробнее: «norbix --help».\n",
+                         commandLine.option.toUtf8().constData());
             return 2;
         case CommandLine::Request::kEdit:
             break;

@@ -155,7 +155,7 @@ void TForm1::EnKoiExecute() {
     form.encoding = EightBitEncodingOf(plan.newEncoding);
     form.byteOrderMark = false;
     if (!plan.conversions.empty() || unicode) {
-        std::string text = unicode ? EightBitBytes() : redit->Text();
+        std::string text = unicode ? EightBitBytes() : redit->KeptText();
         for (const nbx::Conversion conversion : plan.conversions) {
             text = nbx::ApplyConversion(conversion, text, DrawDosTables);
         }
@@ -236,7 +236,7 @@ void TForm1::Transliterate(std::string (*transliterate)(std::string_view)) {
     if (selectionOnly) {
         ChangeSelectionThroughAnsi(transliterate);
     } else {
-        redit->ReplaceText(ThroughAnsi(redit->Text(), transliterate));
+        redit->ReplaceText(ThroughAnsi(redit->KeptText(), transliterate));
     }
 }
 

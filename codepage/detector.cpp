@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "platform/line_breaks.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 
@@ -66,26 +67,21 @@ std::size_t SampledPrefixLength(std::int32_t step, std::int32_t length) {
 
 // The first `limit` bytes of ExaminedText(content), built without reading further.
 std::string ExaminedPrefix(std::string_view content, std::size_t limit) {
+    content = content.substr(0, content.find('\0'));
     std::string text;
     text.reserve(std::min(limit, content.size() + 2));
-    const std::size_t n = content.size();
+    LineBreakScan breaks(content);
     std::size_t pos = 0;
     bool lineOpen = false;  // the last line still lacks its break
-    while (pos < n && text.size() < limit) {
-        std::size_t brk = pos;
-        while (brk < n && content[brk] != '\r' && content[brk] != '\n' && content[brk] != '\0') {
-            ++brk;
-        }
-        text.append(content.substr(pos, std::min(brk - pos, limit - text.size())));
-        if (brk == n || content[brk] == '\0') {
-            lineOpen = brk > pos;
+    while (pos < content.size() && text.size() < limit) {
+        const LineBreak next = breaks.Next(pos);
+        text.append(content.substr(pos, std::min(next.at - pos, limit - text.size())));
+        if (next.length == 0) {
+            lineOpen = next.at > pos;
             break;
         }
         text.append("\r\n");
-        pos = brk + 1;
-        if (content[brk] == '\r' && pos < n && content[pos] == '\n') {
-            ++pos;
-        }
+        pos = next.at + next.length;
     }
     if (lineOpen) {
         text.append("\r\n");

@@ -336,15 +336,21 @@ void ThoroughDetector::FeedUnicodeTests(std::string_view block) {
 }
 
 void ThoroughDetector::FeedLetters(std::string_view block) {
-    // Every byte of every block, ASCII too, so that the verdict does not
-    // depend on where the blocks end: a Latin letter's neighbours tell
-    // whether it stands alone.
     highByte_ = highByte_ || std::any_of(block.begin(), block.end(), [](char c) {
                     return static_cast<unsigned char>(c) >= 0x80;
                 });
     pairs_.Feed(block);
-    for (PairScore& score : scores_) {
-        score.Feed(block);
+    // The readings byte by byte, ASCII too (a Latin letter's neighbours tell
+    // whether it stands alone), until each has its few pairs: from then on
+    // only the pair counts decide, so where the readings stop changes nothing.
+    constexpr std::size_t kStep = 4096;
+    for (std::size_t at = 0; at < block.size() && !manyPairs_; at += kStep) {
+        const std::string_view part = block.substr(at, kStep);
+        for (PairScore& score : scores_) {
+            score.Feed(part);
+        }
+        manyPairs_ = std::all_of(scores_.begin(), scores_.end(),
+                                 [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
     }
 }
 
@@ -362,16 +368,14 @@ CodePageId ThoroughDetector::Result() const {
     constexpr std::array<CodePageId, 3> kIds = {kWin1251, kKoi8r, kCp866};
     const bool fewPairs = std::all_of(scores_.begin(), scores_.end(),
                                       [](const PairScore& s) { return s.Pairs() < kFewPairs; });
-    const bool manyPairs = std::all_of(scores_.begin(), scores_.end(),
-                                       [](const PairScore& s) { return s.Pairs() >= kFewPairs; });
     const auto score = [fewPairs](const PairScore& s) {
         return fewPairs ? s.LoneScore() : s.Score();
     };
     const std::array<std::int64_t, 3> scores =
-        manyPairs ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
-                                                 Score(kCp866Classes)}
-                   : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]),
-                                                 score(scores_[2])};
+        manyPairs_
+            ? std::array<std::int64_t, 3>{Score(kWin1251Classes), Score(kKoi8rClasses),
+                                          Score(kCp866Classes)}
+            : std::array<std::int64_t, 3>{score(scores_[0]), score(scores_[1]), score(scores_[2])};
     std::size_t best = 0;
     for (std::size_t i = 1; i < scores.size(); ++i) {
         if (scores[i] > scores[best]) {

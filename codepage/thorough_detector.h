@@ -110,6 +110,7 @@ class ThoroughDetector {
     bool highByte_ = false;
     std::array<PairScore, 3> scores_;  // Windows-1251, KOI8-R, CP866: the order of the ties
     // Once each reading has a few pairs, the pair counts score the text.
+    bool manyPairs_ = false;
     PairCounts pairs_;
 };
 

@@ -734,7 +734,11 @@ void TVxRichEdit::SetText(std::string&& bytes, const nbx::DocumentForm& form) {
 }
 
 void TVxRichEdit::ReplaceText(std::string_view bytes) {
-    LoadText(std::string(bytes));
+    ReplaceText(std::string(bytes));
+}
+
+void TVxRichEdit::ReplaceText(std::string&& bytes) {
+    LoadText(std::move(bytes));
     SetModified(true);
     TextEdited();
     emit Change();
@@ -1104,23 +1108,10 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     live_.SetCharset(Charset());
     std::optional<std::vector<nbx::TextChange>> changes;
     if (sameCharset) {
-        changes = live_.ChangesTo(record.Text, static_cast<std::size_t>(kChunk));
+        // Many small changes still cost less than the whole text anew.
+        changes = live_.ChangesTo(record.Text, std::max<std::size_t>(kChunk, live_.size() / 16));
     }
-    if (changes) {
-        // From the last, so that the places of the others stay as they are.
-        // Both texts break lines only by CR LF, so no change begins or ends
-        // inside a break.
-        QTextCursor cursor(Document());
-        cursor.beginEditBlock();
-        for (auto change = changes->rbegin(); change != changes->rend(); ++change) {
-            cursor.setPosition(static_cast<int>(live_.CharacterOfByte(change->at)));
-            cursor.setPosition(
-                static_cast<int>(live_.CharacterOfByte(change->at + change->removed)),
-                QTextCursor::KeepAnchor);
-            cursor.insertText(ToWidgetText(change->added, Charset()));
-        }
-        cursor.endEditBlock();
-    } else {
+    if (!changes || !EditWidget(*changes)) {
         LoadDocument(record.Text.str());
     }
     live_.Assign(record.Text);
@@ -1130,6 +1121,51 @@ void TVxRichEdit::Restore(const nbx::TUndoItem& record) {
     document_->viewEncoding = record.Encoding;
     Document()->setModified(!ShowsSavedText());
     emit Change();
+}
+
+bool TVxRichEdit::EditWidget(const std::vector<nbx::TextChange>& changes) {
+    std::vector<std::size_t> bytes;
+    bytes.reserve(2 * changes.size());
+    for (const nbx::TextChange& change : changes) {
+        bytes.push_back(change.at);
+        bytes.push_back(change.at + change.removed);
+    }
+    const std::optional<std::vector<std::size_t>> characters = live_.CharactersOfBytes(bytes);
+    if (!characters) {
+        return false;
+    }
+    // From the last, so that the places of the others stay as they are; in
+    // one edit, so that the widget lays out and reports it once.
+    QTextCursor cursor(Document());
+    cursor.beginEditBlock();
+    for (std::size_t k = changes.size(); k-- > 0;) {
+        cursor.setPosition(static_cast<int>((*characters)[2 * k]));
+        cursor.setPosition(static_cast<int>((*characters)[2 * k + 1]), QTextCursor::KeepAnchor);
+        cursor.insertText(ToWidgetText(changes[k].added, Charset()));
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+void TVxRichEdit::ReplaceRanges(const std::vector<nbx::TextChange>& changes) {
+    if (changes.empty()) {
+        return;
+    }
+    restoring_ = true;
+    const bool edited = EditWidget(changes);
+    restoring_ = false;
+    if (!edited) {
+        // A range that cuts a line break: the text made anew.
+        nbx::LiveText changed;
+        changed.SetCharset(Charset());
+        changed.Assign(live_.Freeze());
+        changed.ApplyChanges(changes);
+        ReplaceText(changed.Freeze().str());
+        return;
+    }
+    live_.ApplyChanges(changes);
+    Document()->setModified(true);
+    TextEdited();
 }
 
 bool TVxRichEdit::ShowsSavedText() const {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QPrinter;
 class QTextDocument;
@@ -58,6 +59,9 @@ class TVxRichEdit : public QWidget {
     // The same text from the copy the control keeps for its undo steps:
     // a tenth of the time of reading the widget, for a large text.
     std::string KeptText();
+    // The text as the control keeps it for its undo steps, to be read where
+    // it is; it follows every edit.
+    const nbx::LiveText& ShownText() const { return live_; }
     // The same characters held in `charset`; nothing, with the number of
     // the first, when it lacks one of them.
     std::optional<std::string> TextIn(nbx::TextCharset charset,
@@ -78,7 +82,12 @@ class TVxRichEdit : public QWidget {
     // Replaces the whole text by `bytes` as an edit of the document's: as
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
+    void ReplaceText(std::string&& bytes);
     void ReplaceText(std::string_view bytes, const nbx::DocumentForm& form);
+    // Replaces each change's bytes (front to back and apart, at positions of
+    // the text now, line breaks CR LF) as one edit; the widget changes only
+    // there.
+    void ReplaceRanges(const std::vector<nbx::TextChange>& changes);
     void Clear();
 
     // The form the document's file has, which Save writes. Setting a form
@@ -218,6 +227,9 @@ class TVxRichEdit : public QWidget {
     // differs from the text on show: a small step back costs little and
     // keeps the formats of the rest. A large change loads the text anew.
     void Restore(const nbx::TUndoItem& record);
+    // Edits the widget by `changes`, at positions of the text kept; false,
+    // and nothing done, when one of them cuts a line break or a character.
+    bool EditWidget(const std::vector<nbx::TextChange>& changes);
     void TextEdited();
     // Around the widget's work on a key: a step the key would begin is
     // taken when, and only if, the key changes the text.
@@ -238,7 +250,9 @@ class TVxRichEdit : public QWidget {
     // The document made for a control without one given, and the one shown.
     std::unique_ptr<nbx::Document> ownDocument_;
     nbx::Document* document_;
-    // While the history puts back a snapshot, that is no edit of the user's.
+    // While the control itself edits the widget to a text it holds (a
+    // snapshot put back, ranges replaced), the widget's reports are not
+    // followed, and they are no edit of the user's.
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;

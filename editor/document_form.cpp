@@ -1,6 +1,6 @@
 #include "editor/document_form.h"
 
-#include <cstring>
+#include "platform/line_breaks.h"
 
 namespace nbx {
 
@@ -15,31 +15,21 @@ void LineEndCounts::Count(std::string_view bytes) {
             ++cr;
         }
     }
-    const char* data = bytes.data();
-    const std::size_t size = bytes.size();
-    while (at < size) {
-        // Line ends are rare beside the other bytes: find each with memchr.
-        const void* nextCr = std::memchr(data + at, '\r', size - at);
-        const std::size_t crAt =
-            nextCr ? static_cast<std::size_t>(static_cast<const char*>(nextCr) - data) : size;
-        for (const void* lfp = std::memchr(data + at, '\n', crAt - at); lfp;
-             lfp = std::memchr(data + at, '\n', crAt - at)) {
-            ++lf;
-            at = static_cast<std::size_t>(static_cast<const char*>(lfp) - data) + 1;
-        }
-        if (crAt == size) {
+    LineBreakScan breaks(bytes);
+    while (at < bytes.size()) {
+        const LineBreak next = breaks.Next(at);
+        if (next.length == 0) {
             break;
         }
-        if (crAt + 1 == size) {
-            pendingCr = true;
-            break;
-        }
-        if (data[crAt + 1] == '\n') {
+        at = next.at + next.length;
+        if (next.length == 2) {
             ++crLf;
-            at = crAt + 2;
+        } else if (bytes[next.at] == '\n') {
+            ++lf;
+        } else if (at == bytes.size()) {
+            pendingCr = true;  // an LF may start the next block
         } else {
             ++cr;
-            at = crAt + 1;
         }
     }
 }
@@ -64,21 +54,7 @@ std::string WithLineEnds(std::string_view text, LineEnd lineEnd) {
     if (lineEnd == LineEnd::kCrLf) {
         return std::string(text);
     }
-    const char single = lineEnd == LineEnd::kLf ? '\n' : '\r';
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t cr = text.find('\r', at);
-        if (cr == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
-        }
-        out.append(text.substr(at, cr - at));
-        out += single;
-        at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
-    }
-    return out;
+    return WithLineBreak(text, lineEnd == LineEnd::kLf ? "\n" : "\r");
 }
 
 const char* LineEndName(LineEnd lineEnd) {

@@ -1,5 +1,7 @@
 #include "editor/snapshot_text.h"
 
+#include "editor/text_delta.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -9,29 +11,16 @@ namespace nbx {
 namespace detail {
 
 // A piece of text, held whole, as bytes of a store that other pieces may
-// share, or as an edit of another piece: a row of steps, each skipping bytes
-// of the base, inserting the next bytes of `own` and copying bytes of the
-// base. The steps are packed as numbers of 7 bits a byte, and a mark every so
-// many steps lets a read start in the middle. A piece changes only in how it
+// share, or as an edit of another piece. A piece changes only in how it
 // holds its text, never in the text, so every text may share it.
 struct TextPiece {
-    struct Mark {
-        std::size_t text = 0;    // where the step begins in this text
-        std::size_t base = 0;    // in the base's text
-        std::size_t own = 0;     // in `own`
-        std::size_t script = 0;  // in `script`
-    };
-    static constexpr std::size_t kStepsPerMark = 32;
-
     bool Whole() const { return !base; }
     std::string_view View() const { return {store->data() + offset, size}; }
 
     std::shared_ptr<std::string> store;
     std::size_t offset = 0;
     std::shared_ptr<TextPiece> base;
-    std::string script;       // with a base only: skip, insert, copy, skip, ...
-    std::vector<Mark> marks;  // one before every kStepsPerMark-th step
-    std::string own;
+    TextDelta delta;  // with a base only
     std::size_t size = 0;
     // The piece this one was last packed against, or tried to be.
     std::weak_ptr<TextPiece> triedWith;
@@ -70,58 +59,18 @@ constexpr std::size_t kChunkSlack = 1024;
 // The most that ChangesTo reads before it leaves the job to a reload.
 constexpr std::size_t kMaxChangeReading = 16 * 1024 * 1024;
 
-void PutNumber(std::string& script, std::size_t n) {
-    while (n >= 0x80) {
-        script += static_cast<char>((n & 0x7F) | 0x80);
-        n >>= 7;
-    }
-    script += static_cast<char>(n);
-}
-
-std::size_t TakeNumber(std::string_view script, std::size_t& at) {
-    std::size_t n = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(script[at++]);
-        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) {
-            return n;
-        }
-    }
-}
-
 // Appends bytes [from, from + count) of the text that `piece` holds.
 void AppendRange(const TextPiece& piece, std::size_t from, std::size_t count, std::string& out) {
     if (piece.Whole()) {
         out.append(piece.View().substr(from, count));
         return;
     }
-    auto mark = std::upper_bound(piece.marks.begin(), piece.marks.end(), from,
-                                 [](std::size_t at, const auto& m) { return at < m.text; });
-    auto position = *(mark - 1);
-    const std::size_t end = from + count;
-    // The part of [at, at + length) that is wanted, read by `take`.
-    const auto wanted = [&](std::size_t at, std::size_t length, auto take) {
-        const std::size_t first = std::max(at, from);
-        const std::size_t last = std::min(at + length, end);
-        if (first < last) {
-            take(first - at, last - first);
-        }
-    };
-    while (position.text < end) {
-        position.base += TakeNumber(piece.script, position.script);
-        const std::size_t inserted = TakeNumber(piece.script, position.script);
-        wanted(position.text, inserted, [&](std::size_t offset, std::size_t length) {
-            out.append(piece.own, position.own + offset, length);
-        });
-        position.text += inserted;
-        position.own += inserted;
-        const std::size_t copied = TakeNumber(piece.script, position.script);
-        wanted(position.text, copied, [&](std::size_t offset, std::size_t length) {
-            AppendRange(*piece.base, position.base + offset, length, out);
-        });
-        position.text += copied;
-        position.base += copied;
-    }
+    piece.delta.AppendRange(
+        from, count,
+        [&piece](std::size_t at, std::size_t length, std::string& into) {
+            AppendRange(*piece.base, at, length, into);
+        },
+        out);
 }
 
 // The text of a piece: a view of its store when it is held whole, else put
@@ -181,39 +130,6 @@ TextChunk ChunkOf(std::shared_ptr<TextPiece> piece, TextCharset charset = TextCh
     return chunk;
 }
 
-// How far past a difference the walk looks for the texts to agree again,
-// and how many bytes must agree to count.
-constexpr std::size_t kReach = 256;
-constexpr std::size_t kAgreeing = 32;
-
-// Where `text` and `base`, differing at `i` and `j`, agree again: the nearest
-// pair of places from which kAgreeing bytes are equal, or the ends of the
-// parts compared (`textEnd`, `baseEnd`). Nothing beyond kReach bytes.
-std::optional<std::pair<std::size_t, std::size_t>> Resync(std::string_view text, std::size_t i,
-                                                          std::size_t textEnd,
-                                                          std::string_view base, std::size_t j,
-                                                          std::size_t baseEnd) {
-    for (std::size_t total = 1; total <= 2 * kReach; ++total) {
-        for (std::size_t skip = total > kReach ? total - kReach : 0;
-             skip <= std::min(total, kReach); ++skip) {
-            const std::size_t p = i + skip;
-            const std::size_t q = j + (total - skip);
-            if (p > textEnd || q > baseEnd) {
-                continue;
-            }
-            if (p == textEnd && q == baseEnd) {
-                return std::pair{p, q};
-            }
-            if (p + kAgreeing <= text.size() && q + kAgreeing <= base.size() && p < textEnd &&
-                q < baseEnd && text[p] == base[q] &&
-                std::memcmp(text.data() + p, base.data() + q, kAgreeing) == 0) {
-                return std::pair{p, q};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 // Holds `mine` from now on as its difference from `base` (same content, or
 // not: the text of `mine` stays what it is), unless that saves nothing or
 // `base` rests on `mine`.
@@ -229,63 +145,13 @@ void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiec
     }
     std::string mineScratch;
     std::string baseScratch;
-    const std::string_view text = ViewOf(*mine, mineScratch);
-    const std::string_view other = ViewOf(*base, baseScratch);
-
-    // The common start and end, and between them a walk that after each
-    // difference finds the texts in step again a few bytes on: one edit, or
-    // the many small ones of a replacement all over the text, cost only
-    // their own bytes and a few more. A difference the walk cannot get past
-    // is kept whole.
-    const std::size_t prefix = CommonPrefix(text, other);
-    const std::size_t suffix =
-        CommonSuffix(text, other, std::min(text.size(), other.size()) - prefix);
-    if (prefix + suffix == 0) {
+    std::optional<TextDelta> delta =
+        TextDelta::Between(ViewOf(*mine, mineScratch), ViewOf(*base, baseScratch));
+    if (!delta) {
         return;
     }
-    TextPiece edit;
-    TextPiece::Mark position;
-    std::size_t steps = 0;
-    const auto step = [&](std::size_t skip, std::string_view inserted, std::size_t copied) {
-        if (steps++ % TextPiece::kStepsPerMark == 0) {
-            position.script = edit.script.size();
-            edit.marks.push_back(position);
-        }
-        PutNumber(edit.script, skip);
-        PutNumber(edit.script, inserted.size());
-        PutNumber(edit.script, copied);
-        edit.own.append(inserted);
-        position.text += inserted.size() + copied;
-        position.base += skip + copied;
-        position.own += inserted.size();
-    };
-    const std::size_t textEnd = text.size() - suffix;
-    const std::size_t otherEnd = other.size() - suffix;
-    step(0, {}, prefix);
-    std::size_t i = prefix;
-    std::size_t j = prefix;
-    while (i < textEnd || j < otherEnd) {
-        const auto agree = Resync(text, i, textEnd, other, j, otherEnd);
-        const auto [p, q] = agree.value_or(std::pair{textEnd, otherEnd});
-        const std::size_t same =
-            CommonPrefix(text.substr(p, textEnd - p), other.substr(q, otherEnd - q));
-        step(q - j, text.substr(i, p - i), same);
-        i = p + same;
-        j = q + same;
-    }
-    step(0, {}, suffix);
-    const std::size_t held =
-        edit.own.size() + edit.script.size() + edit.marks.size() * sizeof(TextPiece::Mark);
-    if (held >= text.size()) {
-        return;  // held this way it would save nothing
-    }
     mine->base = base;
-    mine->script = std::move(edit.script);
-    mine->script.shrink_to_fit();
-    mine->marks = std::move(edit.marks);
-    mine->marks.shrink_to_fit();
-    mine->own = std::move(edit.own);
-    mine->own.shrink_to_fit();
+    mine->delta = std::move(*delta);
     mine->store.reset();
     mine->offset = 0;
 }
@@ -401,7 +267,8 @@ std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
     std::size_t i = prefix;
     std::size_t j = prefix;
     while (i < oldEnd || j < textEnd) {
-        const std::string window = reader.Copy(i, std::min(oldEnd - i, 2 * kReach + kAgreeing));
+        const std::string window =
+            reader.Copy(i, std::min(oldEnd - i, 2 * kResyncReach + kResyncAgreeing));
         const auto agree = Resync(window, 0, oldEnd - i, text, j, textEnd);
         const auto [p, q] = agree.value_or(std::pair{oldEnd - i, textEnd});
         place(i, p, j, q - j);
@@ -516,32 +383,6 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, s
 
 }  // namespace
 
-std::size_t CommonPrefix(std::string_view a, std::string_view b) {
-    const std::size_t limit = std::min(a.size(), b.size());
-    constexpr std::size_t kBlock = 4096;
-    std::size_t i = 0;
-    while (i + kBlock <= limit && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) {
-        i += kBlock;
-    }
-    while (i < limit && a[i] == b[i]) {
-        ++i;
-    }
-    return i;
-}
-
-std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
-    constexpr std::size_t kBlock = 4096;
-    std::size_t n = 0;
-    while (n + kBlock <= limit && std::memcmp(a.data() + a.size() - n - kBlock,
-                                              b.data() + b.size() - n - kBlock, kBlock) == 0) {
-        n += kBlock;
-    }
-    while (n < limit && a[a.size() - n - 1] == b[b.size() - n - 1]) {
-        ++n;
-    }
-    return n;
-}
-
 // ---- SnapshotText ------------------------------------------------------
 
 SnapshotText::SnapshotText(std::string text) {
@@ -610,8 +451,7 @@ std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) con
             if (!seen.insert(p).second) {
                 break;  // this piece and everything it rests on are counted
             }
-            bytes += sizeof(TextPiece) + p->own.capacity() + p->script.capacity() +
-                     p->marks.capacity() * sizeof(TextPiece::Mark);
+            bytes += sizeof(TextPiece) + p->delta.StoredBytes();
             // A large store may have room it never touched, which costs no
             // memory; a chunk's has little.
             if (p->store && seen.insert(p->store.get()).second) {
@@ -754,18 +594,16 @@ std::size_t LiveText::ByteOfCharacter(std::size_t character) const {
     return size_;
 }
 
-std::size_t LiveText::CharacterOfByte(std::size_t byte) const {
-    std::size_t characters = 0;
-    std::string scratch;
-    for (const TextChunk& chunk : chunks_) {
-        if (byte < chunk.piece->size) {
-            const std::string_view text = ViewOf(*chunk.piece, scratch).substr(0, byte);
-            return characters + byte - CountDeficit(text, charset_);
-        }
-        byte -= chunk.piece->size;
-        characters += chunk.piece->size - chunk.breaks;
-    }
-    return characters;
+std::size_t LiveText::ChunkCount() const {
+    return chunks_.size();
+}
+
+std::size_t LiveText::ChunkSize(std::size_t k) const {
+    return chunks_[k].piece->size;
+}
+
+std::string_view LiveText::ChunkBytes(std::size_t k, std::string& scratch) const {
+    return ViewOf(*chunks_[k].piece, scratch);
 }
 
 std::size_t LiveText::ChunkAt(std::size_t byte, std::size_t& start) const {
@@ -867,6 +705,155 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
     ReplaceChunks(first, last + 1, std::move(bytes), madeFrom);
 }
 
+std::optional<std::vector<std::size_t>> LiveText::CharactersOfBytes(
+    const std::vector<std::size_t>& bytes) const {
+    std::vector<std::size_t> characters;
+    characters.reserve(bytes.size());
+    std::size_t k = 0;
+    std::size_t start = 0;    // where chunk k begins
+    std::size_t before = 0;   // the characters before it
+    std::size_t at = 0;       // how far into it the bytes are counted
+    std::size_t deficit = 0;  // the bytes up to there beyond one per character
+    std::string scratch;
+    std::string_view view;
+    bool read = false;
+    for (const std::size_t byte : bytes) {
+        while (k + 1 < chunks_.size() && byte >= start + chunks_[k].piece->size) {
+            before += chunks_[k].piece->size - chunks_[k].breaks;
+            start += chunks_[k].piece->size;
+            ++k;
+            at = 0;
+            deficit = 0;
+            read = false;
+        }
+        if (chunks_.empty()) {
+            characters.push_back(0);
+            continue;
+        }
+        if (!read) {
+            view = ViewOf(*chunks_[k].piece, scratch);
+            read = true;
+        }
+        const std::size_t local = std::min(byte - start, view.size());
+        deficit += CountDeficit(view.substr(at, local - at), charset_);
+        at = local;
+        if (local > 0 && local < view.size() &&
+            ((view[local - 1] == '\r' && view[local] == '\n') ||
+             (charset_ == TextCharset::kUtf8 && IsContinuation(view[local])))) {
+            return std::nullopt;
+        }
+        characters.push_back(before + local - deficit);
+    }
+    return characters;
+}
+
+void LiveText::ApplyChanges(const std::vector<TextChange>& changes) {
+    if (chunks_.empty()) {
+        std::string bytes;
+        for (const TextChange& change : changes) {
+            bytes += change.added;
+        }
+        ReplaceChunks(0, 0, std::move(bytes), nullptr);
+        return;
+    }
+    std::vector<TextChunk> result;
+    result.reserve(chunks_.size() + 1);
+    std::string scratch;
+    std::size_t c = 0;
+    std::size_t start = 0;  // where chunk k begins
+    size_ = 0;
+    breaks_ = 0;
+    const auto keep = [&](TextChunk chunk) {
+        size_ += chunk.piece->size;
+        breaks_ += chunk.breaks;
+        result.push_back(std::move(chunk));
+    };
+    for (std::size_t k = 0; k < chunks_.size();) {
+        const std::size_t end = start + chunks_[k].piece->size;
+        // A change belongs to the chunk it begins in; one at the very end, to the last.
+        const auto beginsBefore = [&](std::size_t limit, bool last) {
+            return c < changes.size() &&
+                   (changes[c].at < limit || (changes[c].at == limit && last));
+        };
+        if (!beginsBefore(end, k + 1 == chunks_.size())) {
+            keep(std::move(chunks_[k]));
+            start = end;
+            ++k;
+            continue;
+        }
+        // The chunk, and those after it that a change reaches into, made anew.
+        std::shared_ptr<TextPiece> from = chunks_[k].madeFrom.lock();
+        if (!from) {
+            from = chunks_[k].piece;
+        }
+        const std::size_t runStart = start;
+        std::string original(ViewOf(*chunks_[k].piece, scratch));
+        std::size_t next = k + 1;
+        std::vector<std::size_t> oldStarts;  // of the further chunks, in `original`
+        std::vector<std::size_t> newStarts;  // where they begin in `bytes`
+        std::string bytes;
+        std::size_t copied = 0;  // in `original`
+        // Old chunk starts up to `to` that were copied lie as far into `bytes`.
+        const auto placeCopied = [&](std::size_t to) {
+            while (newStarts.size() < oldStarts.size() && oldStarts[newStarts.size()] <= to) {
+                const std::size_t old = oldStarts[newStarts.size()];
+                newStarts.push_back(bytes.size() + (old > copied ? old - copied : 0));
+            }
+        };
+        while (beginsBefore(runStart + original.size(), next == chunks_.size())) {
+            const TextChange& change = changes[c++];
+            while (change.at + change.removed > runStart + original.size()) {
+                oldStarts.push_back(original.size());
+                original.append(ViewOf(*chunks_[next++].piece, scratch));
+            }
+            placeCopied(change.at - runStart);
+            bytes.append(original, copied, change.at - runStart - copied);
+            bytes.append(change.added);
+            copied = change.at + change.removed - runStart;
+            placeCopied(copied);  // the starts it removed: after what it inserted
+        }
+        placeCopied(original.size());
+        bytes.append(original, copied);
+        start = runStart + original.size();
+        k = next;
+        if (bytes.empty()) {
+            continue;
+        }
+        // As many chunks as before, where the old ones began, so that Undo
+        // finds them in pairs; cut anew only where one would grow too large.
+        std::vector<std::size_t> cuts{0};
+        for (std::size_t at : newStarts) {
+            while (at < bytes.size() &&
+                   ((bytes[at - 1] == '\r' && bytes[at] == '\n') ||
+                    (charset_ == TextCharset::kUtf8 && IsContinuation(bytes[at])))) {
+                ++at;
+            }
+            if (at > cuts.back() && at < bytes.size()) {
+                cuts.push_back(at);
+            }
+        }
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            const std::size_t cutEnd = i + 1 < cuts.size() ? cuts[i + 1] : bytes.size();
+            if (cutEnd - cuts[i] > kMaxChunkBytes) {
+                cuts = CutPositions(bytes, 0, bytes.size(), charset_);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            const std::size_t cutEnd = i + 1 < cuts.size() ? cuts[i + 1] : bytes.size();
+            auto store = std::make_shared<std::string>(
+                std::string_view(bytes).substr(cuts[i], cutEnd - cuts[i]));
+            const std::size_t size = store->size();
+            TextChunk chunk = ChunkOf(WholePiece(std::move(store), 0, size), charset_);
+            if (i == 0) {
+                chunk.madeFrom = from;
+            }
+            keep(std::move(chunk));
+        }
+    }
+    chunks_ = std::move(result);
+}
+
 std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& to,
                                                            std::size_t limit) const {
     static const std::vector<TextChunk> kNone;
@@ -884,6 +871,53 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
     std::size_t changed = 0;
     std::string x;
     std::string y;
+    // Adds the changes that turn `from`, at byte `at` of this text, into
+    // `into`, each taking in whole characters of the widget: a CR LF, a
+    // UTF-8 character. False once they take more than `limit` bytes.
+    const auto addDifferences = [&](std::string_view from, std::string_view into) {
+        const auto inside = [&](std::size_t p) {
+            return p > 0 && p < from.size() &&
+                   ((from[p - 1] == '\r' && from[p] == '\n') ||
+                    (charset_ == TextCharset::kUtf8 && IsContinuation(from[p])));
+        };
+        struct Range {
+            std::size_t start, end, intoStart, intoEnd;
+        };
+        std::optional<Range> open;
+        const auto close = [&] {
+            if (!open) {
+                return true;
+            }
+            TextChange change{
+                at + open->start, open->end - open->start,
+                std::string(into.substr(open->intoStart, open->intoEnd - open->intoStart))};
+            changed += change.removed + change.added.size();
+            changes.push_back(std::move(change));
+            open.reset();
+            return changed <= limit;
+        };
+        for (const TextDifference& d : Differences(into, from)) {
+            Range range{d.at, d.at + d.removed, d.from, d.from + d.added};
+            while (inside(range.start)) {
+                --range.start;
+                --range.intoStart;
+            }
+            while (inside(range.end)) {
+                ++range.end;
+                ++range.intoEnd;
+            }
+            if (open && range.start <= open->end) {
+                open->end = std::max(open->end, range.end);
+                open->intoEnd = std::max(open->intoEnd, range.intoEnd);
+                continue;
+            }
+            if (!close()) {
+                return false;
+            }
+            open = range;
+        }
+        return close();
+    };
     while (i < a.size() || j < b.size()) {
         if (i < a.size() && j < b.size() && a[i].piece == b[j].piece) {
             at += a[i].piece->size;
@@ -901,6 +935,17 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
                 break;
             }
         }
+        if (nextI - i == nextJ - j) {
+            // Chunks in pairs, as an edit all over the text leaves them:
+            // compared pair by pair, so that no more is read than differs.
+            for (; i < nextI; ++i, ++j) {
+                if (!addDifferences(ViewOf(*a[i].piece, x), ViewOf(*b[j].piece, y))) {
+                    return std::nullopt;
+                }
+                at += a[i].piece->size;
+            }
+            continue;
+        }
         x.clear();
         y.clear();
         for (; i < nextI; ++i) {
@@ -917,26 +962,8 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
             }
             AppendRange(*b[j].piece, 0, b[j].piece->size, y);
         }
-        std::size_t prefix = CommonPrefix(x, y);
-        std::size_t suffix = CommonSuffix(x, y, std::min(x.size(), y.size()) - prefix);
-        if (charset_ == TextCharset::kUtf8) {
-            // A change of a character's last bytes takes in the whole character,
-            // so that the widget is changed in whole characters.
-            while (prefix > 0 && prefix < x.size() && IsContinuation(x[prefix])) {
-                --prefix;
-            }
-            while (suffix > 0 && IsContinuation(x[x.size() - suffix])) {
-                --suffix;
-            }
-        }
-        TextChange change{at + prefix, x.size() - prefix - suffix,
-                          y.substr(prefix, y.size() - prefix - suffix)};
-        changed += change.removed + change.added.size();
-        if (changed > limit) {
+        if (!addDifferences(x, y)) {
             return std::nullopt;
-        }
-        if (change.removed > 0 || !change.added.empty()) {
-            changes.push_back(std::move(change));
         }
         at += x.size();
     }

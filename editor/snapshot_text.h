@@ -24,11 +24,6 @@ struct TextChunk;
 struct TextChunks;
 }  // namespace detail
 
-// Lengths of the common start of two texts, and of their common end, the
-// latter at most `limit` (so that it need not overlap the start).
-std::size_t CommonPrefix(std::string_view a, std::string_view b);
-std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t limit);
-
 // The whole text of one snapshot, an immutable value; copies share storage.
 class SnapshotText {
   public:
@@ -89,14 +84,29 @@ class LiveText {
     std::size_t size() const { return size_; }
     std::size_t Characters() const;
     std::size_t ByteOfCharacter(std::size_t character) const;
-    std::size_t CharacterOfByte(std::size_t byte) const;
     // Replaces `removed` characters from character `at` by `added`, whose
     // line breaks are CR LF.
     void ReplaceCharacters(std::size_t at, std::size_t removed, std::string_view added);
 
+    // The characters before each of `bytes` (rising); nothing when one of
+    // them falls inside a CR LF or a UTF-8 character.
+    std::optional<std::vector<std::size_t>> CharactersOfBytes(
+        const std::vector<std::size_t>& bytes) const;
+    // Makes the changes (front to back and apart, at positions of the text
+    // before, line breaks CR LF), rebuilding only the chunks they touch.
+    void ApplyChanges(const std::vector<TextChange>& changes);
+
+    // The chunks the text is held in, to read it where it is: their number,
+    // the bytes of each, and chunk k's bytes, put together in `scratch` when
+    // held as an edit.
+    std::size_t ChunkCount() const;
+    std::size_t ChunkSize(std::size_t k) const;
+    std::string_view ChunkBytes(std::size_t k, std::string& scratch) const;
+
     // The changes that turn this text into `to`, front to back and apart
-    // from one another; nothing when they would take more than `limit`
-    // bytes, or reading more than some megabytes to find.
+    // from one another, none cutting a CR LF or a UTF-8 character; nothing
+    // when they would take more than `limit` bytes, or reading more than
+    // some megabytes to find where the chunks of the two do not pair.
     std::optional<std::vector<TextChange>> ChangesTo(const SnapshotText& to,
                                                      std::size_t limit) const;
 

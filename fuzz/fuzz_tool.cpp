@@ -3,7 +3,7 @@
 // are the NUL-separated pieces before the first "\0\0"; the rest is the
 // standard input. Names with a "/" are left out, so that no file of the
 // machine is read.
-#include "tool/norbix_tool.h"
+#include "cli/norbix_tool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                           : std::string(bytes.substr(split + 2)));
     std::ostringstream out;
     std::ostringstream err;
-    if (nbx::tool::Run(args, in, out, err) != 0 && !out.str().empty()) {
+    if (nbx::cli::Run(args, in, out, err) != 0 && !out.str().empty()) {
         std::abort();
     }
     return 0;

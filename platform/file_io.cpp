@@ -2,6 +2,7 @@
 
 #include "platform/posix_file.h"
 #include "platform/save_backup.h"
+#include "platform/system_error_text.h"
 #include "platform/temp_files.h"
 
 #include <dirent.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -367,8 +367,8 @@ void WriteInPlace(const PlacedFile& target, const std::filesystem::path& shown, 
     if (error != 0) {
         if (backup.PutBack(file.get()) != 0) {
             throw FileError(std::string(kWriteFailed) + " \"" + shown.string() +
-                            "\": " + std::strerror(error) + ". Прежний текст файла сохранён в \"" +
-                            backup.path().string() + "\"");
+                            "\": " + SystemErrorText(error) +
+                            ". Прежний текст файла сохранён в \"" + backup.path().string() + "\"");
         }
         backup.Remove();
         ThrowSystemError(kWriteFailed, shown, error);
@@ -414,7 +414,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 }
 
 void ThrowSystemError(const char* what, const std::filesystem::path& path, int error) {
-    throw FileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(error));
+    throw FileError(std::string(what) + " \"" + path.string() + "\": " + SystemErrorText(error));
 }
 
 PlacedFile PlaceFinalFile(const std::filesystem::path& requested, const char* what) {

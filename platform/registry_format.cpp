@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/hex_digit.h"
+#include "platform/utf8_text.h"
 
 namespace nbx {
 namespace {
@@ -11,78 +12,6 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 // Lines of binary values are wrapped to this width, backslash included.
 constexpr std::size_t kLineWidth = 80;
-
-// ---- UTF-8 ----
-
-// Decodes the code point at `pos` and advances past it; a byte that does not
-// start a well-formed sequence comes back as a negative number.
-long DecodeAt(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int extra;
-    long code;
-    long minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return -1;
-    }
-    if (pos + static_cast<std::size_t>(extra) >= text.size()) {
-        ++pos;
-        return -1;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const unsigned char next = byte(pos + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return -1;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++pos;
-        return -1;
-    }
-    pos += static_cast<std::size_t>(extra) + 1;
-    return code;
-}
-
-void AppendUtf8(std::string& out, long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-bool IsUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (DecodeAt(text, pos) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -355,29 +284,30 @@ std::string FoldCase(std::string_view text) {
     folded.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t start = pos;
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             const char c = text[pos++];
             folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
             continue;
         }
-        long code = DecodeAt(text, pos);
-        if (code < 0) {
-            folded += text[start];
+        const std::optional<Utf8Char> decoded = DecodeUtf8At(text, pos);
+        if (!decoded) {
+            folded += text[pos++];
             continue;
         }
+        char32_t code = decoded->code;
+        pos += decoded->length;
         if ((code >= 'A' && code <= 'Z') || (code >= 0x0410 && code <= 0x042F)) {
             code += 0x20;
         } else if (code >= 0x0400 && code <= 0x040F) {
             code += 0x50;
         }
-        AppendUtf8(folded, code);
+        AppendUtf8(code, folded);
     }
     return folded;
 }
 
 bool IsStorableText(std::string_view text) {
-    return IsUtf8(text) && !HasLineBreak(text);
+    return IsValidUtf8(text) && !HasLineBreak(text);
 }
 
 std::optional<std::string> NormaliseKeyPath(std::string_view path) {
@@ -482,7 +412,7 @@ RegDocument ParseRegistryText(std::string_view content) {
         }
         // A line in another code page (a hand edit) is a bad line, kept as
         // it is; the others are read all the same.
-        if (!IsUtf8(lines[i])) {
+        if (!IsValidUtf8(lines[i])) {
             skip(i, std::string(lines[i]));
             continue;
         }
@@ -513,7 +443,7 @@ RegDocument ParseRegistryText(std::string_view content) {
         std::string logical(trimmed);
         if (trimmed.front() == '"' || trimmed.front() == '@') {
             while (!logical.empty() && logical.back() == '\\' && i + 1 < lines.size() &&
-                   !StartsItem(Trim(lines[i + 1])) && IsUtf8(lines[i + 1])) {
+                   !StartsItem(Trim(lines[i + 1])) && IsValidUtf8(lines[i + 1])) {
                 ++i;
                 logical.pop_back();
                 logical += Trim(lines[i]);

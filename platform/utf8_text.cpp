@@ -1,6 +1,7 @@
 #include "platform/utf8_text.h"
 
 #include "platform/ansi_codepage.h"
+#include "platform/vector_lookup.h"
 
 #include <algorithm>
 #include <bit>
@@ -155,6 +156,86 @@ std::size_t AsciiRun(VectorPath path, const unsigned char* in, std::size_t size,
     return AsciiRunPortable<kCopy>(in, size, out);
 }
 
+// Without vectors: ASCII and two-byte characters by the table of every code
+// point below U+0800 (`bytes`, twoByte_), a character a turn and no branch
+// but the rare one that stops before anything else or a character the code
+// page lacks. Returns the bytes read; `to` moves past the bytes written.
+template <bool kWrite>
+std::size_t DecodeTwoBytePortable(const unsigned char* in, std::size_t size, unsigned char*& to,
+                                  const std::uint8_t* bytes) {
+    unsigned char* out = to;
+    std::size_t i = 0;
+    while (i + 1 < size) {
+        const unsigned lead = in[i];
+        const unsigned next = in[i + 1];
+        // Bit operations, not conditions, which the compiler would make branches.
+        const unsigned two =
+            unsigned{lead - 0xC2u <= 0xDFu - 0xC2u} & unsigned{(next & 0xC0u) == 0x80u};
+        const unsigned both = 0u - two;
+        const unsigned code = (lead & ~both) | (((lead & 0x1Fu) << 6 | (next & 0x3Fu)) & both);
+        const std::uint8_t byte = bytes[code];
+        if (((lead >> 7) & ~two) | (unsigned{byte == 0} & unsigned{code != 0})) [[unlikely]] {
+            break;
+        }
+        if constexpr (kWrite) {
+            *out++ = byte;
+        }
+        i += 1 + two;
+    }
+    to = out;
+    return i;
+}
+
+// The same eight bytes a turn, where the bytes of a word sit in memory order
+// (little-endian): the word is checked whole, then each byte looked up with
+// the byte before it (`pairs`, pairBytes_), so that no byte waits for the
+// length of the character before it. A lead in the last byte waits for the
+// next word; a word with anything else, or with a character the code page
+// lacks, is left to the character loop.
+template <bool kWrite>
+std::size_t DecodeTwoByteWords(const unsigned char* in, std::size_t size, unsigned char*& to,
+                               const std::uint8_t* bytes, const std::uint8_t* pairs) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    unsigned char* out = to;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size;) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            const std::uint64_t high = word & kHigh;
+            const std::uint64_t bit6 = word << 1 & kHigh;
+            const std::uint64_t leads = high & bit6;
+            const std::uint64_t continuations = high & ~bit6;
+            // A lead C2..DF: its bit 5 clear, and not C0 or C1.
+            const std::uint64_t low = word & 0x1E1E1E1E1E1E1E1Eu;
+            const std::uint64_t lowSet = ((low + 0x7F7F7F7F7F7F7F7Fu) | low) & kHigh;
+            if (((leads & (word << 2)) | (leads & ~lowSet) | (continuations ^ (leads << 8))) != 0) {
+                break;
+            }
+            unsigned char* const start = out;
+            const std::uint64_t previous = word << 8;
+            unsigned missing = 0;
+#pragma GCC unroll 8
+            for (int k = 0; k < 64; k += 8) {
+                const std::uint8_t byte = pairs[(word >> k & 0xFF) | (previous >> k & 0xFF) << 8];
+                const auto isContinuation = static_cast<unsigned>(continuations >> (k + 7) & 1);
+                missing |= unsigned{byte == 0} & isContinuation;
+                if constexpr (kWrite) {
+                    *out = byte;
+                    out += 1 - (leads >> (k + 7) & 1);
+                }
+            }
+            if (missing != 0) {
+                out = start;
+                break;
+            }
+            i += 8 - (leads >> 63);
+        }
+    }
+    to = out;
+    return i + DecodeTwoBytePortable<kWrite>(in + i, size - i, to, bytes);
+}
+
 #ifdef NBX_X86_VECTORS
 // Shuffles that put the bytes of a vector where the vector kernels need them.
 struct Shuffles {
@@ -292,6 +373,96 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeCyrillicSsse3(
     return endsInLead ? i - 1 : i;
 }
 
+// The same 32 bytes a step; the leads are dropped from each eight bytes by
+// the same compacting shuffles.
+template <bool kWrite>
+__attribute__((target("avx2,popcnt"))) std::size_t DecodeCyrillicAvx2(const unsigned char* in,
+                                                                      std::size_t size,
+                                                                      unsigned char*& to,
+                                                                      const std::uint8_t* bytes,
+                                                                      const std::uint8_t* present) {
+    const __m256i presentBits =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(present)));
+    const Table128Avx2 table = LoadTable128Avx2(bytes);
+    const __m256i bitOf =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                         32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i leadBits = _mm256_set1_epi8(static_cast<char>(0xFE));
+    const __m256i leadValue = _mm256_set1_epi8(static_cast<char>(0xD0));
+    // In a local, which the stores through it cannot change.
+    unsigned char* out = to;
+    std::size_t i = 0;
+    bool endsInLead = false;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        // Each byte's predecessor: the first step has none before it.
+        const __m256i before =
+            i == 0 ? _mm256_alignr_epi8(chunk, _mm256_permute2x128_si256(chunk, chunk, 0x08), 15)
+                   : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
+        const __m256i ascii = _mm256_cmpgt_epi8(chunk, _mm256_set1_epi8(-1));
+        const __m256i lead = _mm256_cmpeq_epi8(_mm256_and_si256(chunk, leadBits), leadValue);
+        const __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), chunk);
+        const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+        if (static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_or_si256(ascii, lead), continuation))) != 0xFFFFFFFFu ||
+            _mm256_movemask_epi8(continuation) !=
+                _mm256_movemask_epi8(
+                    _mm256_cmpeq_epi8(_mm256_and_si256(before, leadBits), leadValue))) {
+            break;
+        }
+        const __m256i afterD1 =
+            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0xD1)));
+        const __m256i place = _mm256_or_si256(_mm256_and_si256(chunk, _mm256_set1_epi8(0x3F)),
+                                              _mm256_and_si256(afterD1, _mm256_set1_epi8(0x40)));
+        if constexpr (!kWrite) {
+            const __m256i row = _mm256_shuffle_epi8(
+                presentBits, _mm256_and_si256(_mm256_srli_epi16(place, 3), nibble));
+            const __m256i bit =
+                _mm256_shuffle_epi8(bitOf, _mm256_and_si256(place, _mm256_set1_epi8(7)));
+            const __m256i lacking =
+                _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+            if (_mm256_movemask_epi8(_mm256_and_si256(continuation, lacking)) != 0) {
+                break;
+            }
+        } else {
+            const __m256i letter = LookUp128Avx2(table, place);
+            if (_mm256_movemask_epi8(_mm256_and_si256(
+                    continuation, _mm256_cmpeq_epi8(letter, _mm256_setzero_si256()))) != 0) {
+                break;
+            }
+            const __m256i decoded = _mm256_or_si256(_mm256_and_si256(continuation, letter),
+                                                    _mm256_and_si256(ascii, chunk));
+            // The leads go, eight bytes at a time.
+            const std::uint32_t keep = ~leads;
+            std::uint64_t order[4];
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&order[k], kShuffles.compact[keep >> (8 * k) & 0xFF].data(), 8);
+            }
+            const __m256i shuffle = _mm256_add_epi8(
+                _mm256_setr_epi64x(
+                    static_cast<long long>(order[0]), static_cast<long long>(order[1]),
+                    static_cast<long long>(order[2]), static_cast<long long>(order[3])),
+                _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808));
+            const __m256i packed = _mm256_shuffle_epi8(decoded, shuffle);
+            const __m128i first = _mm256_castsi256_si128(packed);
+            const __m128i second = _mm256_extracti128_si256(packed, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+            out += std::popcount(keep & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(first, 8));
+            out += std::popcount(keep >> 8 & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), second);
+            out += std::popcount(keep >> 16 & 0xFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(second, 8));
+            out += std::popcount(keep >> 24);
+        }
+        endsInLead = (leads & 0x80000000u) != 0;
+    }
+    to = out;
+    // A lead whose continuation was not decoded is read again.
+    return endsInLead ? i - 1 : i;
+}
+
 // Sixteen bytes a step of ASCII and two-byte characters checked as UTF-8;
 // stops before the first step that holds anything else. `multibyte` is set
 // when a step held a lead byte.
@@ -377,13 +548,24 @@ Utf8CodePage::Utf8CodePage(const std::array<char16_t, 256>& characters) : charac
             packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(form[i])) << (8 * i);
         }
         encoded_[byte] = packed;
-        if (code >= 0x80 && code < 0x800) {
+        if (code < 0x800) {
             twoByte_[code] = static_cast<std::uint8_t>(byte);
         } else if (code >= 0x800) {
             wide_.emplace_back(code, static_cast<std::uint8_t>(byte));
         }
     }
     std::sort(wide_.begin(), wide_.end());
+    pairBytes_.resize(std::size_t{1} << 16);
+    for (unsigned before = 0; before < 256; ++before) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const bool afterLead = before >= 0xC2 && before <= 0xDF;
+            pairBytes_[before << 8 | byte] =
+                byte < 0x80 ? static_cast<std::uint8_t>(byte)
+                : afterLead && IsContinuation(static_cast<unsigned char>(byte))
+                    ? twoByte_[(before & 0x1F) << 6 | (byte & 0x3F)]
+                    : 0;
+        }
+    }
     cyrillicPlaces_.fill(0xFF);
     for (unsigned byte = 0x80; byte < 256; ++byte) {
         const char16_t code = characters[byte];
@@ -427,18 +609,23 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
     while (i < size) {
 #ifdef NBX_X86_VECTORS
         if (path >= VectorPath::kSsse3) {
-            if (write) {
-                unsigned char* to = out + o;
-                i += DecodeCyrillicSsse3<true>(in + i, size - i, to, cyrillicBytes_.data(),
-                                               cyrillicPresent_.data());
-                o = static_cast<std::size_t>(to - out);
-            } else {
-                unsigned char* none = nullptr;
-                i += DecodeCyrillicSsse3<false>(in + i, size - i, none, cyrillicBytes_.data(),
-                                                cyrillicPresent_.data());
-            }
-        }
+            const auto kernel =
+                path >= VectorPath::kAvx2
+                    ? (write ? DecodeCyrillicAvx2<true> : DecodeCyrillicAvx2<false>)
+                    : (write ? DecodeCyrillicSsse3<true> : DecodeCyrillicSsse3<false>);
+            unsigned char* to = write ? out + o : nullptr;
+            i += kernel(in + i, size - i, to, cyrillicBytes_.data(), cyrillicPresent_.data());
+            o = write ? static_cast<std::size_t>(to - out) : o;
+        } else
 #endif
+        {
+            unsigned char* to = write ? out + o : nullptr;
+            i += write ? DecodeTwoByteWords<true>(in + i, size - i, to, twoByte_.data(),
+                                                  pairBytes_.data())
+                       : DecodeTwoByteWords<false>(in + i, size - i, to, twoByte_.data(),
+                                                   pairBytes_.data());
+            o = write ? static_cast<std::size_t>(to - out) : o;
+        }
         // What the vectors left, a step's length, then the vectors again.
         const std::size_t until = std::min(size, i + 16);
         while (i < until) {
@@ -525,6 +712,12 @@ bool LooksLikeUtf8Text(std::string_view bytes) {
     Utf8TextCheck check;
     check.Feed(bytes);
     return check.Finish();
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    Utf8TextCheck check;
+    check.Feed(bytes);
+    return check.Valid();
 }
 
 void Utf8TextCheck::Feed(std::string_view block) {

@@ -22,15 +22,20 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // counts as such a character.
 bool LooksLikeUtf8Text(std::string_view bytes);
 
-// The same test fed block by block; a character may be split between blocks.
+// True when `bytes` are valid UTF-8, plain ASCII and nothing included.
+bool IsValidUtf8(std::string_view bytes);
+
+// The same tests fed block by block; a character may be split between blocks.
 class Utf8TextCheck {
   public:
     explicit Utf8TextCheck(VectorPath path = ActiveVectorPath()) : path_(path) {}
     void Feed(std::string_view block);
     // The answer is no, whatever follows.
     bool Failed() const { return failed_; }
+    // Whether all the bytes fed are valid UTF-8.
+    bool Valid() const { return !failed_ && pendingSize_ == 0; }
     // The answer for all the bytes fed.
-    bool Finish() const { return !failed_ && pendingSize_ == 0 && multibyte_; }
+    bool Finish() const { return Valid() && multibyte_; }
 
   private:
     VectorPath path_;
@@ -78,8 +83,11 @@ class Utf8CodePage {
     std::array<char16_t, 256> characters_{};
     // Each byte's UTF-8, little-endian, and its length in the top byte.
     std::array<std::uint32_t, 256> encoded_{};
-    // The byte of each character U+0080..U+07FF by its eleven bits; 0 for none.
+    // The byte of each character below U+0800 by its eleven bits; 0 for none.
     std::array<std::uint8_t, 0x800> twoByte_{};
+    // For the portable path: by a byte and the byte before it, the byte an
+    // ASCII byte or a continuation byte decodes to (0 for none).
+    std::vector<std::uint8_t> pairBytes_;
     // The characters from U+0800 on, in order, with their bytes.
     std::vector<std::pair<char16_t, std::uint8_t>> wide_;
     // For the vectors, the Cyrillic block U+0400..U+047F (two bytes, D0 or

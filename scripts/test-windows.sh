@@ -26,7 +26,7 @@ windows_sources=$(sed -n 's/^ *"file": "\(.*\)",*$/\1/p' "$build/compile_command
 offenders=
 for file in $(grep -rlE '#include <(unistd|fcntl|pwd)\.h>|#include <sys/' \
                 --include='*.cpp' --include='*.h' --include='*.hpp' \
-                app codepage editor platform settings syntax tool tools); do
+                app codepage editor platform settings syntax cli tools); do
   case "$file" in */windows/*) continue ;; esac
   if grep -q '#include <Q' "$file" || grep -qxF "$PWD/$file" <<< "$windows_sources"; then
     offenders+="$file"$'\n'

@@ -4,10 +4,44 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 
-namespace nbx {
+#include <algorithm>
+#include <vector>
 
-std::string EditorSearchTarget::Text() const {
-    return editor_.Text();
+namespace nbx {
+namespace {
+
+// The chunks of the text on show as the pieces of a search.
+class ShownTextPieces final : public PiecedText {
+  public:
+    explicit ShownTextPieces(const LiveText& text) : text_(text) {
+        starts_.reserve(text.ChunkCount() + 1);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < text.ChunkCount(); ++k) {
+            starts_.push_back(at);
+            at += text.ChunkSize(k);
+        }
+        starts_.push_back(at);
+    }
+
+    std::size_t size() const override { return starts_.back(); }
+
+    std::string_view PieceAt(std::size_t at, std::size_t& start) override {
+        const auto k = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end() - 1, at) - starts_.begin() - 1);
+        start = starts_[k];
+        return text_.ChunkBytes(k, scratch_);
+    }
+
+  private:
+    const LiveText& text_;
+    std::vector<std::size_t> starts_;  // where each chunk begins, then the end
+    std::string scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<PiecedText> EditorSearchTarget::Text() {
+    return std::make_unique<ShownTextPieces>(editor_.ShownText());
 }
 
 std::size_t EditorSearchTarget::SelectionStart() const {
@@ -27,8 +61,14 @@ void EditorSearchTarget::ReplaceSelection(std::string_view bytes) {
     editor_.SetSelText(bytes);
 }
 
-void EditorSearchTarget::SetText(std::string_view bytes) {
-    editor_.ReplaceText(bytes);
+void EditorSearchTarget::ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                                       std::string_view with) {
+    std::vector<TextChange> changes;
+    changes.reserve(starts.size());
+    for (const std::size_t at : starts) {
+        changes.push_back({at, length, std::string(with)});
+    }
+    editor_.ReplaceRanges(changes);
 }
 
 void EditorSearchTarget::BeginUndoStep() {

@@ -1,19 +1,19 @@
 #include "tools/text_stats.h"
 
 #include "platform/file_io.h"
+#include "platform/system_error_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace nbx {
 namespace {
 
 [[noreturn]] void ThrowOpenError(const std::filesystem::path& path, int error) {
-    throw FileError("Не удалось открыть файл \"" + path.string() + "\": " + std::strerror(error));
+    throw FileError("Не удалось открыть файл \"" + path.string() + "\": " + SystemErrorText(error));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
-#include "tools/text_lines.h"
 #include "tools/text_stats.h"
 #include "ui_stat_wnd.h"
 
@@ -39,8 +38,7 @@ void TStatFrm::FormShow() {
     try {
         // A line break counts as many characters as the file has for it.
         const int lineBreakSize = owner_->Document.form.lineEnd == nbx::LineEnd::kCrLf ? 2 : 1;
-        rows = nbx::ComputeStatistics(nbx::SplitLines(text),
-                                      nbx::FileNameBytes(owner_->Document.fileName),
+        rows = nbx::ComputeStatistics(text, nbx::FileNameBytes(owner_->Document.fileName),
                                       QLocale().decimalPoint().toStdString(), lineBreakSize);
     } catch (const nbx::FileError& error) {
         // The window shows its captions without values.
@@ -50,8 +48,9 @@ void TStatFrm::FormShow() {
     for (const int row : nbx::kStatisticsValueRows) {
         const std::string& value = rows[static_cast<std::size_t>(row)];
         // Row 6 holds a word of the text; row 15 the folder as a file name.
-        ui->ListView1->topLevelItem(row)->setText(
-            1, row == 15 ? nbx::FileNameFromBytes(value) : nbx::AnsiToQString(value));
+        ui->ListView1->topLevelItem(row)->setText(1, row == 15  ? nbx::FileNameFromBytes(value)
+                                                     : row == 6 ? nbx::AnsiToQString(value)
+                                                                : QString::fromUtf8(value));
     }
 }
 

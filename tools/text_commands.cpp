@@ -72,7 +72,7 @@ void TForm1::EnDelRetExecute() {
     SpeedButton1->show();
     Gauge1->setValue(0);
     Gauge1->show();
-    const std::string text = redit->Text();
+    const std::string text = redit->KeptText();
     nbx::DelRetHooks hooks;
     hooks.setProgress = [this](int percent) { Gauge1->setValue(percent); };
     hooks.cancelPressed = [this] { return CancelPressed; };
@@ -99,7 +99,7 @@ void TForm1::ChangeCase(std::string (*change)(std::string_view)) {
     if (redit->SelLength() > 0) {
         ChangeSelectionThroughAnsi(change);
     } else {
-        redit->ReplaceText(ThroughAnsi(redit->Text(), change));
+        redit->ReplaceText(ThroughAnsi(redit->KeptText(), change));
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,16 +31,46 @@ struct Selection {
     bool operator==(const Selection&) const = default;
 };
 
+// A text read where it is kept, one piece at a time, so that a search never
+// puts a large text together whole.
+class PiecedText {
+  public:
+    virtual ~PiecedText() = default;
+    virtual std::size_t size() const = 0;
+    // The piece holding byte `at` (below size()) and, in `start`, where it
+    // begins. The bytes stay valid until the next call.
+    virtual std::string_view PieceAt(std::size_t at, std::size_t& start) = 0;
+};
+
+// A text in one piece.
+class WholeText final : public PiecedText {
+  public:
+    explicit WholeText(std::string_view text) : text_(text) {}
+    std::size_t size() const override { return text_.size(); }
+    std::string_view PieceAt(std::size_t, std::size_t& start) override {
+        start = 0;
+        return text_;
+    }
+
+  private:
+    std::string_view text_;
+};
+
 // A letter, a digit or "_": the characters that make up a word.
 bool IsWordCharacter(unsigned char byte);
 
 // The editor's text search: the first occurrence of `what` lying wholly
 // inside the `count` bytes from `from` (the range clipped to the text).
 // An empty `what` is never found.
+std::optional<std::size_t> FindText(PiecedText& text, std::string_view what, std::size_t from,
+                                    std::size_t count, SearchOptions options);
 std::optional<std::size_t> FindText(std::string_view text, std::string_view what, std::size_t from,
                                     std::size_t count, SearchOptions options);
 
-// The last occurrence of `what` that starts before `before`.
+// The last occurrence of `what` that starts before `before`; whole words are
+// judged as a forward search judges them.
+std::optional<std::size_t> FindLastText(PiecedText& text, std::string_view what, std::size_t before,
+                                        SearchOptions options);
 std::optional<std::size_t> FindLastText(std::string_view text, std::string_view what,
                                         std::size_t before, SearchOptions options);
 
@@ -47,25 +78,27 @@ std::optional<std::size_t> FindLastText(std::string_view text, std::string_view 
 // reached. With nothing selected the search starts at the caret, so a word
 // right there is found; with a selection one byte after its start, so that
 // Find Next moves on.
+std::optional<Selection> FindNextOccurrence(PiecedText& text, Selection selection,
+                                            std::string_view what, SearchOptions options);
 std::optional<Selection> FindNextOccurrence(std::string_view text, Selection selection,
                                             std::string_view what, SearchOptions options);
 // Find upwards: the nearest occurrence starting before the selection.
-std::optional<Selection> FindPreviousOccurrence(std::string_view text, Selection selection,
+std::optional<Selection> FindPreviousOccurrence(PiecedText& text, Selection selection,
                                                 std::string_view what, SearchOptions options);
 
-// Replace All in one pass over the bytes [begin, end): the same text as
-// replacing one occurrence after another, each search starting right after
-// the text inserted before.
+// Where Replace All over the bytes [begin, end) replaces, in rising order in
+// the text before: the occurrences that replacing one after another finds,
+// each search starting right after the text inserted before.
+std::vector<std::size_t> ReplacedPlaces(PiecedText& text, std::size_t begin, std::size_t end,
+                                        std::string_view what, std::string_view with,
+                                        SearchOptions options);
+
+// Replace All in one pass, as a new text.
 struct ReplaceAllResult {
     std::string text;         // the text after (the text before when count is 0)
     std::size_t count = 0;    // replacements made
     std::size_t end = 0;      // where the range ends in `text`
     std::size_t lastEnd = 0;  // where the last inserted text ends; meaningless when count is 0
-    // Where each replacement begins in `text`, recorded only while there are
-    // at most kRecordedStarts of them (empty otherwise). A replacement's
-    // start is also its position at the time it is made step by step.
-    std::vector<std::size_t> starts;
-    static constexpr std::size_t kRecordedStarts = 64;
 };
 ReplaceAllResult ReplaceAll(std::string_view text, std::size_t begin, std::size_t end,
                             std::string_view what, std::string_view with, SearchOptions options);
@@ -112,14 +145,17 @@ std::string SearchNoteText(SearchNote note, std::string_view what, std::size_t c
 class SearchTarget {
   public:
     virtual ~SearchTarget() = default;
-    virtual std::string Text() const = 0;  // CR LF
+    // The text, CR LF, read where it is kept; valid until the text changes.
+    virtual std::unique_ptr<PiecedText> Text() = 0;
     virtual std::size_t SelectionStart() const = 0;
     virtual std::size_t SelectionLength() const = 0;
     virtual void SetSelection(Selection selection) = 0;
     // Replaces the selection; the caret ends right after the inserted bytes.
     virtual void ReplaceSelection(std::string_view bytes) = 0;
-    // Replaces the whole text at once.
-    virtual void SetText(std::string_view bytes) = 0;
+    // Replaces `length` bytes at each of `starts` (rising, apart) by `with`,
+    // as one edit.
+    virtual void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                               std::string_view with) = 0;
     // Records the state on show, so that one Undo takes back a Replace All.
     virtual void BeginUndoStep() = 0;
     // A message box with the note's text (`what` is the find text); for the

@@ -109,12 +109,28 @@ struct KindMasks {
     int wordEnds = 0;
 };
 
+// The set bits of `bits`. Without POPCNT std::popcount is a call into the
+// compiler's library, which costs the portable path more than the sums of
+// bit pairs, nibbles and bytes.
+template <bool kPortable>
+[[gnu::always_inline]] inline int BitCount(std::uint64_t bits) {
+    if constexpr (kPortable) {
+        bits -= bits >> 1 & 0x5555555555555555u;
+        bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int>(bits * 0x0101010101010101u >> 56);
+    } else {
+        return std::popcount(bits);
+    }
+}
+
+template <bool kPortable = false>
 [[gnu::always_inline]] inline KindMasks Counted(KindMasks masks) {
-    masks.separatorCount = std::popcount(masks.separators);
-    masks.blankCount = std::popcount(masks.blanks);
-    masks.breakCount = std::popcount(masks.breaks);
+    masks.separatorCount = BitCount<kPortable>(masks.separators);
+    masks.blankCount = BitCount<kPortable>(masks.blanks);
+    masks.breakCount = BitCount<kPortable>(masks.breaks);
     const std::uint64_t events = masks.separators | masks.breaks;
-    masks.wordEnds = std::popcount(events & ~(events << 1));
+    masks.wordEnds = BitCount<kPortable>(events & ~(events << 1));
     return masks;
 }
 
@@ -127,7 +143,30 @@ KindMasks ClassifyPortable(const unsigned char* bytes, std::size_t size) {
         masks.blanks |= (kind >> 1 & 1) << j;
         masks.breaks |= (kind >> 2) << j;
     }
-    return Counted(masks);
+    return Counted<true>(masks);
+}
+
+// Bit j of the result is bit 0 of byte j of `bytes`: the multiplication
+// moves byte j's bit to bit 56 + j, and no two of them meet or carry.
+std::uint64_t LowBitOfEachByte(std::uint64_t bytes) {
+    return (bytes & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
+// The same for a whole step: eight kinds a word, each kind's bits of a word
+// gathered by one multiplication.
+KindMasks ClassifyPortable64(const unsigned char* bytes) {
+    KindMasks masks;
+    for (int word = 0; word < 8; ++word) {
+        std::uint64_t kinds = 0;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            kinds |= std::uint64_t{kByteKind[bytes[8 * word + j]]} << (8 * j);
+        }
+        masks.separators |= LowBitOfEachByte(kinds) << (8 * word);
+        masks.blanks |= LowBitOfEachByte(kinds >> 1) << (8 * word);
+        masks.breaks |= LowBitOfEachByte(kinds >> 2) << (8 * word);
+    }
+    return Counted<true>(masks);
 }
 
 #ifdef NBX_X86_VECTORS
@@ -227,7 +266,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) KindMasks Classify
     const __m512i t1 = _mm512_loadu_si512(kByteKind.data() + 64);
     const __m512i chunk = _mm512_loadu_si512(bytes);
     // The upper half has no kind: those bytes look up zero.
-    const __m512i kinds = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
+    const __m512i kinds =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(chunk), t0, chunk, t1);
     KindMasks masks;
     masks.separators = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kSeparator));
     masks.blanks = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
@@ -247,7 +287,7 @@ KindMasks Classify(VectorPath path, const unsigned char* bytes) {
             return ClassifySsse3(bytes);
 #endif
         default:
-            return ClassifyPortable(bytes, 64);
+            return ClassifyPortable64(bytes);
     }
 }
 
@@ -341,6 +381,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         if (!(bytes[i] == '\n' && afterCr)) {
             const std::int64_t lineLength = i - lineStart;
             ++counts_.lines;
+            ++counts_.lineBreaks;
             counts_.emptyLines += lineLength == 0;
             counts_.longestLine = std::max(counts_.longestLine, lineLength);
         }
@@ -350,8 +391,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
     // unless one of them may be the longest so far, which is rare.
     for (std::int64_t base = 0; base < size; base += 64) {
         const std::int64_t length = std::min<std::int64_t>(size - base, 64);
-        const KindMasks masks = length == 64 ? Classify(path, bytes + base)
-                                             : ClassifyPortable(bytes + base, length);
+        const KindMasks masks =
+            length == 64 ? Classify(path, bytes + base) : ClassifyPortable(bytes + base, length);
         separators += masks.separatorCount;
         blanks += masks.blankCount;
         breaks += masks.breakCount;
@@ -366,8 +407,8 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         // between two of its events.
         bool mayBeLongest = base + first - wordStart > longest;
         if (!mayBeLongest && longest < 62) {
-            const std::uint64_t inner = ~events & ((std::uint64_t{1} << last) - 1) &
-                                        ~((std::uint64_t{2} << first) - 1);
+            const std::uint64_t inner =
+                ~events & ((std::uint64_t{1} << last) - 1) & ~((std::uint64_t{2} << first) - 1);
             mayBeLongest = HasRun(inner, static_cast<int>(longest) + 1);
         }
         if (mayBeLongest) {
@@ -388,6 +429,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         }
     }
     counts_.words += words;
+    counts_.lineBreakBytes += breaks;
     counts_.characters += size - breaks;
     counts_.wordLengths += size - breaks - separators;
     counts_.nonBlank += size - breaks - blanks;
@@ -444,13 +486,13 @@ void TextCounter::CloseLine() {
 std::string AttributeText(const FileAttributes& attributes) {
     std::string text;
     const std::pair<bool, const char*> bits[] = {
-        {attributes.readOnly, "Read-only, "},
-        {attributes.hidden, "Hidden, "},
-        {attributes.system, "System, "},
-        {attributes.volumeId, "VolumeID, "},
-        {attributes.directory, "Directory, "},
-        {attributes.archive, "Archive, "},
-        {attributes.symbolicLink, "Symbolic link, "},
+        {attributes.readOnly, "Только чтение, "},
+        {attributes.hidden, "Скрытый, "},
+        {attributes.system, "Системный, "},
+        {attributes.volumeId, "Метка тома, "},
+        {attributes.directory, "Папка, "},
+        {attributes.archive, "Архивный, "},
+        {attributes.symbolicLink, "Символическая ссылка, "},
     };
     for (const auto& [set, name] : bits) {
         if (set) {
@@ -461,6 +503,12 @@ std::string AttributeText(const FileAttributes& attributes) {
         text.resize(text.size() - 2);
     }
     return text;
+}
+
+std::string_view BytesWord(std::uint64_t count) {
+    const std::uint64_t lastTwo = count % 100;
+    const std::uint64_t last = count % 10;
+    return last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "байта" : "байт";
 }
 
 std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
@@ -474,7 +522,7 @@ std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator)
     if (point != std::string::npos) {
         text.replace(point, 1, decimalSeparator);
     }
-    return text + " KB";
+    return text + " КБ (" + std::to_string(bytes) + " " + std::string(BytesWord(bytes)) + ")";
 }
 
 std::string FolderOf(std::string_view fileName, PathStyle style) {
@@ -489,24 +537,28 @@ std::string FolderOf(std::string_view fileName, PathStyle style) {
     return std::string(fileName.substr(0, keep ? last + 1 : last));
 }
 
-StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator,
-                                 int lineBreakSize) {
-    return StatisticsOf(CountText(lines), fileName, decimalSeparator, lineBreakSize);
+StatisticsRows ComputeStatistics(std::string_view text, std::string_view fileName,
+                                 std::string_view decimalSeparator,
+                                 std::optional<int> lineBreakSize) {
+    TextCounter counter;
+    counter.AddText(text, 0);
+    counter.FinishText();
+    return StatisticsOf(counter.Counts(), fileName, decimalSeparator, lineBreakSize);
 }
 
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator, int lineBreakSize) {
+                            std::string_view decimalSeparator, std::optional<int> lineBreakSize) {
     FileFacts facts;
-    std::string attributes = "None";
+    std::string attributes = "Нет";
     if (fileName != kUntitled) {
         facts = ReadFileFacts(Utf8Path(fileName));
         attributes = AttributeText(facts.attributes);
     }
 
     StatisticsRows rows;
-    rows[0] =
-        std::to_string(static_cast<std::int64_t>(lineBreakSize) * counts.lines + counts.characters);
+    const std::int64_t breakBytes =
+        lineBreakSize ? counts.lineBreaks * *lineBreakSize : counts.lineBreakBytes;
+    rows[0] = std::to_string(counts.characters + breakBytes);
     rows[1] = std::to_string(counts.characters);
     rows[2] = std::to_string(counts.nonBlank);
     rows[4] = std::to_string(counts.words);
@@ -519,7 +571,7 @@ StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
     // A FIFO or a device has no size of its own: the text read from it counts.
     const std::uint64_t size =
         facts.regular ? facts.size
-                      : static_cast<std::uint64_t>(2 * counts.lines + counts.characters);
+                      : static_cast<std::uint64_t>(counts.characters + counts.lineBreakBytes);
     rows[13] = FileSizeText(size, decimalSeparator);
     rows[14] = std::move(attributes);
     rows[15] = fileName == kUntitled ? std::string() : FolderOf(fileName);

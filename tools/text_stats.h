@@ -29,6 +29,10 @@ struct TextCounts {
     std::int64_t lines = 0;
     std::int64_t emptyLines = 0;
     std::int64_t longestLine = 0;
+    // Counted by AddText only, which sees the breaks: how many there are,
+    // and their bytes (2 for a CR LF, 1 for a lone CR or LF).
+    std::int64_t lineBreaks = 0;
+    std::int64_t lineBreakBytes = 0;
 };
 
 // Counts the lines as SplitLines gives them.
@@ -84,7 +88,7 @@ struct FileAttributes {
     bool symbolicLink = false;
 };
 
-// "Read-only, Hidden, ..." in the fixed order; empty when none is set.
+// "Только чтение, Скрытый, ..." in the fixed order; empty when none is set.
 std::string AttributeText(const FileAttributes& attributes);
 
 struct FileFacts {
@@ -97,9 +101,12 @@ struct FileFacts {
 // FileError (with the system's text) when the file cannot be opened.
 FileFacts ReadFileFacts(const std::filesystem::path& path);
 
-// The size in KB with two decimals, "%.2f KB" with `decimalSeparator` in
-// place of the point: 1536 bytes and "," give "1,50 KB".
+// The size in KB with two decimals and `decimalSeparator`, and in bytes:
+// 1536 bytes and "," give "1,50 КБ (1536 байт)".
 std::string FileSizeText(std::uint64_t bytes, std::string_view decimalSeparator);
+
+// "байт", "байта" as Russian counts them: 1 байт, 2 байта, 5 байт, 21 байт.
+std::string_view BytesWord(std::uint64_t count);
 
 // How a file name is split into folders. Windows: "\" and the drive's ":".
 enum class PathStyle { kPosix, kWindows };
@@ -113,24 +120,44 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 // unless it is the root's ("/", "C:\") or follows another one.
 std::string FolderOf(std::string_view fileName, PathStyle style = kNativePathStyle);
 
-// The file name of a document that has no file.
-
 // The sixteen rows of the window's second column. Rows 3, 7 and 12 never
 // have a value. Row 6 holds the word as Windows-1251 bytes, row 15 the
-// folder as bytes of `fileName`; the rest is ASCII apart from the separator.
+// folder as bytes of `fileName`; the rest is UTF-8.
 using StatisticsRows = std::array<std::string, 16>;
 inline constexpr std::array<int, 13> kStatisticsValueRows = {0, 1,  2,  4,  5,  6, 8,
                                                              9, 10, 11, 13, 14, 15};
+// What the window's first column names each row.
+inline constexpr std::array<std::string_view, 16> kStatisticsCaptions = {
+    "Символов всего",
+    "Символов без переводов строк",
+    "Без пробелов, табов и переводов",
+    "",
+    "Всего слов",
+    "Средняя длина слова",
+    "Макс. длина слова",
+    "",
+    "Строк",
+    "Пустых строк",
+    "Средняя длина строки",
+    "Макс. длина строки",
+    "",
+    "Размер файла",
+    "Атрибуты",
+    "Путь",
+};
 
-// Every value of the window for the editor's lines and the document's file
-// name (kUntitled for none). Throws FileError when the file cannot be opened;
-// the window then shows no values at all. `lineBreakSize` is what a line
-// break counts in row 0: 2 for the file's CR LF, 1 for its LF or CR.
-StatisticsRows ComputeStatistics(const std::vector<std::string_view>& lines,
-                                 std::string_view fileName, std::string_view decimalSeparator,
-                                 int lineBreakSize = 2);
-// The same from the counts of the text.
+// Every value of the window for the counts of a text (TextCounter::AddText)
+// and the document's file name (kUntitled for none). Throws FileError when
+// the file cannot be opened; the window then shows no values at all. Row 0
+// counts each line break of the text as `lineBreakSize` characters (what
+// the document's line ends take in its file), or, without it, as the text
+// holds it.
 StatisticsRows StatisticsOf(const TextCounts& counts, std::string_view fileName,
-                            std::string_view decimalSeparator, int lineBreakSize = 2);
+                            std::string_view decimalSeparator,
+                            std::optional<int> lineBreakSize = std::nullopt);
+// The same for a whole text.
+StatisticsRows ComputeStatistics(std::string_view text, std::string_view fileName,
+                                 std::string_view decimalSeparator,
+                                 std::optional<int> lineBreakSize = std::nullopt);
 
 }  // namespace nbx

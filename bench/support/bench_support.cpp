@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/ansi_codepage.h"
+#include "platform/utf8_text.h"
 
 extern char** environ;
 
@@ -249,42 +249,7 @@ long StatusKb(const char* key) {
 }
 
 std::string Win1251(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80                   ? 0
-                          : lead >= 0xC2 && lead < 0xE0 ? 1
-                          : lead >= 0xE0 && lead < 0xF0 ? 2
-                          : lead >= 0xF0 && lead < 0xF5 ? 3
-                                                        : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        unsigned code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0u) != 0x80u) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += 1 + static_cast<std::size_t>(extra);
-        // Beyond the 16-bit units the code page has nothing.
-        out += code > 0xFFFF
-                   ? '?'
-                   : static_cast<char>(nbx::ansi::FromUnicode(static_cast<char16_t>(code)));
-    }
-    return out;
+    return nbx::Utf8ToAnsiReplacing(utf8);
 }
 
 std::vector<std::string> SplitWords(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -99,11 +100,13 @@ nbx::bench::Command Sed(const char* input, const char* output, int flags, std::v
 }
 
 // The editor as a plain string, so that the command's own work is timed:
-// one copy of the text out, one pass, one whole text back.
+// the text read where it is, one pass for the places, the new text made once.
 class StringEditor : public nbx::SearchTarget {
   public:
     explicit StringEditor(std::string text) : text_(std::move(text)) {}
-    std::string Text() const override { return text_; }
+    std::unique_ptr<nbx::PiecedText> Text() override {
+        return std::make_unique<nbx::WholeText>(text_);
+    }
     std::size_t SelectionStart() const override { return selection_.start; }
     std::size_t SelectionLength() const override { return selection_.length; }
     void SetSelection(nbx::Selection selection) override { selection_ = selection; }
@@ -111,7 +114,17 @@ class StringEditor : public nbx::SearchTarget {
         text_.replace(selection_.start, selection_.length, bytes);
         selection_ = {selection_.start + bytes.size(), 0};
     }
-    void SetText(std::string_view bytes) override { text_ = bytes; }
+    void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                       std::string_view with) override {
+        std::string out;
+        out.reserve(text_.size() - starts.size() * length + starts.size() * with.size());
+        std::size_t copied = 0;
+        for (const std::size_t at : starts) {
+            out.append(text_, copied, at - copied).append(with);
+            copied = at + length;
+        }
+        text_ = std::move(out.append(text_, copied));
+    }
     bool Tell(nbx::SearchNote, std::string_view, std::size_t) override { return true; }
     void BeginUndoStep() override {}
     const std::string& text() const { return text_; }
@@ -179,7 +192,8 @@ int main() {
     double command = -1;
     for (int i = 0; i < kRuns; ++i) {
         StringEditor editor(text);
-        nbx::SearchDialogState dialog{"a", "b", {}, true};
+        nbx::SearchDialogState dialog{
+            .findText = "a", .replaceText = "b", .options = {}, .replaceAll = true};
         const Clock::time_point start = Clock::now();
         nbx::SearchSession().Replace(editor, dialog);
         const double t = Seconds(start);

@@ -1,6 +1,9 @@
 #include "codepage/norbixcore/translate.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/vector_lookup.h"
 
 #ifdef NBX_X86_VECTORS
 #include <immintrin.h>
@@ -9,9 +12,29 @@
 namespace nbx::core {
 namespace {
 
+// Two words of eight bytes a turn, each read and written whole: a byte
+// written is never read again when `out` is `in`, and the look-ups of a
+// word do not wait for each other. The bytes keep their places in the word
+// on either byte order.
 void TranslatePortable(const unsigned char* in, unsigned char* out, std::size_t n,
                        const Table& table) {
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto translated = [&table](std::uint64_t word) {
+        std::uint64_t result = 0;
+#pragma GCC unroll 8
+        for (int k = 0; k < 64; k += 8) {
+            result |= std::uint64_t{table[word >> k & 0xFF]} << k;
+        }
+        return result;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        std::uint64_t words[2];
+        std::memcpy(words, in + i, 16);
+        words[0] = translated(words[0]);
+        words[1] = translated(words[1]);
+        std::memcpy(out + i, words, 16);
+    }
+    for (; i < n; ++i) {
         out[i] = table[in[i]];
     }
 }
@@ -44,35 +67,14 @@ __attribute__((target("ssse3"))) void TranslateSsse3(const unsigned char* in, un
     TranslatePortable(in + i, out + i, n - i, table);
 }
 
-// The same eight shuffles, then a tree of blends that picks the row by bits
-// 4, 5 and 6 of the byte, each shifted up to the bit a blend looks at.
+// The upper half of the table by shuffles and blends, 32 bytes a step.
 __attribute__((target("avx2"))) void TranslateAvx2(const unsigned char* in, unsigned char* out,
                                                    std::size_t n, const Table& table) {
-    __m256i rows[8];
-    for (int row = 0; row < 8; ++row) {
-        rows[row] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 0x80 + 16 * row)));
-    }
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const Table128Avx2 upperHalf = LoadTable128Avx2(table.data() + 0x80);
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i low = _mm256_and_si256(bytes, nibble);
-        __m256i found[8];
-#pragma GCC unroll 8
-        for (int row = 0; row < 8; ++row) {
-            found[row] = _mm256_shuffle_epi8(rows[row], low);
-        }
-        const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
-        const __m256i bit5 = _mm256_slli_epi16(bytes, 2);
-        const __m256i bit6 = _mm256_add_epi8(bytes, bytes);
-        for (int row = 0; row < 4; ++row) {
-            found[row] = _mm256_blendv_epi8(found[2 * row], found[2 * row + 1], bit4);
-        }
-        for (int row = 0; row < 2; ++row) {
-            found[row] = _mm256_blendv_epi8(found[2 * row], found[2 * row + 1], bit5);
-        }
-        const __m256i upper = _mm256_blendv_epi8(found[0], found[1], bit6);
+        const __m256i upper = LookUp128Avx2(upperHalf, bytes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_blendv_epi8(bytes, upper, bytes));
     }

@@ -1,12 +1,15 @@
 #include "platform/windows/windows_file.h"
 
 #include "platform/file_io.h"
+#include "platform/system_error_text.h"
 #include "platform/temp_files.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace nbx::windows {
 
@@ -34,6 +37,27 @@ std::string Narrow(std::wstring_view wide) {
 }
 
 std::string SystemMessage(unsigned long error) {
+    // The everyday errors in the words the other systems use; the rest as
+    // the system words them.
+    static const std::pair<unsigned long, int> kAsErrno[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT},
+        {ERROR_PATH_NOT_FOUND, ENOENT},
+        {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_DISK_FULL, ENOSPC},
+        {ERROR_HANDLE_DISK_FULL, ENOSPC},
+        {ERROR_WRITE_PROTECT, EROFS},
+        {ERROR_FILE_EXISTS, EEXIST},
+        {ERROR_ALREADY_EXISTS, EEXIST},
+        {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+        {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+        {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+        {ERROR_DIRECTORY, ENOTDIR},
+    };
+    for (const auto& [code, value] : kAsErrno) {
+        if (code == error) {
+            return SystemErrorText(value);
+        }
+    }
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

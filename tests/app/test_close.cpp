@@ -144,7 +144,7 @@ TEST_F(CloseTest, FailedSaveKeepsTheDocumentModifiedAndSaysWhy) {
     form.FSaveExecute();
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("No such file or directory")))
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("файл или папка не найдены")))
         << dialogs->messages[0].text.toStdString();
     EXPECT_TRUE(form.redit->Modified());
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -675,7 +676,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     }
     const QString caption = form.windowTitle();
 
-    int expectedError = 0;
+    const char* expectedError = "";
     if (failure == Failure::ReadOnlyFolder) {
         const QByteArray work = QFile::encodeName(PathOf(QStringLiteral("work")));
         const QByteArray top = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(work)).path());
@@ -694,13 +695,13 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
             dialogs->saveAnswers.clear();
             GTEST_SKIP() << "folder permissions cannot be made to bind here";
         }
-        expectedError = EACCES;
+        expectedError = "нет прав доступа";
     } else {
         {
             FileSizeLimit limit(16 * 1024);
             (form.*c.command)();
         }
-        expectedError = EFBIG;
+        expectedError = "файл слишком велик";
     }
 
     EXPECT_EQ(WorkFiles(), (Files{{"doc.txt", "precious"}}));
@@ -708,8 +709,7 @@ TEST_P(FailedWriteTest, LeavesTheFileAndTheDocumentAndSaysWhy) {
     const ShownMessage& shown = dialogs->messages[0];
     EXPECT_EQ(shown.caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown.icon, MessageIcon::Error);
-    EXPECT_TRUE(shown.text.contains(QString::fromLocal8Bit(std::strerror(expectedError))))
-        << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QString::fromUtf8(expectedError))) << shown.text.toStdString();
     EXPECT_TRUE(shown.text.contains(Work("doc.txt"))) << shown.text.toStdString();
     EXPECT_EQ(form.Document.fileName, c.named ? Work("doc.txt") : QStringLiteral("noname"));
     EXPECT_EQ(form.windowTitle(), caption);
@@ -884,6 +884,31 @@ TEST_F(AutosaveTest, WaitsWhileAWindowOfTheProgramIsOpen) {
     });
     form.FOpenExecute();
     EXPECT_EQ(WorkFiles(), (Files{{"a.txt", "one"}, {"koi.txt", koi}}));
+}
+
+// The system's part of a file message is in the program's words too: with
+// the file's name taken out, nothing in it is Latin.
+TEST_F(FileCommandsTest, FileMessagesAreRussianToTheirEnd) {
+    TForm1 form({});
+    form.OpenFile(Work(""));
+    form.redit->SetText("text");
+    Answer(dialogs->saveAnswers, Pick{"no folder/doc.txt", 1});
+    form.N5Click();
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    const struct {
+        QString name;
+        const char* says;
+    } shown[] = {
+        {Work(""), "это папка, а не файл"},
+        {Work("no folder/doc.txt"), "файл или папка не найдены"},
+    };
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        QString text = dialogs->messages[i].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown[i].says))) << text.toStdString();
+        text.remove(QDir::cleanPath(shown[i].name)).remove(shown[i].name);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(StartupTest, UnreadableFileIsReportedWithTheSystemText) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(dialogs->messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("Is a directory")))
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("это папка, а не файл")))
         << dialogs->messages[0].text.toStdString();
     EXPECT_EQ(form.redit->Text(), "");
 }

@@ -47,7 +47,7 @@ TEST(ProgramOptionsTest, EditorPrintsItsVersionAndHelpWithoutAWindow) {
     for (const char* option : {"--help", "-h"}) {
         const Outcome help = RunWithoutDisplay(Quoted(NORBIX_PROGRAM) + " " + option);
         EXPECT_EQ(help.status, 0) << option;
-        EXPECT_TRUE(help.output.starts_with("Usage: norbix [--] [FILE]\n")) << help.output;
+        EXPECT_TRUE(help.output.starts_with("Использование: norbix [--] [ФАЙЛ]\n")) << help.output;
     }
 }
 
@@ -56,7 +56,7 @@ TEST(ProgramOptionsTest, EditorRejectsAnUnknownOption) {
     const Outcome unknown = RunWithoutDisplay("env QT_QPA_PLATFORM=offscreen " +
                                               Quoted(NORBIX_PROGRAM) + " --frobnicate");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.output.find("norbix: unknown option '--frobnicate'"), std::string::npos)
+    EXPECT_NE(unknown.output.find("norbix: неизвестный параметр «--frobnicate»"), std::string::npos)
         << unknown.output;
 }
 
@@ -75,7 +75,9 @@ TEST(ProgramOptionsTest, AnAnswerThatCannotBeWrittenIsAnError) {
                 const std::string command = Quoted(program) + " " + option + " 2>&1 " + output;
                 const Outcome outcome = RunWithoutDisplay("sh -c \"" + command + "\"");
                 EXPECT_EQ(outcome.status, 1) << command;
-                EXPECT_NE(outcome.output.find("write error"), std::string::npos) << command;
+                EXPECT_NE(outcome.output.find("ошибка записи в стандартный вывод"),
+                          std::string::npos)
+                    << command;
             }
         }
     }

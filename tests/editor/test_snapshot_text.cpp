@@ -85,8 +85,7 @@ TEST(LiveTextTest, EditsAndSnapshotsKeepTheirTexts) {
         const std::string& added = number(3) == 0 ? insertions[number(6)] : insertions[number(4)];
         const std::size_t from = live.ByteOfCharacter(at);
         const std::size_t to = live.ByteOfCharacter(at + removed);
-        ASSERT_EQ(live.CharacterOfByte(from), at);
-        ASSERT_EQ(live.CharacterOfByte(to), at + removed);
+        ASSERT_EQ(live.CharactersOfBytes({from, to}), (std::vector<std::size_t>{at, at + removed}));
         live.ReplaceCharacters(at, removed, added);
         model.replace(from, to - from, added);
         if (number(3) == 0) {
@@ -132,7 +131,9 @@ TEST(LiveTextTest, FollowedChunkStartsStayOutOfNewLineBreaks) {
             if (text[byte - 1] == '\r' && text[byte] == '\n') {
                 continue;
             }
-            EXPECT_EQ(live.CharacterOfByte(byte), CharacterOf(text, byte)) << byte;
+            EXPECT_EQ(live.CharactersOfBytes({byte}),
+                      std::vector<std::size_t>{CharacterOf(text, byte)})
+                << byte;
             EXPECT_EQ(live.ByteOfCharacter(CharacterOf(text, byte)), byte) << byte;
         }
         live.ReplaceCharacters(CharacterOf(text, kStart + 4), 1, "b");
@@ -237,6 +238,68 @@ TEST(LiveTextTest, AWholeNewTextSharesWithTheSnapshotsBeforeIt) {
     for (std::int32_t n = 1; n <= records.Count(); ++n) {
         EXPECT_TRUE(records.Get(n).Text == texts[static_cast<std::size_t>(n - 1)]) << n;
     }
+}
+
+// Many changes at once all over the text, as Replace All makes them, and
+// back again as Undo finds them: every text stays what a plain string says,
+// the positions agree, and the changes found take in whole line breaks.
+TEST(LiveTextTest, ManyChangesAtOnceAndTheWayBack) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 30; ++round) {
+        const std::string text = Lines(300 * 1024 + random() % 50000);
+        LiveText live;
+        live.Load(text, false);
+        const SnapshotText before = live.Freeze();
+        std::vector<TextChange> changes;
+        std::string expected;
+        std::size_t copied = 0;
+        for (std::size_t at = random() % 200; at < text.size(); at += 1 + random() % 3000) {
+            const std::size_t removed = std::min<std::size_t>(random() % 9, text.size() - at);
+            if (text[at] == '\n' || (at + removed < text.size() && text[at + removed] == '\n')) {
+                continue;  // never inside a line break
+            }
+            changes.push_back({at, removed, round % 3 == 0 ? "\r\nxy" : "zz"});
+            expected.append(text, copied, at - copied).append(changes.back().added);
+            copied = at + removed;
+            at += removed;
+        }
+        expected.append(text, copied);
+
+        std::vector<std::size_t> bytes;
+        for (const TextChange& change : changes) {
+            bytes.push_back(change.at);
+        }
+        const auto characters = live.CharactersOfBytes(bytes);
+        ASSERT_TRUE(characters);
+        for (std::size_t k = 0; k < bytes.size(); k += 97) {
+            ASSERT_EQ((*characters)[k], CharacterOf(text, bytes[k])) << k;
+        }
+
+        live.ApplyChanges(changes);
+        ASSERT_EQ(live.size(), expected.size());
+        ASSERT_EQ(live.Freeze().str(), expected) << "round " << round;
+        ASSERT_EQ(live.Characters(), CharacterOf(expected, expected.size()));
+
+        const auto back = live.ChangesTo(before, expected.size());
+        ASSERT_TRUE(back) << "round " << round;
+        std::string undone;
+        copied = 0;
+        for (const TextChange& change : *back) {
+            ASSERT_FALSE(change.at > 0 && expected[change.at - 1] == '\r' &&
+                         expected[change.at] == '\n');
+            undone.append(expected, copied, change.at - copied).append(change.added);
+            copied = change.at + change.removed;
+        }
+        undone.append(expected, copied);
+        ASSERT_EQ(undone, text) << "round " << round;
+    }
+}
+
+TEST(LiveTextTest, APlaceInsideALineBreakHasNoCharacter) {
+    LiveText live;
+    live.Load("ab\r\ncd", false);
+    EXPECT_EQ(live.CharactersOfBytes({0, 2, 4, 6}), (std::vector<std::size_t>{0, 2, 3, 5}));
+    EXPECT_EQ(live.CharactersOfBytes({3}), std::nullopt);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
         fs::path path;
         const char* text;
     } cases[] = {
-        {folder_ / "missing", "No such file or directory"},
-        {folder_, "Is a directory"},
+        {folder_ / "missing", "файл или папка не найдены"},
+        {folder_, "это папка, а не файл"},
     };
     for (const auto& c : cases) {
         try {

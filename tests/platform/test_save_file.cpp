@@ -99,7 +99,7 @@ TEST_F(SaveFileTest, AFileMarkedReadOnlyIsRefused) {
         nbx::SaveFile(path, "new");
         ADD_FAILURE() << "saved over a read-only file";
     } catch (const nbx::FileError& error) {
-        EXPECT_NE(std::string(error.what()).find(std::strerror(EACCES)), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("нет прав доступа"), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(nbx::ReadWholeFile(path), "precious");

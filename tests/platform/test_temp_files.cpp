@@ -82,7 +82,7 @@ TEST_F(TempFilesTest, UnwritableFolderFailsWithTheSystemText) {
         nbx::CreateTempFile(folder_ / "missing", "a", ".htm", "");
         ADD_FAILURE() << "no error";
     } catch (const nbx::FileError& error) {
-        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("файл или папка не найдены"), std::string::npos);
     }
 }
 

@@ -42,6 +42,18 @@ TEST(Utf8Text, RecognisedOnlyWhenValidWithAMultiByteCharacter) {
     }
 }
 
+TEST(Utf8Text, ValidWhateverItHolds) {
+    for (const std::string& valid : {""s, "ascii"s, "\xD0\x9F\xE2\x80\x94\xF0\x9F\x98\x80"s}) {
+        EXPECT_TRUE(nbx::IsValidUtf8(valid)) << valid;
+    }
+    // Cut short, overlong, a surrogate, a stray continuation byte.
+    for (const std::string& invalid : {"A\xC3"s, "\xC0\xAF"s, "\xED\xA0\x80"s,
+                                       "a\x80"
+                                       "b"s}) {
+        EXPECT_FALSE(nbx::IsValidUtf8(invalid)) << testing::PrintToString(invalid);
+    }
+}
+
 // ASCII is read eight bytes at a time: a lone bad byte at any place of such a
 // run, after any lead-in, whole or fed in pieces, still fails the text.
 TEST(Utf8Text, ABadByteAnywhereInARunOfAsciiIsSeen) {
@@ -159,10 +171,14 @@ TEST(Utf8Paths, EveryPathDecodesChecksAndEncodesAsThePortableOne) {
         for (const nbx::Utf8CodePage* page : pages) {
             for (const std::size_t size : nbx::test::SizesToCompare()) {
                 const std::string utf8 = MixedUtf8(random, size / 2);
-                const std::vector<std::string_view> blocks = Cut(random, utf8);
+                // Cut anywhere, and whole, where the widest steps run far.
+                const std::vector<std::string_view> cut = Cut(random, utf8);
+                const std::vector<std::string_view> whole = {utf8};
                 const std::string where =
                     std::string(nbx::VectorPathName(path)) + ", " + std::to_string(size);
-                for (const bool replace : {false, true}) {
+                for (const auto& [blocks, replace] :
+                     {std::pair{cut, false}, std::pair{cut, true}, std::pair{whole, false},
+                      std::pair{whole, true}}) {
                     const Decoded got = DecodeOn(path, *page, replace, blocks);
                     const Decoded expected =
                         DecodeOn(nbx::VectorPath::kPortable, *page, replace, blocks);

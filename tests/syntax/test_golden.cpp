@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/norbix_tool.h"
 #include "platform/file_io.h"
-#include "tool/norbix_tool.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string Highlighted(const fs::path& source) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = nbx::tool::Run(
+    const int status = nbx::cli::Run(
         {"highlight", "--profile", NORBIX_DEFAULT_PROFILE, source.string()}, in, out, err);
     EXPECT_EQ(status, 0) << source.filename() << ": " << err.str();
     return out.str();

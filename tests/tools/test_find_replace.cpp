@@ -132,6 +132,47 @@ TEST_F(FindReplaceTest, ReplaceAllCoversTheTextOrTheSelectionAsOneUndoStep) {
     EXPECT_FALSE(form->redit->CanUndo());
 }
 
+// A text of many chunks and paragraphs, with occurrences on every line and
+// across the places where the kept text is cut: the widget, the text kept
+// beside it and the caret agree after Replace All, its Undo and its Redo, in
+// an 8-bit and in a Unicode document.
+TEST_F(FindReplaceTest, ReplaceAllOverALargeTextEditsOnlyWhereItReplaces) {
+    for (const bool unicode : {false, true}) {
+        const auto bytes = [unicode](const std::string& utf8) {
+            return unicode ? utf8 : Iconv("UTF-8", "CP1251", utf8);
+        };
+        std::string before;
+        std::string after;
+        int lines = 0;
+        for (; before.size() < 600 * 1024; ++lines) {
+            const std::string number = std::to_string(lines);
+            before += bytes("строка " + number + " Шарик и шарик\r\n");
+            after += bytes("строка " + number + " Барбос и Барбос\r\n");
+        }
+        const DocumentForm documentForm{unicode ? FileEncoding::kUtf8 : FileEncoding::kWin1251,
+                                        false, LineEnd::kCrLf, false};
+        form->redit->SetText(std::string(before), documentForm);
+        form->redit->SetSelStart(0);
+        form->ReplaceDialog1->FindEdit->setText(QStringLiteral("шарик"));
+        form->ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("Барбос"));
+        form->ReplaceDialog1->ReplaceAllButton->click();
+        EXPECT_EQ(LastMessage(), QStringLiteral("Заменено: %1.").arg(2 * lines)) << unicode;
+        EXPECT_EQ(form->redit->Text(), after) << unicode;
+        EXPECT_EQ(form->redit->KeptText(), after) << unicode;
+        EXPECT_EQ(form->redit->LineCount(), lines);
+        EXPECT_EQ(form->redit->SelStart(), static_cast<int>(after.size() - bytes("\r\n").size()));
+
+        form->EUndo->trigger();
+        EXPECT_EQ(form->redit->Text(), before) << unicode;
+        EXPECT_EQ(form->redit->KeptText(), before) << unicode;
+        EXPECT_FALSE(form->redit->Modified());
+        form->ERedo->trigger();
+        EXPECT_EQ(form->redit->Text(), after) << unicode;
+        EXPECT_EQ(form->redit->KeptText(), after) << unicode;
+        form->redit->ClearHistory();
+    }
+}
+
 TEST_F(FindReplaceTest, TheDialogOpensAtTheWindowsCornerAndMovesOffTheMatch) {
     form->resize(700, 500);
     form->show();

@@ -4,6 +4,7 @@
 #include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
 #include "tools/stat_wnd.h"
+#include "tools/text_stats.h"
 #include "ui_stat_wnd.h"
 
 #include <QAction>
@@ -91,11 +92,17 @@ TEST_F(TextCommandsTest, StatisticsOfTheTextAndOfTheFile) {
         ASSERT_EQ(list->topLevelItemCount(), 16);
         const auto value = [&](int row) { return list->topLevelItem(row)->text(1); };
         EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Символов всего"));
-        EXPECT_EQ(value(0), QStringLiteral("15"));
+        EXPECT_EQ(value(0), QStringLiteral("13"));
         EXPECT_EQ(value(6), QStringLiteral("5 (Hello)"));
         EXPECT_EQ(value(3), QString());
-        EXPECT_EQ(value(13),
-                  QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("50 KB"));
+        EXPECT_EQ(value(13), QStringLiteral("1") + QLocale().decimalPoint() +
+                                 QStringLiteral("50 КБ (1536 байт)"));
+        // The captions are those the tool names its rows by.
+        for (int row = 0; row < 16; ++row) {
+            EXPECT_EQ(list->topLevelItem(row)->text(0),
+                      QString::fromUtf8(nbx::kStatisticsCaptions[static_cast<std::size_t>(row)]))
+                << row;
+        }
         EXPECT_EQ(value(15).toStdString(), QFileInfo(path).absolutePath().toStdString());
         statistics.ui->Button1->click();
     });
@@ -129,7 +136,8 @@ TEST_F(TextCommandsTest, StatisticsOfAVanishedFileShowOnlyTheCaptions) {
     });
     form->N73->trigger();
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("файл или папка не найдены")))
+        << dialogs->messages[0].text.toStdString();
 }
 
 }  // namespace

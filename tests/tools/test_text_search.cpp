@@ -1,6 +1,7 @@
 // Find and replace on the 8-bit text, and the find, replace and find-next
 // commands on an editor stand-in.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -120,10 +121,11 @@ class FakeEditor : public nbx::SearchTarget {
     std::vector<nbx::SearchNote> notes;
     std::size_t lastCount = 0;
     std::vector<bool> answers;  // to the wrap questions, in turn; Yes when none is left
-    int wholeTextSets = 0;
     int undoSteps = 0;
 
-    std::string Text() const override { return text; }
+    std::unique_ptr<nbx::PiecedText> Text() override {
+        return std::make_unique<nbx::WholeText>(text);
+    }
     std::size_t SelectionStart() const override { return selection.start; }
     std::size_t SelectionLength() const override { return selection.length; }
     void SetSelection(Selection s) override {
@@ -135,10 +137,12 @@ class FakeEditor : public nbx::SearchTarget {
         text.replace(selection.start, selection.length, bytes);
         selection = {selection.start + bytes.size(), 0};
     }
-    void SetText(std::string_view bytes) override {
-        text = bytes;
+    void ReplacePlaces(const std::vector<std::size_t>& starts, std::size_t length,
+                       std::string_view with) override {
+        for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
+            text.replace(*at, length, with);
+        }
         selection = {};
-        ++wholeTextSets;
     }
     bool Tell(nbx::SearchNote note, std::string_view, std::size_t count) override {
         notes.push_back(note);
@@ -435,8 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchSessionTest, ReplaceAllIsOneUndoStepAndSaysHowMany) {
-    for (const std::size_t occurrences :
-         {std::size_t{0}, std::size_t{3}, nbx::ReplaceAllResult::kRecordedStarts + 1}) {
+    for (const std::size_t occurrences : {std::size_t{0}, std::size_t{3}, std::size_t{1000}}) {
         FakeEditor editor;
         editor.text = std::string(occurrences, 'a') + "x";
         editor.selection = {1, 0};
@@ -522,7 +525,7 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         ASSERT_EQ(pass.text, expected) << "round " << round;
         ASSERT_EQ(pass.end, end + expected.size() - text.size()) << "round " << round;
 
-        // The command applies it to the editor, in place or as a whole text.
+        // The command applies it to the editor.
         FakeEditor editor;
         editor.text = text;
         nbx::SearchDialogState replace = Dialog(what, with, options);
@@ -530,11 +533,82 @@ TEST(ReplaceAllTest, OnePassGivesWhatReplacingOneByOneGives) {
         nbx::SearchSession().Replace(editor, replace);
         const nbx::ReplaceAllResult whole =
             nbx::ReplaceAll(text, 0, text.size(), what, with, options);
-        manyHits += whole.count > nbx::ReplaceAllResult::kRecordedStarts;
+        manyHits += whole.count > 64;
         ASSERT_EQ(editor.text, whole.text) << "round " << round;
-        ASSERT_EQ(editor.wholeTextSets, whole.count > nbx::ReplaceAllResult::kRecordedStarts);
     }
-    EXPECT_GT(manyHits, 50);  // both ways of applying it were exercised
+    EXPECT_GT(manyHits, 50);  // rounds of many hits as well as few
+}
+
+// A text cut into pieces of the given sizes, read as the editor's chunks
+// are: each piece's bytes valid only until the next is asked for.
+class CutText final : public nbx::PiecedText {
+  public:
+    CutText(std::string text, const std::vector<std::size_t>& sizes) : text_(std::move(text)) {
+        for (std::size_t at = 0, k = 0; at < text_.size(); ++k) {
+            starts_.push_back(at);
+            at += std::max<std::size_t>(1, sizes[k % sizes.size()]);
+        }
+        starts_.push_back(text_.size());
+    }
+    std::size_t size() const override { return text_.size(); }
+    std::string_view PieceAt(std::size_t at, std::size_t& start) override {
+        const auto k = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end() - 1, at) - starts_.begin() - 1);
+        start = starts_[k];
+        copy_.assign(text_, start, starts_[k + 1] - start);
+        return copy_;
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::string copy_;
+};
+
+// Occurrences across the ends of pieces, and the bytes that decide whole
+// words lying in the next or the last piece: a text in pieces of any size
+// gives what the whole text gives.
+TEST(FindTextTest, PiecesOfAnySizeFindWhatTheWholeTextFinds) {
+    std::mt19937 random(31337);
+    const std::vector<std::string> parts = {"a",  "A",    "b",         " ",         "_",
+                                            "ab", "\r\n", Cp1251("я"), Cp1251("Я"), "Ж"};
+    const std::vector<std::string> finds = {"a", "ab", "aba", "a a", Cp1251("яЯ"), "b_", "Ж", "ЖЖ"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::size_t length = random() % 300;
+        while (text.size() < length) {
+            text += parts[random() % parts.size()];
+        }
+        const std::vector<std::size_t> sizes = {1 + random() % 7, 1 + random() % 40,
+                                                1 + random() % 3};
+        const std::string& what = finds[random() % finds.size()];
+        const SearchOptions options{.matchCase = (random() & 1) != 0,
+                                    .wholeWord = (random() & 2) != 0,
+                                    .utf8 = (random() & 4) != 0};
+        const std::size_t from = random() % (text.size() + 1);
+        const std::size_t count = random() % (text.size() + 2);
+        CutText cut(text, sizes);
+        ASSERT_EQ(nbx::FindText(cut, what, from, count, options),
+                  nbx::FindText(text, what, from, count, options))
+            << "round " << round;
+        // Backwards against the plain rule: the last forward hit before the place.
+        std::optional<std::size_t> last;
+        for (std::size_t at = 0;;) {
+            const auto p = nbx::FindText(text, what, at, text.size(), options);
+            if (!p || *p >= from) {
+                break;
+            }
+            last = p;
+            at = *p + 1;
+        }
+        ASSERT_EQ(nbx::FindLastText(cut, what, from, options), last) << "round " << round;
+        const std::size_t end = from + random() % (text.size() + 1 - from);
+        const std::vector<std::size_t> pieced =
+            nbx::ReplacedPlaces(cut, from, end, what, "x_", options);
+        nbx::WholeText whole(text);
+        ASSERT_EQ(pieced, nbx::ReplacedPlaces(whole, from, end, what, "x_", options))
+            << "round " << round;
+    }
 }
 
 TEST(ReplaceAllTest, CountsALargeReplacement) {
@@ -547,7 +621,6 @@ TEST(ReplaceAllTest, CountsALargeReplacement) {
     EXPECT_EQ(result.text.size(), 300000u);
     EXPECT_EQ(result.text.substr(0, 6), "xbcxbc");
     EXPECT_EQ(result.lastEnd, 300000u);
-    EXPECT_TRUE(result.starts.empty());
 }
 
 // In a Unicode document the Russian letters compare without case as in a

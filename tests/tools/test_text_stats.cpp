@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,7 @@ using nbx::test::Cp1251;
 
 nbx::StatisticsRows RowsOf(const std::string& text, const std::string& fileName = nbx::kUntitled,
                            const char* separator = ".") {
-    return nbx::ComputeStatistics(nbx::SplitLines(text), fileName, separator);
+    return nbx::ComputeStatistics(text, fileName, separator);
 }
 
 struct TextCase {
@@ -70,9 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {9, "0"},
                   {10, "0"},
                   {11, "0"}}},
+        // Without a final break the text has no line break to count.
         TextCase{"HelloWorld",
                  "Hello, world!",
-                 {{0, "15"},
+                 {{0, "13"},
                   {1, "13"},
                   {2, "12"},
                   {4, "2"},
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FinalLineBreak", "ab\r\ncd\r\n", {{0, "8"}, {8, "2"}, {9, "0"}}},
         TextCase{"ThreeLinesOneEmpty",
                  "a\r\n\r\nb",
-                 {{0, "8"}, {8, "3"}, {9, "1"}, {10, "0"}, {11, "1"}}},
+                 {{0, "6"}, {8, "3"}, {9, "1"}, {10, "0"}, {11, "1"}}},
         TextCase{"FirstOfTheLongestWords",
                  Cp1251("Привет, мир\r\nпока Москва"),
                  {{4, "4"}, {5, "4"}, {6, "6 (" + Cp1251("Привет") + ")"}, {11, "11"}}}),
@@ -126,8 +127,8 @@ TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
             const nbx::TextCounter counter = countOn(path, text, cuts);
             const nbx::TextCounts& counts = counter.Counts();
             const nbx::TextCounts expected = nbx::CountText(nbx::SplitLines(text));
-            const std::string where = std::string(nbx::VectorPathName(path)) + ", " +
-                                      std::to_string(size) + " bytes";
+            const std::string where =
+                std::string(nbx::VectorPathName(path)) + ", " + std::to_string(size) + " bytes";
             ASSERT_EQ(counts.characters, expected.characters) << where;
             ASSERT_EQ(counts.nonBlank, expected.nonBlank) << where;
             ASSERT_EQ(counts.words, expected.words) << where;
@@ -137,10 +138,10 @@ TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
             ASSERT_EQ(counts.emptyLines, expected.emptyLines) << where;
             ASSERT_EQ(counts.longestLine, expected.longestLine) << where;
             // The first longest word: kept when short, else where it starts.
-            const std::string word = counter.LongestWordPosition()
-                                         ? text.substr(*counter.LongestWordPosition(),
-                                                       counts.longestWordLength)
-                                         : counts.longestWord;
+            const std::string word =
+                counter.LongestWordPosition()
+                    ? text.substr(*counter.LongestWordPosition(), counts.longestWordLength)
+                    : counts.longestWord;
             ASSERT_EQ(word, expected.longestWord) << where;
         }
     }
@@ -148,25 +149,56 @@ TEST(TextCounterPathsTest, EveryPathCountsAsTheLinesDo) {
 
 TEST(StatisticsFileTest, NoNameHasNoFile) {
     const nbx::StatisticsRows rows = RowsOf("text", nbx::kUntitled, ",");
-    EXPECT_EQ(rows[13], "0,00 KB");
-    EXPECT_EQ(rows[14], "None");
+    EXPECT_EQ(rows[13], "0,00 КБ (0 байт)");
+    EXPECT_EQ(rows[14], "Нет");
     EXPECT_EQ(rows[15], "");
 }
 
 TEST(StatisticsFileTest, FileSizeUsesTheGivenSeparator) {
-    EXPECT_EQ(nbx::FileSizeText(1536, "."), "1.50 KB");
-    EXPECT_EQ(nbx::FileSizeText(1536, ","), "1,50 KB");
-    EXPECT_EQ(nbx::FileSizeText(0, "."), "0.00 KB");
-    EXPECT_EQ(nbx::FileSizeText(5, "."), "0.00 KB");
-    EXPECT_EQ(nbx::FileSizeText(1023, "."), "1.00 KB");
-    EXPECT_EQ(nbx::FileSizeText(10ull << 30, "."), "10485760.00 KB");
+    EXPECT_EQ(nbx::FileSizeText(1536, "."), "1.50 КБ (1536 байт)");
+    EXPECT_EQ(nbx::FileSizeText(1536, ","), "1,50 КБ (1536 байт)");
+    EXPECT_EQ(nbx::FileSizeText(0, ","), "0,00 КБ (0 байт)");
+    EXPECT_EQ(nbx::FileSizeText(1023, ","), "1,00 КБ (1023 байта)");
+    EXPECT_EQ(nbx::FileSizeText(10ull << 30, ","), "10485760,00 КБ (10737418240 байт)");
+}
+
+TEST(StatisticsFileTest, BytesAreCountedAsRussianCountsThem) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "байт"},    {1, "байт"},   {2, "байта"},  {4, "байта"},    {5, "байт"},
+        {11, "байт"},   {12, "байт"},  {14, "байт"},  {21, "байт"},    {22, "байта"},
+        {104, "байта"}, {111, "байт"}, {112, "байт"}, {1022, "байта"},
+    };
+    for (const auto& [count, word] : cases) {
+        EXPECT_EQ(nbx::BytesWord(count), word) << count;
+    }
+}
+
+// Row 0 counts the line breaks the text has, each as the file writes it.
+TEST(StatisticsLineBreakTest, CountAsTheFileHasThem) {
+    const struct {
+        const char* text;
+        std::optional<int> lineBreakSize;
+        const char* total;
+    } cases[] = {
+        {"ab\ncd\n", std::nullopt, "6"},
+        {"ab\r\ncd\r\n", std::nullopt, "8"},
+        {"ab\rcd", std::nullopt, "5"},
+        {"ab\r\ncd\r\n", 1, "6"},
+        {"ab\r\ncd", 2, "6"},
+        {"\r\n\r\n", 1, "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::ComputeStatistics(c.text, nbx::kUntitled, ",", c.lineBreakSize)[0], c.total)
+            << c.text;
+    }
 }
 
 TEST(StatisticsFileTest, AttributesInTheirOrder) {
     EXPECT_EQ(nbx::AttributeText({}), "");
-    EXPECT_EQ(nbx::AttributeText({.readOnly = true, .archive = true}), "Read-only, Archive");
+    EXPECT_EQ(nbx::AttributeText({.readOnly = true, .archive = true}), "Только чтение, Архивный");
     EXPECT_EQ(nbx::AttributeText({true, true, true, true, true, true, true}),
-              "Read-only, Hidden, System, VolumeID, Directory, Archive, Symbolic link");
+              "Только чтение, Скрытый, Системный, Метка тома, Папка, Архивный, "
+              "Символическая ссылка");
 }
 
 TEST(StatisticsFileTest, FolderKeepsTheRoot) {
@@ -204,7 +236,7 @@ class StatisticsDiskTest : public nbx::test::TempFolderTest {
 TEST_F(StatisticsDiskTest, SizeIsThatOnDiskAndTheFolderIsTheFiles) {
     const fs::path path = Write("text.txt", 1536);
     const nbx::StatisticsRows rows = RowsOf("changed in the editor", path.string(), ",");
-    EXPECT_EQ(rows[13], "1,50 KB");
+    EXPECT_EQ(rows[13], "1,50 КБ (1536 байт)");
     EXPECT_EQ(rows[14], "");
     EXPECT_EQ(rows[15], folder_.string());
     EXPECT_EQ(rows[1], "21");
@@ -212,12 +244,12 @@ TEST_F(StatisticsDiskTest, SizeIsThatOnDiskAndTheFolderIsTheFiles) {
 
 TEST_F(StatisticsDiskTest, HiddenAndLinkedFiles) {
     const fs::path hidden = Write(".profile", 10);
-    EXPECT_EQ(RowsOf("", hidden.string())[14], "Hidden");
+    EXPECT_EQ(RowsOf("", hidden.string())[14], "Скрытый");
     const fs::path link = folder_ / "link.txt";
     fs::create_symlink(hidden, link);
     const nbx::FileFacts facts = nbx::ReadFileFacts(link);
     EXPECT_EQ(facts.size, 10u);
-    EXPECT_EQ(nbx::AttributeText(facts.attributes), "Symbolic link");
+    EXPECT_EQ(nbx::AttributeText(facts.attributes), "Символическая ссылка");
 }
 
 TEST_F(StatisticsDiskTest, ReadOnlyWhenTheUserMayNotWrite) {
@@ -226,7 +258,7 @@ TEST_F(StatisticsDiskTest, ReadOnlyWhenTheUserMayNotWrite) {
     fs::permissions(folder_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
     nbx::test::Unprivileged user;
     ASSERT_TRUE(user.Bound());
-    EXPECT_EQ(RowsOf("", path.string())[14], "Read-only");
+    EXPECT_EQ(RowsOf("", path.string())[14], "Только чтение");
 }
 
 TEST_F(StatisticsDiskTest, AFileThatIsGoneGivesTheSystemsErrorAndNoValues) {
@@ -237,7 +269,7 @@ TEST_F(StatisticsDiskTest, AFileThatIsGoneGivesTheSystemsErrorAndNoValues) {
     } catch (const nbx::FileError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(path.string()), std::string::npos) << message;
-        EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+        EXPECT_NE(message.find("файл или папка не найдены"), std::string::npos) << message;
     }
 }
 

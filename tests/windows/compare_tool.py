@@ -32,7 +32,7 @@ COMMANDS = [
     ["unwrap"],
     ["stats"],
 ]
-ARCHIVE_ROW = b"14\tArchive\n"
+ARCHIVE_ROW = "Атрибуты\tАрхивный\n".encode("utf-8")
 # Whole command lines: the help texts, wrong usage, a file that is not there.
 COMMAND_LINES = [
     ["--version"], ["--help"], ["convert", "--help"], ["stats", "--help"], [],

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 // The size of a block read. Results are written in pieces of a few blocks:
 // fewer turns for the program that reads them from a pipe.
@@ -39,10 +39,10 @@ class ReadBuffer {
     std::size_t size_;
 };
 
-// Standard output failed: the command ends with "write error".
+// Standard output failed: the command ends with a message that says so.
 class WriteError : public std::runtime_error {
   public:
-    WriteError() : std::runtime_error("write error") {}
+    WriteError() : std::runtime_error("ошибка записи в стандартный вывод") {}
 };
 
 // FILE: the named file, or `in` for "-". Throws FileError with the system's
@@ -163,4 +163,4 @@ void HeldBytes::Replay(std::size_t blockSize, Sink&& sink) {
     }
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -1,6 +1,6 @@
 // FILE and the held bytes on Windows: the C run time's descriptors over the
 // system's handles, so that the header serves both systems.
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
 #include "platform/file_io.h"
 #include "platform/windows/windows_file.h"
@@ -11,7 +11,7 @@
 
 #include <iostream>
 
-namespace nbx::tool {
+namespace nbx::cli {
 namespace {
 
 using windows::ThrowWindowsError;
@@ -123,7 +123,7 @@ std::size_t Input::Read(char* buffer, std::size_t size) {
     if (in_ != nullptr) {
         in_->read(buffer, static_cast<std::streamsize>(size));
         if (in_->bad()) {
-            throw FileError("cannot read standard input");
+            throw FileError("Не удалось прочитать стандартный ввод");
         }
         return static_cast<std::size_t>(in_->gcount());
     }
@@ -219,4 +219,4 @@ std::size_t HeldBytes::ReadBack(char* buffer, std::size_t size) {
     return ReadHandle(HandleOf(fd_), buffer, size, "", nullptr);
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

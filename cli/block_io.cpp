@@ -1,4 +1,4 @@
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "platform/posix_file.h"
 
-namespace nbx::tool {
+namespace nbx::cli {
 namespace {
 
 constexpr const char* kReadFailed = "Не удалось прочитать файл";
@@ -82,7 +82,7 @@ std::size_t Input::Read(char* buffer, std::size_t size) {
     if (in_ != nullptr) {
         in_->read(buffer, static_cast<std::streamsize>(size));
         if (in_->bad()) {
-            throw FileError("cannot read standard input");
+            throw FileError("Не удалось прочитать стандартный ввод");
         }
         return static_cast<std::size_t>(in_->gcount());
     }
@@ -190,4 +190,4 @@ std::size_t HeldBytes::ReadBack(char* buffer, std::size_t size) {
     }
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

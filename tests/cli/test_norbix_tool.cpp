@@ -1,7 +1,8 @@
 // norbix-tool: its commands, its errors, and the built program itself.
-#include "tool/norbix_tool.h"
+#include "cli/norbix_tool.h"
 
-#include "tool/block_io.h"
+#include "cli/block_io.h"
+#include "cli/options.h"
 
 #include "codepage/detector.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
@@ -31,6 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The characters of a UTF-8 line, as a terminal gives them a column each.
+std::size_t Columns(const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 struct Outcome {
     int status;
     std::string out;
@@ -38,11 +46,11 @@ struct Outcome {
 };
 
 Outcome RunTool(const std::vector<std::string>& args, const std::string& input = {},
-                std::size_t blockSize = nbx::tool::kBlockSize) {
+                std::size_t blockSize = nbx::cli::kBlockSize) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = nbx::tool::Run(args, in, out, err, blockSize);
+    const int status = nbx::cli::Run(args, in, out, err, blockSize);
     return {status, out.str(), err.str()};
 }
 
@@ -153,7 +161,7 @@ TEST_F(ToolTest, ConvertReadsAndWritesUtf8AsIconvDoes) {
     const Outcome lacking = RunTool({"convert", "--from", "utf8", "--to", "win", "-"}, "ok 中");
     EXPECT_EQ(lacking.status, 1);
     EXPECT_EQ(lacking.out, "");
-    EXPECT_NE(lacking.err.find("byte 3"), std::string::npos) << lacking.err;
+    EXPECT_NE(lacking.err.find("в байте 3"), std::string::npos) << lacking.err;
     const Outcome replaced =
         RunTool({"convert", "--from", "utf8", "--to", "win", "--replace", "-"}, "ok 中 \xFF ё");
     EXPECT_EQ(replaced.status, 0) << replaced.err;
@@ -193,16 +201,16 @@ TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
         const char* text;  // the missing character at byte 2
         const char* says;
     } cases[] = {
-        {"dos", "ab‰", "not in CP866"},  // in Windows-1251, not in CP866
-        {"dos", "ab€", "not in CP866"},
-        {"koi", "ab№", "not in KOI8-R"},        // in Windows-1251 and CP866
-        {"win", "ab─", "not in Windows-1251"},  // in CP866 and KOI8-R
+        {"dos", "ab‰", "нет в кодировке CP866"},  // in Windows-1251, not in CP866
+        {"dos", "ab€", "нет в кодировке CP866"},
+        {"koi", "ab№", "нет в кодировке KOI8-R"},        // in Windows-1251 and CP866
+        {"win", "ab─", "нет в кодировке Windows-1251"},  // in CP866 and KOI8-R
     };
     for (const auto& c : cases) {
         const Outcome lacking = RunTool({"convert", "--from", "utf8", "--to", c.to, "-"}, c.text);
         EXPECT_EQ(lacking.status, 1) << c.to;
         EXPECT_EQ(lacking.out, "");
-        EXPECT_NE(lacking.err.find("byte 2"), std::string::npos) << lacking.err;
+        EXPECT_NE(lacking.err.find("в байте 2"), std::string::npos) << lacking.err;
         EXPECT_NE(lacking.err.find(c.says), std::string::npos) << lacking.err;
         const Outcome replaced =
             RunTool({"convert", "--from", "utf8", "--to", c.to, "--replace", "-"}, c.text);
@@ -217,13 +225,13 @@ TEST_F(ToolTest, Utf8ToACodePageReportsWhatThatCodePageLacks) {
 TEST_F(ToolTest, ALateFaultWritesNothing) {
     const std::string text = Sample("UTF-8") + Sample("UTF-8") + "中";
     const std::string file = Write("late.txt", text);
-    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::tool::kBlockSize}) {
+    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, nbx::cli::kBlockSize}) {
         for (const std::string& input : {std::string("-"), file}) {
             const Outcome outcome =
                 RunTool({"convert", "--from", "utf8", "--to", "win", input}, text, block);
             EXPECT_EQ(outcome.status, 1) << input;
             EXPECT_EQ(outcome.out, "") << input;
-            EXPECT_NE(outcome.err.find("byte " + std::to_string(text.size() - 3)),
+            EXPECT_NE(outcome.err.find("в байте " + std::to_string(text.size() - 3)),
                       std::string::npos)
                 << outcome.err;
         }
@@ -239,11 +247,12 @@ TEST_F(ToolTest, ALateFaultWritesNothing) {
 // What each command writes, worked out by the editor's own functions on the
 // whole text.
 std::string WholeStats(const std::string& text, const std::string& fileName) {
-    const nbx::StatisticsRows rows = nbx::ComputeStatistics(nbx::SplitLines(text), fileName, ".");
+    const nbx::StatisticsRows rows = nbx::ComputeStatistics(text, fileName, ",");
     std::string out;
     for (const int row : nbx::kStatisticsValueRows) {
-        if (!rows[static_cast<std::size_t>(row)].empty()) {
-            out += std::to_string(row) + "\t" + rows[static_cast<std::size_t>(row)] + "\n";
+        const auto at = static_cast<std::size_t>(row);
+        if (!rows[at].empty()) {
+            out += std::string(nbx::kStatisticsCaptions[at]) + "\t" + rows[at] + "\n";
         }
     }
     return out;
@@ -468,15 +477,28 @@ TEST_F(ToolTest, UnwrapJoinsTheLinesOfAParagraph) {
               "Первая строка продолжение абзаца. \r\n\r\nНовый абзац ");
 }
 
-TEST_F(ToolTest, StatsPrintsTheRowsWithValues) {
-    const Outcome piped = RunTool({"stats", "-"}, "Hello, world!\r\n");
+// A row per value, named as in the editor's window; a line break counts as
+// the bytes the file has for it, and the size is in KB and in bytes.
+TEST_F(ToolTest, StatsPrintsNamedRows) {
+    const Outcome piped = RunTool({"stats", "-"}, "Hello, world!\r\nok\n");
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out,
-              "0\t15\n1\t13\n2\t12\n4\t2\n5\t5\n6\t5 (Hello)\n8\t1\n9\t0\n10\t13\n11\t13\n"
-              "13\t0.00 KB\n14\tNone\n");
+              "Символов всего\t18\n"
+              "Символов без переводов строк\t15\n"
+              "Без пробелов, табов и переводов\t14\n"
+              "Всего слов\t3\n"
+              "Средняя длина слова\t4\n"
+              "Макс. длина слова\t5 (Hello)\n"
+              "Строк\t2\n"
+              "Пустых строк\t0\n"
+              "Средняя длина строки\t7\n"
+              "Макс. длина строки\t13\n"
+              "Размер файла\t0,00 КБ (0 байт)\n"
+              "Атрибуты\tНет\n");
     const Outcome file = RunTool({"stats", Write("a.txt", std::string(2048, 'x'))});
-    EXPECT_NE(file.out.find("13\t2.00 KB\n"), std::string::npos) << file.out;
-    EXPECT_NE(file.out.find("15\t" + folder_.string() + "\n"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("Символов всего\t2048\n"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("Размер файла\t2,00 КБ (2048 байт)\n"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("Путь\t" + folder_.string() + "\n"), std::string::npos) << file.out;
 }
 
 TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
@@ -486,19 +508,24 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
         int status;
         const char* says;
     } cases[] = {
-        {{}, 2, "missing command"},
-        {{"frobnicate", "-"}, 2, "unknown command"},
-        {{"detect"}, 2, "missing FILE"},
-        {{"detect", "--parts", "0", "-"}, 2, "invalid value"},
-        {{"detect", "--total", "12x", "-"}, 2, "invalid value"},
-        {{"detect", "--total"}, 2, "requires a value"},
-        {{"detect", "a", "b"}, 2, "extra operand"},
-        {{"detect", "--bogus", "-"}, 2, "unrecognized option"},
-        {{"convert", "--from", "win", "-"}, 2, "--from and --to"},
-        {{"convert", "--from", "utf7", "--to", "win", "-"}, 2, "invalid code page"},
-        {{"translit", "up", "-"}, 2, "invalid direction"},
-        {{"detect", missing}, 1, "No such file or directory"},
-        {{"convert", "--from", "koi", "--to", "win", folder_.string()}, 1, "Is a directory"},
+        {{}, 2, "norbix-tool: не указана команда\nПодробнее: «norbix-tool --help».\n"},
+        {{"frobnicate", "-"}, 2, "неизвестная команда «frobnicate»"},
+        {{"detect"}, 2, "norbix-tool detect: не хватает аргумента ФАЙЛ\n"},
+        {{"detect", "--parts", "0", "-"}, 2, "недопустимое значение «0» параметра «--parts»"},
+        {{"detect", "--total", "12x", "-"}, 2, "недопустимое значение «12x»"},
+        {{"detect", "--total"}, 2, "параметру «--total» нужно значение T"},
+        {{"detect", "a", "b"}, 2, "лишний аргумент «b»"},
+        {{"detect", "--bogus", "-"}, 2, "неизвестный параметр «--bogus»"},
+        {{"convert", "--from", "win", "-"}, 2, "нужны оба параметра: --from и --to"},
+        {{"convert", "--from", "utf7", "--to", "win", "-"},
+         2,
+         "недопустимое значение «utf7» параметра «--from»: допустимы win, dos, koi или utf8"},
+        {{"translit", "up", "-"}, 2, "недопустимое значение НАПРАВЛЕНИЕ «up»"},
+        {{"highlight", "--font", "A\xC3", "-"}, 2, "«--font» не UTF-8"},
+        {{"highlight", "--font", "A\x01", "-"}, 2, "управляющий символ"},
+        {{"highlight", "--font", "中", "-"}, 2, "нет в Windows-1251"},
+        {{"detect", missing}, 1, "файл или папка не найдены"},
+        {{"convert", "--from", "koi", "--to", "win", folder_.string()}, 1, "это папка, а не файл"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunTool(c.args, "input");
@@ -508,14 +535,42 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
     }
 }
 
+// After "--" every word is an operand, so that a file named like an option
+// can be named.
+TEST_F(ToolTest, AFileNamedLikeAnOptionFollowsTheEndOfOptions) {
+    const std::string koi = Sample("KOI8-R");
+    Write("--total", koi);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    const Outcome named = RunTool({"detect", "--", "--total"});
+    const Outcome refused = RunTool({"detect", "--total"});
+    fs::current_path(previous);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "3 KOI8-R\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(RunTool({"detect", "--", "-"}, koi).out, "3 KOI8-R\n");
+}
+
 TEST_F(ToolTest, HelpDescribesEachCommand) {
-    for (const std::string command :
-         {"detect", "convert", "translit", "highlight", "unwrap", "stats"}) {
-        const Outcome outcome = RunTool({command, "--help"});
+    for (const nbx::cli::Command& command : nbx::cli::Commands()) {
+        const Outcome outcome = RunTool({std::string(command.name), "--help"});
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.out.rfind("Usage: norbix-tool " + command, 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.out.rfind("Использование: norbix-tool " + std::string(command.name), 0),
+                  0u)
+            << outcome.out;
+        for (const nbx::cli::Option& option : command.options) {
+            EXPECT_NE(outcome.out.find("  " + std::string(option.name)), std::string::npos)
+                << outcome.out;
+        }
+        // Every line fits a terminal of 80 columns.
+        std::istringstream lines(outcome.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LT(Columns(line), 80u) << line;
+        }
     }
-    EXPECT_NE(RunTool({"--help"}).out.find("Commands:"), std::string::npos);
+    const std::string help = RunTool({"--help"}).out;
+    EXPECT_NE(help.find("Команды:"), std::string::npos);
+    EXPECT_NE(help.find("  highlight  записать"), std::string::npos) << help;
 }
 
 // The built program, its output going to a full disk or closed: every
@@ -537,7 +592,7 @@ TEST_F(ToolTest, AFailedWriteIsAnError) {
             EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << command;
             std::ifstream said(folder_ / "err");
             const std::string text((std::istreambuf_iterator<char>(said)), {});
-            EXPECT_NE(text.find("write error"), std::string::npos) << command;
+            EXPECT_NE(text.find("ошибка записи в стандартный вывод"), std::string::npos) << command;
         }
     }
 }
@@ -554,8 +609,8 @@ TEST_F(ToolTest, NoHangAndNoEndlessRead) {
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
     std::ifstream result(out);
     const std::string rows((std::istreambuf_iterator<char>(result)), {});
-    EXPECT_NE(rows.find("13\t2.00 KB"), std::string::npos) << rows;
-    EXPECT_NE(rows.find("1\t2048\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("Размер файла\t2,00 КБ (2048 байт)"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("Символов без переводов строк\t2048\n"), std::string::npos) << rows;
 
     // A profile is a file: a device, or a pipe that nobody writes, is refused
     // at once.
@@ -582,9 +637,13 @@ TEST_F(ToolTest, AWordAcrossAPauseOfTheWriterIsOneWord) {
         ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
         std::ifstream result(out);
         const std::string rows((std::istreambuf_iterator<char>(result)), {});
-        EXPECT_NE(rows.find("\n4\t3\n"), std::string::npos) << command << "\n" << rows;
-        EXPECT_NE(rows.find("\n6\t5 (three)\n"), std::string::npos) << command << "\n" << rows;
-        EXPECT_NE(rows.find("\n1\t13\n"), std::string::npos) << command << "\n" << rows;
+        EXPECT_NE(rows.find("\nВсего слов\t3\n"), std::string::npos) << command << "\n" << rows;
+        EXPECT_NE(rows.find("\nМакс. длина слова\t5 (three)\n"), std::string::npos)
+            << command << "\n"
+            << rows;
+        EXPECT_NE(rows.find("\nСимволов без переводов строк\t13\n"), std::string::npos)
+            << command << "\n"
+            << rows;
     }
 }
 
@@ -601,13 +660,13 @@ TEST_F(ToolTest, AWordLongerThanMemoryAllowsIsCountedFromAPipe) {
     ASSERT_EQ(WEXITSTATUS(std::system(("bash -c \"" + command + "\"").c_str())), 0) << command;
     std::ifstream result(out);
     const std::string rows((std::istreambuf_iterator<char>(result)), {});
-    EXPECT_NE(rows.find("\n6\t268435456 (...)\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\nМакс. длина слова\t268435456 (...)\n"), std::string::npos) << rows;
 }
 
 // Output held back until the input ends (to keep it empty on a late fault)
 // stops at a limit, with a message that names it and the folder it used.
 TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
-    nbx::tool::HeldBytes held(16, 100);
+    nbx::cli::HeldBytes held(16, 100);
     held.Append(std::string(60, 'a'));
     held.Append(std::string(40, 'b'));
     try {
@@ -621,6 +680,33 @@ TEST(HeldBytesTest, HoldingStopsAtTheLimitWithAMessage) {
     std::string replayed;
     held.Replay(32, [&](std::string_view bytes) { replayed += bytes; });
     EXPECT_EQ(replayed, std::string(60, 'a') + std::string(40, 'b'));
+}
+
+// The built program speaks Russian whatever the locale: its usage, its
+// wrong-usage and file messages, the system's part of them included.
+TEST_F(ToolTest, TheBuiltProgramSpeaksRussianInAnyLocale) {
+    const std::string err = (folder_ / "err").string();
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "Использование: norbix-tool КОМАНДА"},
+        {"convert --help", 0, "  --replace         писать «?»"},
+        {"convert --from win -", 2, "norbix-tool convert: нужны оба параметра: --from и --to\n"},
+        {"stats '" + (folder_ / "нет.txt").string() + "'", 1, "\": файл или папка не найдены\n"},
+    };
+    for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        for (const auto& c : cases) {
+            const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale + " '" +
+                                        NORBIX_TOOL_PATH + "' " + c.arguments + " </dev/null >'" +
+                                        err + "' 2>&1";
+            EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), c.status) << command;
+            std::ifstream said(err);
+            const std::string text((std::istreambuf_iterator<char>(said)), {});
+            EXPECT_NE(text.find(c.says), std::string::npos) << command << "\n" << text;
+        }
+    }
 }
 
 TEST_F(ToolTest, TheBuiltProgramRunsWithItsLibrary) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 // Runs the tool on `args` (without the program's name). FILE is read and
 // the result written `blockSize` bytes at a time, so memory stays bounded
@@ -21,4 +21,4 @@ namespace nbx::tool {
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, std::size_t blockSize = kBlockSize);
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -1,8 +1,8 @@
-#include "tool/block_io.h"
+#include "cli/block_io.h"
 
 #include <ostream>
 
-namespace nbx::tool {
+namespace nbx::cli {
 
 void Output::Flush() {
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
@@ -20,4 +20,4 @@ void Output::Finish() {
     }
 }
 
-}  // namespace nbx::tool
+}  // namespace nbx::cli

@@ -1,5 +1,5 @@
+#include "cli/norbix_tool.h"
 #include "platform/file_io.h"
-#include "tool/norbix_tool.h"
 
 #include <unistd.h>
 
@@ -9,12 +9,12 @@
 int main(int argc, char* argv[]) {
     nbx::ReserveStandardDescriptors();
     std::ios::sync_with_stdio(false);
-    const int status = nbx::tool::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin,
-                                      std::cout, std::cerr);
+    const int status = nbx::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin,
+                                     std::cout, std::cerr);
     // The output is written; its last words may still fail where it goes
     // (a file system that reports errors on close).
     if (status == 0 && ::close(STDOUT_FILENO) != 0 && errno != EBADF) {
-        std::cerr << "norbix-tool: write error\n";
+        std::cerr << "norbix-tool: " << nbx::cli::WriteError().what() << "\n";
         return 1;
     }
     return status;

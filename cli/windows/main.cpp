@@ -2,9 +2,9 @@
 // (UTF-16, so that any file name arrives whole, whatever the code page of
 // the system), passed on as UTF-8; standard input and output in binary mode,
 // so that the bytes go through as on the other systems.
+#include "cli/norbix_tool.h"
 #include "platform/file_io.h"
 #include "platform/windows/windows_file.h"
-#include "tool/norbix_tool.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -80,5 +80,5 @@ int wmain(int argc, wchar_t* argv[]) {
     for (int i = 1; i < argc; ++i) {
         args.push_back(nbx::windows::Narrow(argv[i]));
     }
-    return nbx::tool::Run(args, std::cin, std::cout, std::cerr);
+    return nbx::cli::Run(args, std::cin, std::cout, std::cerr);
 }

@@ -1,0 +1,45 @@
+#include "platform/line_breaks.h"
+
+#include <cstring>
+
+namespace nbx {
+namespace {
+
+std::size_t Find(std::string_view text, char byte, std::size_t from) {
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+               : text.size();
+}
+
+}  // namespace
+
+LineBreak LineBreakScan::Next(std::size_t from) {
+    const std::size_t size = text_.size();
+    if (!found_ || cr_ < from) {
+        cr_ = Find(text_, '\r', from);
+    }
+    if (!found_ || lf_ < from) {
+        lf_ = Find(text_, '\n', from);
+    }
+    found_ = true;
+    if (cr_ < lf_) {
+        // With no LF, lf_ is the size, which a CR at the end stands just before.
+        return {cr_, cr_ + 1 == lf_ && lf_ < size ? 2u : 1u};
+    }
+    return lf_ < size ? LineBreak{lf_, 1} : LineBreak{size, 0};
+}
+
+std::string WithLineBreak(std::string_view text, std::string_view lineBreak) {
+    std::string out;
+    out.reserve(text.size());
+    ForEachLine(text, [&](std::string_view line, std::size_t breakLength) {
+        out.append(line);
+        if (breakLength > 0) {
+            out.append(lineBreak);
+        }
+    });
+    return out;
+}
+
+}  // namespace nbx

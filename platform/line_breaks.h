@@ -1,0 +1,54 @@
+// Line breaks as the editor counts them: CR LF, a lone CR and a lone LF are
+// each one break, whatever system the text came from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+struct LineBreak {
+    std::size_t at = 0;
+    std::size_t length = 0;  // 2 for CR LF, 1 for a lone CR or LF, 0 for none
+};
+
+// The breaks of a text from its start on. Each CR and LF is looked for with
+// memchr once, so a text of lone CRs is not scanned to its end at every LF
+// (nor one of LFs at every CR).
+class LineBreakScan {
+  public:
+    explicit LineBreakScan(std::string_view text) : text_(text) {}
+    // The first break at or after `from`, which never goes back between
+    // calls; {size, 0} when there is none. A CR that ends the text is a break
+    // of one byte: in a text that comes block by block an LF may follow.
+    LineBreak Next(std::size_t from);
+
+  private:
+    std::string_view text_;
+    // The next CR and LF at or after the last `from`; the size for none.
+    std::size_t cr_ = 0;
+    std::size_t lf_ = 0;
+    bool found_ = false;
+};
+
+// `take(line, breakLength)` for each line of `text`, without its break, and
+// the length of that break (0 for a last line that has none). An empty text
+// has no lines, and a break at the end starts none.
+template <class Take>
+void ForEachLine(std::string_view text, Take&& take) {
+    LineBreakScan breaks(text);
+    for (std::size_t at = 0; at < text.size();) {
+        const LineBreak next = breaks.Next(at);
+        take(text.substr(at, next.at - at), next.length);
+        at = next.at + next.length;
+        if (next.length == 0) {
+            break;
+        }
+    }
+}
+
+// `text` with every break written as `lineBreak`.
+std::string WithLineBreak(std::string_view text, std::string_view lineBreak);
+
+}  // namespace nbx

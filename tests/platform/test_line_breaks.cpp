@@ -1,0 +1,56 @@
+// CR LF, a lone CR and a lone LF each one line break.
+#include "platform/line_breaks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The breaks as "at+length", one after another.
+std::string Breaks(std::string_view text) {
+    nbx::LineBreakScan scan(text);
+    std::string found;
+    for (std::size_t at = 0; at <= text.size();) {
+        const nbx::LineBreak next = scan.Next(at);
+        if (next.length == 0) {
+            EXPECT_EQ(next.at, text.size());
+            break;
+        }
+        found += std::to_string(next.at) + "+" + std::to_string(next.length) + " ";
+        at = next.at + next.length;
+    }
+    return found;
+}
+
+TEST(LineBreaks, EachKindIsOneBreak) {
+    const struct {
+        std::string text;
+        std::string breaks;
+    } cases[] = {
+        {"", ""},
+        {"abc", ""},
+        {"a\r\nb", "1+2 "},
+        {"a\rb", "1+1 "},
+        {"a\nb", "1+1 "},
+        {"\n\r", "0+1 1+1 "},          // LF CR is two breaks
+        {"\r\r\n\n", "0+1 1+2 3+1 "},  // CR, CR LF, LF
+        {"a\r", "1+1 "},               // a CR at the end: its LF may follow
+        {"\r\n\r\n", "0+2 2+2 "},
+        {"x\ry\rz\nw\n", "1+1 3+1 5+1 7+1 "},  // lone CRs before an LF, and after
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Breaks(c.text), c.breaks) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(LineBreaks, EveryBreakWrittenAsAsked) {
+    EXPECT_EQ(nbx::WithLineBreak("a\rb\nc\r\nd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+    EXPECT_EQ(nbx::WithLineBreak("a\r\nb\r\n", "\n"), "a\nb\n");
+    EXPECT_EQ(nbx::WithLineBreak("\r\n\r\n", "\r"), "\r\r");
+    EXPECT_EQ(nbx::WithLineBreak("no break", "\n"), "no break");
+    EXPECT_EQ(nbx::WithLineBreak("", "\n"), "");
+}
+
+}  // namespace

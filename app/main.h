@@ -402,6 +402,7 @@ class TForm1 : public QMainWindow {
     // ---- Editing: editor/edit_commands.cpp ------------------------------
 
     void EDeleteExecute();
+    void EUndoExecute();
 
     QAction* ECut = nullptr;
     QAction* ECopy = nullptr;
@@ -416,7 +417,6 @@ class TForm1 : public QMainWindow {
     void ECopyExecute();
     void EPasteExecute();
     void ESelectAllExecute();
-    void EUndoExecute();
     void ERedoExecute();
     void ECutUpdate(QAction* action);
     void EPasteUpdate(QAction* action);
@@ -487,6 +487,10 @@ class TForm1 : public QMainWindow {
   public:
     // ---- Find and replace: tools/search_commands.cpp --------------------
 
+    void EFindNext99Click();
+    void FindDialog1Find(nbx::FindReplaceDialog* dialog);
+    void ReplaceDialog1Replace();
+
     QAction* EFind = nullptr;
     QAction* EReplace = nullptr;
     QAction* EFindNext = nullptr;
@@ -499,9 +503,6 @@ class TForm1 : public QMainWindow {
   private:
     void N23Click();
     void EReplace88Click();
-    void EFindNext99Click();
-    void FindDialog1Find(nbx::FindReplaceDialog* dialog);
-    void ReplaceDialog1Replace();
 
     static std::span<const Command> SearchCommands();
     void CreateSearchDialogs();
@@ -514,6 +515,7 @@ class TForm1 : public QMainWindow {
     // ---- Text tools: tools/text_commands.cpp ----------------------------
 
     void N25Click();
+    void EnUpperExecute();
 
     QAction* IDTime = nullptr;
     QAction* EnUpper = nullptr;
@@ -525,7 +527,6 @@ class TForm1 : public QMainWindow {
 
   private:
     void EnDelRetExecute();
-    void EnUpperExecute();
     void EnLowerExecute();
     void N37Click();
     void N73Click();

@@ -2,6 +2,7 @@
 
 #include "codepage/view_encoding.h"
 #include "editor/line_map.h"
+#include "editor/line_reformatting.h"
 #include "editor/step_keys.h"
 #include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
@@ -580,6 +581,9 @@ void TVxRichEdit::Watch(QTextDocument* document) {
                 if (!restoring_ && !changingFormats_) {
                     FollowEdit(position, removed, added);
                 }
+                if (reformatter_ && !changingFormats_) {
+                    reformatter_->Edited(position, added);
+                }
                 TextEdited();
             });
 }
@@ -665,6 +669,8 @@ std::string TVxRichEdit::KeptText() {
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)
+    // What formatted its lines goes with it: the new text is plain.
+    reformatter_.reset();
     const QPointer<QTextDocument> old = Document();
     auto* placeholder = new QTextDocument(view_);
     placeholder->setDocumentLayout(new nbx::detail::LineLayout(placeholder, Charset()));
@@ -778,12 +784,7 @@ void TVxRichEdit::SetFormattedText(const nbx::RtfDocument& formatted) {
     QTextCursor cursor(Document());
     cursor.beginEditBlock();
     for (const nbx::RtfRun& run : formatted.runs) {
-        QTextCharFormat format;
-        if (!run.defaultColour) {
-            format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour)));
-        }
-        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(run.italic);
+        const QTextCharFormat format = nbx::detail::CharFormatOf(run);
         cursor.setPosition(ToWidget(static_cast<std::int32_t>(run.start)));
         cursor.setPosition(ToWidget(static_cast<std::int32_t>(run.start + run.length)),
                            QTextCursor::KeepAnchor);

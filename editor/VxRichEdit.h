@@ -37,9 +37,12 @@ struct CaretPoint {
     bool operator==(const CaretPoint&) const = default;
 };
 
+class LineFormatter;
+
 namespace detail {
 class EditView;
 class LineLayout;
+class LineReformatter;
 }  // namespace detail
 
 }  // namespace nbx
@@ -79,6 +82,12 @@ class TVxRichEdit : public QWidget {
     // reader gives it): colours, bold and italic stay with the characters
     // while the user edits.
     void SetFormattedText(const nbx::RtfDocument& document);
+    // From now until the text is loaded anew, the lines each edit touches
+    // are formatted again by `formatter`, and the lines after them while the
+    // state they start in changes. `lineStates` holds the state each line of
+    // the text on show ends in.
+    void FormatLinesAsEdited(std::unique_ptr<nbx::LineFormatter> formatter,
+                             const std::vector<int>& lineStates);
     // Replaces the whole text by `bytes` as an edit of the document's: as
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
@@ -256,6 +265,7 @@ class TVxRichEdit : public QWidget {
     bool restoring_ = false;
     // While formats change, the text stays as it is.
     bool changingFormats_ = false;
+    std::unique_ptr<nbx::detail::LineReformatter> reformatter_;
     // The state at the key-down of a key that would begin a step, but for
     // the text, which is taken when the key's edit arrives.
     std::optional<nbx::TUndoItem> keyStep_;

@@ -15,7 +15,7 @@ packages=(
   libx11-dev
   highlight python3-pygments enca uchardet fpc-source gnuplot-nox time
   libc-bin
-  clang libclang-rt-14-dev strace acl attr gcovr
+  clang libclang-rt-14-dev strace acl attr gcovr linux-perf
   librsvg2-bin desktop-file-utils appstream man-db poppler-utils
   dpkg-dev file lintian
   g++-mingw-w64-x86-64-posix wine64 locales

@@ -9,21 +9,25 @@
 
 namespace nbx {
 
-// The source as the editor holds it, every line break CR LF, up to its first
-// NUL, piece by piece through the highlighter's WriteBody; the caller writes
-// the head before and the tail after.
+// The source, up to its first NUL, piece by piece through the highlighter's
+// WriteBody, in bounded memory: the bytes a block ends in the middle of are
+// held until the next one. By default every line break is written as the
+// CR LF the editor makes of it. The caller writes the head before and the
+// tail after.
 class HighlightStream {
   public:
-    explicit HighlightStream(TqevPasRTF& converter) : converter_(converter) {}
+    explicit HighlightStream(TqevPasRTF& converter,
+                             TqevPasRTF::LineBreaks breaks = TqevPasRTF::LineBreaks::kEachCrLf)
+        : converter_(converter), breaks_(breaks) {}
 
-    // Appends the RTF of `block` to `out`. False once the text has ended at a
-    // NUL: what follows is no part of it.
+    // Appends to `out` what `block` completes, all that is left when `last`.
+    // False once the text has ended at a NUL: what follows is no part of it.
     bool Feed(std::string_view block, bool last, std::string& out);
 
   private:
     TqevPasRTF& converter_;
-    std::string piece_;  // a token that may go on, then the new text
-    bool afterCr_ = false;
+    TqevPasRTF::LineBreaks breaks_;
+    std::string piece_;  // the bytes not yet written, then the new block
 };
 
 }  // namespace nbx

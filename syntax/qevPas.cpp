@@ -175,21 +175,53 @@ constexpr std::array<std::size_t, kHashCount> kHashes = [] {
     return hashes;
 }();
 
-bool IsLineEnd(unsigned char c) {
+constexpr bool IsLineEnd(unsigned char c) {
     return c == 0 || c == '\n' || c == '\r';
 }
 
-bool IsBlank(unsigned char c) {
+constexpr bool IsBlank(unsigned char c) {
     return c >= 1 && c <= 32 && c != '\n' && c != '\r';
 }
 
-bool IsDigit(unsigned char c) {
+constexpr bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(unsigned char c) {
+constexpr bool IsHexDigit(unsigned char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
+
+// By kind: asm 9, comment 1, identifier 2, keyword 3, end 9, number 4,
+// space 5, string 6, symbol 7, other 8. A table, not a switch: this runs
+// once a token, and the kinds come in no order a branch could learn.
+constexpr std::array<std::uint8_t, 10> kStyles = {9, 1, 2, 3, 9, 4, 5, 6, 7, 8};
+
+// What comes before and after the text of each style, eight bytes each,
+// copied whole and then counted: no branch on the style.
+struct Frame {
+    char before[8];
+    std::uint8_t beforeLength;
+    char after[8];
+    std::uint8_t afterLength;
+};
+
+constexpr std::array<Frame, 10> kFrames = [] {
+    std::array<Frame, 10> frames{};
+    for (int s = 0; s < 10; ++s) {
+        const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + s), ' '};
+        std::copy(word, word + 5, frames[s].before);
+        frames[s].beforeLength = 5;
+    }
+    const auto italic = std::string_view("\\i \\i0 ");
+    const auto bold = std::string_view("\\b \\b0 ");
+    for (const auto& [s, marks] : {std::pair{1, italic}, std::pair{3, bold}}) {
+        std::copy(marks.begin(), marks.begin() + 3, frames[s].before + 5);
+        frames[s].beforeLength = 8;
+        std::copy(marks.begin() + 3, marks.end(), frames[s].after);
+        frames[s].afterLength = 4;
+    }
+    return frames;
+}();
 
 }  // namespace
 
@@ -261,6 +293,7 @@ void TqevPasRTF::SetLine(const char* text, int line) {
 
 void TqevPasRTF::NextToken() {
     AsmStart = false;
+    rangeBeforeToken_ = range_;
     tokenStart_ = run_;
     switch (range_) {
         case PasRange::prAnsiComment:
@@ -286,10 +319,6 @@ std::string TqevPasRTF::GetToken() {
 }
 
 int TqevPasRTF::GetTokenStyle() {
-    // By kind: asm 9, comment 1, identifier 2, keyword 3, end 9, number 4,
-    // space 5, string 6, symbol 7, other 8. A table, not a switch: this runs
-    // once a token, and the kinds come in no order a branch could learn.
-    static constexpr std::array<std::uint8_t, 10> kStyles = {9, 1, 2, 3, 9, 4, 5, 6, 7, 8};
     PasTokenKind kind = tokenKind_;
     // The range after the token: the asm that opens a block and the end that
     // closes it keep the keyword style.
@@ -338,31 +367,6 @@ void TqevPasRTF::FormatToken(int style, std::string_view text, std::string& out)
 }
 
 char* TqevPasRTF::WriteToken(int style, std::string_view text, char* to) {
-    // What comes before and after the text of each style, eight bytes each,
-    // copied whole and then counted: no branch on the style.
-    struct Frame {
-        char before[8];
-        std::uint8_t beforeLength;
-        char after[8];
-        std::uint8_t afterLength;
-    };
-    static constexpr std::array<Frame, 10> kFrames = [] {
-        std::array<Frame, 10> frames{};
-        for (int s = 0; s < 10; ++s) {
-            const char word[] = {'\\', 'c', 'f', static_cast<char>('0' + s), ' '};
-            std::copy(word, word + 5, frames[s].before);
-            frames[s].beforeLength = 5;
-        }
-        const auto italic = std::string_view("\\i \\i0 ");
-        const auto bold = std::string_view("\\b \\b0 ");
-        for (const auto& [s, marks] : {std::pair{1, italic}, std::pair{3, bold}}) {
-            std::copy(marks.begin(), marks.begin() + 3, frames[s].before + 5);
-            frames[s].beforeLength = 8;
-            std::copy(marks.begin() + 3, marks.end(), frames[s].after);
-            frames[s].afterLength = 4;
-        }
-        return frames;
-    }();
     const Frame& frame = kFrames[static_cast<std::size_t>(style)];
     std::memcpy(to, frame.before, 8);
     to += frame.beforeLength;
@@ -379,59 +383,606 @@ void TqevPasRTF::WriteHead(std::string& out) const {
     out += "\\f2 ";
 }
 
-std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last,
-                                  std::string& out) {
-    text_ = piece;
-    run_ = 0;
+void TqevPasRTF::SaveToStream(std::string& stream) {
+    // The same document as the loop over the tokens writes, from the current
+    // token on, without a copy of each.
+    WriteHead(stream);
+    range_ = rangeBeforeToken_;
+    const char* rest = text_ + tokenStart_;
+    WriteBody(rest, std::strlen(rest), true, stream);
+    WriteTail(stream);
+}
+
+namespace {
+
+// What the byte at the start of a token begins.
+enum Start : std::uint8_t {
+    kEndOfText,
+    kBlankRun,
+    kLineFeed,
+    kCarriageReturn,
+    kCharCode,
+    kHexNumber,
+    kQuote,
+    kRoundOpen,
+    kPoint,
+    kSlash,
+    kDigit,
+    kColonOrGreater,
+    kSemicolon,
+    kLower,
+    kAddress,
+    kLetter,
+    kBraceOpen,
+    kUnknown,
+    kSymbol,
+};
+
+constexpr std::array<Start, 256> kStarts = [] {
+    std::array<Start, 256> starts{};
+    for (int c = 0; c < 256; ++c) {
+        Start start = kSymbol;
+        if (c == 0) {
+            start = kEndOfText;
+        } else if (c == '\n') {
+            start = kLineFeed;
+        } else if (c == '\r') {
+            start = kCarriageReturn;
+        } else if (c <= 32) {
+            start = kBlankRun;
+        } else if (c == '#') {
+            start = kCharCode;
+        } else if (c == '$') {
+            start = kHexNumber;
+        } else if (c == '\'') {
+            start = kQuote;
+        } else if (c == '(') {
+            start = kRoundOpen;
+        } else if (c == '.') {
+            start = kPoint;
+        } else if (c == '/') {
+            start = kSlash;
+        } else if (c >= '0' && c <= '9') {
+            start = kDigit;
+        } else if (c == ':' || c == '>') {
+            start = kColonOrGreater;
+        } else if (c == ';') {
+            start = kSemicolon;
+        } else if (c == '<') {
+            start = kLower;
+        } else if (c == '@') {
+            start = kAddress;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            start = kLetter;
+        } else if (c == '{') {
+            start = kBraceOpen;
+        } else if (c == '|' || c >= 127) {
+            start = kUnknown;
+        }
+        starts[static_cast<std::size_t>(c)] = start;
+    }
+    return starts;
+}();
+
+// Bytes of the classes the loops of the scanner run over.
+enum ByteClass : std::uint8_t {
+    kBlankByte = 1,       // 1..32 but CR and LF
+    kLineEndByte = 2,     // NUL, CR, LF
+    kIdentifierByte = 4,  // IdentifierChar
+    kDigitByte = 8,
+    kHexByte = 16,
+    kNumberByte = 32,   // digits, "E" and "e"
+    kEscapedByte = 64,  // "\\", "{", "}"
+    kBraceStop = 128,   // "}" and the line ends: where a "{" comment's line stops
+};
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::uint8_t bits = 0;
+        bits |= IsBlank(byte) ? kBlankByte : 0;
+        bits |= IsLineEnd(byte) ? kLineEndByte : 0;
+        bits |= IdentifierChar[byte] ? kIdentifierByte : 0;
+        bits |= IsDigit(byte) ? kDigitByte : 0;
+        bits |= IsHexDigit(byte) ? kHexByte : 0;
+        bits |= IsDigit(byte) || c == 'E' || c == 'e' ? kNumberByte : 0;
+        bits |= c == '\\' || c == '{' || c == '}' ? kEscapedByte : 0;
+        bits |= c == '}' || IsLineEnd(byte) ? kBraceStop : 0;
+        classes[byte] = bits;
+    }
+    return classes;
+}();
+
+bool Is(unsigned char c, ByteClass byteClass) {
+    return (kByteClasses[c] & byteClass) != 0;
+}
+
+// LetterValue of the ASCII letters, 0 for every other byte ("_" among them).
+constexpr std::array<std::uint8_t, 256> kLetterHashes = [] {
+    std::array<std::uint8_t, 256> hashes = LetterValue;
+    hashes['_'] = 0;
+    return hashes;
+}();
+
+// The words of each hash, for the writing loop.
+struct HashWords {
+    std::uint8_t first = 0;
+    std::uint8_t count = 0;
+};
+
+constexpr std::array<HashWords, 192> kWordsByHash = [] {
+    std::array<HashWords, 192> byHash{};
+    for (std::size_t i = kKeywordCount; i-- > 0;) {
+        HashWords& words = byHash[kKeywords[i].hash];
+        words.first = static_cast<std::uint8_t>(i);
+        ++words.count;
+    }
+    return byHash;
+}();
+
+constexpr std::size_t kLongestKeyword = [] {
+    std::size_t longest = 0;
+    for (const Keyword& keyword : kKeywords) {
+        longest = std::max(longest, keyword.word.size());
+    }
+    return longest;
+}();
+
+// `letters` bytes of ASCII letters against a keyword, ignoring case.
+bool SameLetters(const unsigned char* letters, std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((letters[i] | 0x20) != (static_cast<unsigned char>(word[i]) | 0x20)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The longest token carried whole into the next piece; a longer one is
+// written in parts, so that no token is ever held whole.
+constexpr std::size_t kLongestCarried = 16 << 10;
+
+// The loops over the rest of a token that may be long: each returns where
+// the token ends.
+std::size_t BlanksEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kBlankByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t IdentifierEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kIdentifierByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t DigitsEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kDigitByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t HexDigitsEnd(const unsigned char* text, std::size_t run) {
+    while (Is(text[run], kHexByte)) {
+        ++run;
+    }
+    return run;
+}
+
+std::size_t NumberEnd(const unsigned char* text, std::size_t run) {
+    for (;;) {
+        if (Is(text[run], kNumberByte)) {
+            ++run;
+        } else if (text[run] == '.' && text[run + 1] != '.') {
+            ++run;
+        } else {
+            return run;
+        }
+    }
+}
+
+std::size_t StringEnd(const unsigned char* text, std::size_t run) {
+    for (;;) {
+        const unsigned char c = text[run];
+        if (Is(c, kLineEndByte)) {
+            return run;
+        }
+        ++run;
+        if (c == '\'') {
+            if (text[run] != '\'') {
+                return run;
+            }
+            ++run;
+        }
+    }
+}
+
+std::size_t LineEnd(const unsigned char* text, std::size_t run) {
+    while (!Is(text[run], kLineEndByte)) {
+        ++run;
+    }
+    return run;
+}
+
+// A comment's first byte is never a line end; its close sets the range.
+std::size_t BraceCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+    while (!Is(text[run], kBraceStop)) {
+        ++run;
+    }
+    if (text[run] == '}') {
+        ++run;
+        range = range == PasRange::prBraceCommentInAsm ? PasRange::prAsm : PasRange::prNormal;
+    }
+    return run;
+}
+
+std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+    for (;;) {
+        while (text[run] != '*' && !Is(text[run], kLineEndByte)) {
+            ++run;
+        }
+        if (text[run] != '*') {
+            return run;
+        }
+        ++run;
+        if (text[run] == ')') {
+            range = range == PasRange::prAnsiCommentInAsm ? PasRange::prAsm : PasRange::prNormal;
+            return run + 1;
+        }
+    }
+}
+
+bool InComment(PasRange range) {
+    return range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm ||
+           range == PasRange::prBraceComment || range == PasRange::prBraceCommentInAsm;
+}
+
+}  // namespace
+
+std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
+                                PasRange& range) {
+    switch (rest) {
+        case OpenToken::kNone:
+            break;
+        case OpenToken::kBlanks:
+            return BlanksEnd(text, run);
+        case OpenToken::kIdentifier:
+            return IdentifierEnd(text, run);
+        case OpenToken::kDigits:
+            return DigitsEnd(text, run);
+        case OpenToken::kHexDigits:
+            return HexDigitsEnd(text, run);
+        case OpenToken::kNumber:
+            return NumberEnd(text, run);
+        case OpenToken::kString:
+            return StringEnd(text, run);
+        case OpenToken::kLineComment:
+            return LineEnd(text, run);
+        case OpenToken::kBraceComment:
+            return BraceCommentEnd(text, run, range);
+        case OpenToken::kAnsiComment:
+            return AnsiCommentEnd(text, run, range);
+    }
+    return run;
+}
+
+std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
+                                  LineBreaks breaks) {
+    const auto* text = reinterpret_cast<const unsigned char*>(piece);
     // The tokens are written into room taken a large step at a time, so that
     // neither an append per part nor zeroing far more than is written costs.
-    char* to = out.data() + out.size();
-    char* end = to;
+    std::size_t used = out.size();
+    char* to = out.data() + used;
+    char* room = to;
     const auto makeRoom = [&](std::size_t need) {
-        if (static_cast<std::size_t>(end - to) < need) {
-            const std::size_t used = static_cast<std::size_t>(to - out.data());
+        if (static_cast<std::size_t>(room - to) < need) {
+            used = static_cast<std::size_t>(to - out.data());
             out.resize(used + std::max<std::size_t>(need, 64 << 10));
             to = out.data() + used;
-            end = out.data() + out.size();
+            room = out.data() + out.size();
         }
     };
+    // The range in a local of its own: the writes through `to` could be
+    // to any member, which would be read again after each of them.
+    PasRange range = range_;
+    OpenToken open = open_;
+    std::vector<int>* const lineEndRanges = lineEndRanges_;
     const auto done = [&](std::size_t taken) {
         out.resize(static_cast<std::size_t>(to - out.data()));
+        range_ = range;
+        open_ = open;
         return taken;
     };
+    const auto put = [&](std::string_view bytes) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+    };
+    // Most tokens are a few bytes: copied as sixteen, where the piece has
+    // them, the copy takes no call.
+    constexpr std::size_t kShortCopy = 16;
+    const auto copy = [&](std::size_t from, std::size_t length) {
+        if (length <= kShortCopy && from + kShortCopy <= size) {
+            std::memcpy(to, text + from, kShortCopy);
+        } else {
+            std::memcpy(to, text + from, length);
+        }
+        to += length;
+    };
+
+    std::size_t run = 0;
     for (;;) {
-        const PasRange range = range_;
-        const std::size_t begin = run_;
-        NextToken();
-        if (tokenKind_ == PasTokenKind::ptEnd) {
-            return done(run_);
+        const std::size_t start = run;
+        const PasRange rangeBefore = range;
+        bool asmStart = false;
+        bool lineBreak = false;
+        PasTokenKind kind = PasTokenKind::ptSymbol;
+        // The loop that scans the rest of a token; a token written in parts
+        // goes on with it in the next piece.
+        OpenToken rest = OpenToken::kNone;
+        const bool continued = open != OpenToken::kNone;
+        if (continued) {
+            rest = open;
+            kind = openKind_;
+        } else if (InComment(range) && !Is(text[run], kLineEndByte)) {
+            kind = PasTokenKind::ptComment;
+            rest = range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm
+                       ? OpenToken::kAnsiComment
+                       : OpenToken::kBraceComment;
         }
-        if (!last && run_ == size) {
-            range_ = range;
-            return done(begin);
+        if (rest != OpenToken::kNone) {
+            run = RestEnd(rest, text, run, range);
+        } else {
+            const unsigned char c = text[run];
+            switch (kStarts[c]) {
+                case kEndOfText:
+                    tokenKind_ = PasTokenKind::ptEnd;
+                    if (lineEndRanges != nullptr && last) {
+                        lineEndRanges->push_back(static_cast<int>(range));
+                    }
+                    return done(run);
+                case kBlankRun:
+                    kind = PasTokenKind::ptSpace;
+                    run = BlanksEnd(text, run + 1);
+                    rest = OpenToken::kBlanks;
+                    break;
+                case kLineFeed:
+                    kind = PasTokenKind::ptSpace;
+                    ++run;
+                    lineBreak = breaks == LineBreaks::kEachCrLf;
+                    break;
+                case kCarriageReturn:
+                    kind = PasTokenKind::ptSpace;
+                    ++run;
+                    run += text[run] == '\n';
+                    lineBreak = breaks == LineBreaks::kEachCrLf || run - start == 2;
+                    break;
+                case kCharCode:
+                    kind = PasTokenKind::ptString;
+                    run = DigitsEnd(text, run + 1);
+                    rest = OpenToken::kDigits;
+                    break;
+                case kHexNumber:
+                    kind = PasTokenKind::ptNumber;
+                    run = HexDigitsEnd(text, run + 1);
+                    rest = OpenToken::kHexDigits;
+                    break;
+                case kQuote:
+                    kind = PasTokenKind::ptString;
+                    run = StringEnd(text, run + 1);
+                    rest = OpenToken::kString;
+                    break;
+                case kRoundOpen:
+                    ++run;
+                    if (text[run] == '*') {
+                        ++run;
+                        range = range == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
+                                                         : PasRange::prAnsiComment;
+                        kind = PasTokenKind::ptComment;
+                        if (!Is(text[run], kLineEndByte)) {
+                            run = AnsiCommentEnd(text, run, range);
+                            rest = OpenToken::kAnsiComment;
+                        }
+                    } else {
+                        run += text[run] == '.';
+                    }
+                    break;
+                case kPoint:
+                    ++run;
+                    run += text[run] == ')' || text[run] == '.';
+                    break;
+                case kSlash:
+                    ++run;
+                    if (text[run] == '/') {
+                        kind = PasTokenKind::ptComment;
+                        run = LineEnd(text, run);
+                        rest = OpenToken::kLineComment;
+                    }
+                    break;
+                case kDigit:
+                    kind = PasTokenKind::ptNumber;
+                    run = NumberEnd(text, run + 1);
+                    rest = OpenToken::kNumber;
+                    break;
+                case kColonOrGreater:
+                    ++run;
+                    run += text[run] == '=';
+                    break;
+                case kSemicolon:
+                    ++run;
+                    if (range == PasRange::prProperty) {
+                        range = PasRange::prNormal;
+                    }
+                    break;
+                case kLower:
+                    ++run;
+                    run += text[run] == '=' || text[run] == '>';
+                    break;
+                case kAddress:
+                    ++run;
+                    run += text[run] == '@';
+                    break;
+                case kLetter: {
+                    kind = PasTokenKind::ptIdentifier;
+                    std::size_t hash = 0;
+                    std::size_t letters = 0;
+                    for (;;) {
+                        const std::uint8_t value = kLetterHashes[text[run + letters]];
+                        if (value == 0) {
+                            break;
+                        }
+                        hash += value;
+                        ++letters;
+                    }
+                    const bool keywordLength = letters <= kLongestKeyword &&
+                                               hash < kWordsByHash.size() &&
+                                               !Is(text[run + letters], kIdentifierByte);
+                    if (keywordLength) {
+                        const HashWords words = kWordsByHash[hash];
+                        for (std::size_t i = words.first; i < words.first + words.count; ++i) {
+                            const Keyword& keyword = kKeywords[i];
+                            if (keyword.word.size() != letters ||
+                                !SameLetters(text + run, keyword.word)) {
+                                continue;
+                            }
+                            kind = PasTokenKind::ptKeyword;
+                            switch (keyword.rule) {
+                                case Rule::kAlways:
+                                    break;
+                                case Rule::kInProperty:
+                                    if (range != PasRange::prProperty) {
+                                        kind = PasTokenKind::ptIdentifier;
+                                    }
+                                    break;
+                                case Rule::kProperty:
+                                    range = PasRange::prProperty;
+                                    break;
+                                case Rule::kAsm:
+                                    range = PasRange::prAsm;
+                                    asmStart = true;
+                                    break;
+                                case Rule::kEnd:
+                                    range = PasRange::prNormal;
+                                    break;
+                            }
+                            break;
+                        }
+                    }
+                    run = IdentifierEnd(text, run + letters);
+                    rest = OpenToken::kIdentifier;
+                    break;
+                }
+                case kBraceOpen:
+                    range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
+                                                     : PasRange::prBraceComment;
+                    kind = PasTokenKind::ptComment;
+                    run = BraceCommentEnd(text, run, range);
+                    rest = OpenToken::kBraceComment;
+                    break;
+                case kUnknown:
+                    kind = PasTokenKind::ptOther;
+                    ++run;
+                    break;
+                case kSymbol:
+                    ++run;
+                    break;
+            }
         }
-        // What SaveToStream does for a token, without a copy of it when it
-        // has nothing to escape.
-        std::string_view token(text_ + tokenStart_, run_ - tokenStart_);
-        if (std::any_of(token.begin(), token.end(),
-                        [](char c) { return c == '\\' || c == '{' || c == '}'; })) {
-            escaped_.assign(token);
-            TqevPasRTF::EscapeText(escaped_);
-            token = escaped_;
+
+        // A token that reaches the end of a piece, or whose end was told by
+        // the byte after the piece, may go on in the next one.
+        std::size_t end = run;
+        bool closes = true;
+        if (!last && run + 1 >= size) {
+            if (size - start <= kLongestCarried || rest == OpenToken::kNone) {
+                range = rangeBefore;
+                return done(start);
+            }
+            // Too long to carry: written up to a place where its loop can go
+            // on, two bytes before the end, at an even count of doubled
+            // apostrophes in a string.
+            end = size - 2;
+            if (rest == OpenToken::kString) {
+                std::size_t quotes = end;
+                while (quotes > start + 1 && text[quotes - 1] == '\'') {
+                    --quotes;
+                }
+                end -= (end - quotes) % 2;
+            }
+            // Within the token, the range of a comment it opened.
+            range = rangeBefore;
+            if (!InComment(range) && rest == OpenToken::kBraceComment) {
+                range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
+                                                 : PasRange::prBraceComment;
+            } else if (!InComment(range) && rest == OpenToken::kAnsiComment) {
+                range = range == PasRange::prAsm ? PasRange::prAnsiCommentInAsm
+                                                 : PasRange::prAnsiComment;
+            }
+            closes = false;
         }
-        // A paragraph mark, the frame, and the text (its escapes doubled at most).
-        makeRoom(5 + kTokenFrame + token.size());
-        if (token == "\r\n") {
-            std::memcpy(to, "\\par ", 5);
-            to += 5;
+
+        // Its style from the range after it: the asm that opens a block and
+        // the end that closes it keep the keyword style.
+        PasTokenKind effective = kind;
+        if (!asmStart && range == PasRange::prAsm && kind != PasTokenKind::ptComment &&
+            kind != PasTokenKind::ptSpace) {
+            effective = PasTokenKind::ptAsm;
         }
-        to = WriteToken(TqevPasRTF::GetTokenStyle(), token, to);
+        const int style = kStyles[static_cast<std::size_t>(effective)];
+        const std::size_t length = end - start;
+        makeRoom(kTokenFrame + 8 + kShortCopy + 2 * length);
+        if (lineBreak) {
+            put("\\par \\cf5 \r\n");
+            if (lineEndRanges != nullptr) {
+                lineEndRanges->push_back(static_cast<int>(range));
+            }
+        } else {
+            const Frame& frame = kFrames[static_cast<std::size_t>(continued ? openStyle_ : style)];
+            if (!continued) {
+                std::memcpy(to, frame.before, 8);
+                to += frame.beforeLength;
+            }
+            if (kind == PasTokenKind::ptComment || kind == PasTokenKind::ptString ||
+                kind == PasTokenKind::ptSymbol) {
+                // Most have nothing to escape.
+                std::size_t plain = start;
+                while (plain < end && !Is(text[plain], kEscapedByte)) {
+                    ++plain;
+                }
+                copy(start, plain - start);
+                for (std::size_t i = plain; i < end; ++i) {
+                    const unsigned char c = text[i];
+                    *to = '\\';
+                    to += Is(c, kEscapedByte);
+                    *to++ = static_cast<char>(c);
+                }
+            } else {
+                copy(start, length);
+            }
+            if (closes) {
+                std::memcpy(to, frame.after, 8);
+                to += frame.afterLength;
+            }
+        }
+        if (!closes) {
+            if (!continued) {
+                openStyle_ = static_cast<std::uint8_t>(style);
+            }
+            open = rest;
+            openKind_ = kind;
+            return done(end);
+        }
+        open = OpenToken::kNone;
     }
 }
 
 void TqevPasRTF::WriteTail(std::string& out) const {
     out += "\\par }";
 }
+
 
 void TqevPasRTF::NullProc() {
     tokenKind_ = PasTokenKind::ptEnd;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/qevSyntax.h"
 
@@ -90,22 +91,39 @@ class TqevPasRTF : public TqevRTFSyntax {
     std::string GetToken() override;
     int GetTokenStyle() override;
     void SetLine(const char* text, int line) override;
+    // The same bytes as the loop over the tokens, written without a copy of
+    // each.
+    void SaveToStream(std::string& stream) override;
+
+    // How WriteBody writes a line break: a CR LF as a paragraph and a lone CR
+    // or LF as a space, as SaveToStream does; or every kind as the CR LF the
+    // editor would make of it.
+    enum class LineBreaks : std::uint8_t { kAsTheyAre, kEachCrLf };
 
     // The document written piece by piece, for a source too big to hold:
     // WriteHead, WriteBody for each piece of the text SetText would take, then
     // WriteTail; the same bytes as SaveToStream. The range carries over.
     void WriteHead(std::string& out) const;
     // Writes the tokens of `piece`, whose byte at `size` must be NUL (the only
-    // one). Unless `last`, a token that reaches the end of the piece may go on
-    // in the next one: it is left, and the result says where it starts, so
-    // that the caller passes it again in front of the next piece.
-    std::size_t WriteBody(const char* piece, std::size_t size, bool last, std::string& out);
+    // one). Unless `last`, the end of the piece may cut a token: the result
+    // says where the bytes not yet written start, so that the caller passes
+    // them again in front of the next piece. Those are never many: a long
+    // token is written in parts and goes on in the next piece.
+    std::size_t WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
+                          LineBreaks breaks = LineBreaks::kAsTheyAre);
     void WriteTail(std::string& out) const;
 
     // The scanner's state after the current token, for callers that walk the
-    // tokens themselves.
+    // tokens themselves: where the token starts and how long it is.
     PasTokenKind GetTokenKind() const { return tokenKind_; }
     PasRange GetRange() const { return range_; }
+    std::size_t GetTokenStart() const { return tokenStart_; }
+    std::size_t GetTokenLength() const { return run_ - tokenStart_; }
+    // The range the next SetLine starts in: the one a line before ended in.
+    void SetRange(PasRange range) { range_ = range; }
+    // While set, WriteBody appends the range at each paragraph mark it
+    // writes, and at the end of the text: the state each line ends in.
+    void RecordLineEndRanges(std::vector<int>* ranges) { lineEndRanges_ = ranges; }
 
   private:
     using ScanRoutine = void (TqevPasRTF::*)();
@@ -156,7 +174,28 @@ class TqevPasRTF : public TqevRTFSyntax {
     std::array<Recogniser, 192> KeywordTable{};
     std::size_t tokenStart_ = 0;
     PasTokenKind tokenKind_ = PasTokenKind::ptEnd;
-    std::string escaped_;  // WriteBody's token with its braces escaped
+    PasRange rangeBeforeToken_ = PasRange::prNormal;
+    std::vector<int>* lineEndRanges_ = nullptr;
+    // The loop that scans the rest of a token WriteBody has written in part,
+    // with the token's kind and style.
+    enum class OpenToken : std::uint8_t {
+        kNone,
+        kBlanks,
+        kIdentifier,
+        kDigits,
+        kHexDigits,
+        kNumber,
+        kString,
+        kLineComment,
+        kBraceComment,
+        kAnsiComment,
+    };
+    OpenToken open_ = OpenToken::kNone;
+    PasTokenKind openKind_ = PasTokenKind::ptEnd;
+    std::uint8_t openStyle_ = 0;
+    // Where the rest of a token ends, scanned from `run`.
+    static std::size_t RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
+                               PasRange& range);
     // A token of style 0..9 at `to`, which has room for it; returns its end.
     static char* WriteToken(int style, std::string_view text, char* to);
 };

@@ -155,20 +155,23 @@ int main(int argc, char** argv) {
 
     // Ours: the text in memory to the RTF document in memory, as the editor
     // does it.
-    double ours = -1;
+    // The median of the runs, and their range: on a loaded machine the best
+    // run says little.
+    std::vector<double> times;
     std::size_t rtfSize = 0;
     std::string rtf;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const Clock::time_point start = Clock::now();
         nbx::TqevPasRTF converter(0x000000, 0x800000, 0x808000, 0x000080);
         converter.SetText(source.c_str());
         std::string stream;
         converter.SaveToStream(stream);
-        const double t = Seconds(start);
-        ours = ours < 0 ? t : std::min(ours, t);
+        times.push_back(Seconds(start));
         rtfSize = stream.size();
         rtf = std::move(stream);
     }
+    std::sort(times.begin(), times.end());
+    const double ours = times[times.size() / 2];
     double reader = -1;
     std::size_t runCount = 0;
     for (int i = 0; i < 3; ++i) {
@@ -191,7 +194,9 @@ int main(int argc, char** argv) {
 
     const double vsHighlight = highlight / ours;
     const double vsPygments = pygments / ours;
-    std::printf("TqevPasRTF:  %.4f s, %zu bytes of RTF (best of 5)\n", ours, rtfSize);
+    std::printf("TqevPasRTF:  %.4f s [%.4f-%.4f], %.0f MB/s, %zu bytes of RTF (median of %zu)\n",
+                ours, times.front(), times.back(), static_cast<double>(size) / ours / 1e6, rtfSize,
+                times.size());
     std::printf("ReadRtf:     %.4f s, %zu runs, text read back unchanged (best of 3)\n", reader,
                 runCount);
     std::printf("highlight:   %.3f s (best of %d)\n", highlight, other);

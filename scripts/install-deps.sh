@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-translations-l10n qt6-l10n-tools
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev googletest
   fonts-wine fonts-liberation fonts-dejavu-core adwaita-icon-theme
   xvfb xauth imagemagick x11-utils
   xdotool x11-xkb-utils python3 python3-gi gir1.2-atspi-2.0 at-spi2-core dbus

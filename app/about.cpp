@@ -1,5 +1,6 @@
 #include "app/about.h"
 
+#include "platform/dialogs.h"
 #include "ui_about.h"
 
 #include <QDesktopServices>
@@ -19,9 +20,7 @@ TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        move(parentWidget()->frameGeometry().center() - rect().center());
-    }
+    nbx::CentreOnOwner(*this, parentWidget());
 }
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <span>
-#include <utility>
 #include <vector>
 
 class QMenu;
@@ -22,50 +21,105 @@ namespace nbx {
 // shortcuts and tag.
 struct ActionSpec {
     const char* name;
-    const char* category;  // empty for a plain menu item or button of the window
+    const char* category = "";  // empty for a plain menu item or button of the window
     const char* caption;
-    const char* hint;  // tool tip and status text, split at "|"; one text serves both
-    int image = -1;    // in the image list; -1 for none
+    const char* hint = "";  // tool tip and status text, split at "|"; one text serves both
+    int image = -1;         // in the image list; -1 for none
     QList<QKeySequence> shortcuts = {};
     int tag = 0;
 };
 
+// What a command needs of the document. One rule (CommandAllowed) enables
+// every command by these while a conversion runs or the HTML view's page
+// hides the editor.
+struct CommandNeeds {
+    // Edits the text on show: waits for a conversion, whose result would
+    // land over the edit, and is off while the page hides the text.
+    bool changesText = false;
+    // Reads or selects the text on show: off while the page hides it.
+    bool needsPlainView = false;
+    // Puts another text in the editor (a view switch, a file opened, a new
+    // document): waits for a conversion, whose result would land on it.
+    bool replacesText = false;
+};
+
+// What the document is doing now, as the enabling rule reads it.
+struct DocumentActivity {
+    bool converting = false;
+    bool pageShown = false;
+};
+
+constexpr bool CommandAllowed(const CommandNeeds& needs, const DocumentActivity& activity) {
+    if (activity.converting && (needs.changesText || needs.replacesText)) {
+        return false;
+    }
+    return !(activity.pageShown && (needs.changesText || needs.needsPlainView));
+}
+
 // One command of `Owner`: how it looks, where the owner keeps it, what runs
-// when it is triggered and what decides whether it is enabled.
+// when it is triggered, what decides whether it is enabled and what it needs
+// of the document.
 template <typename Owner>
 struct CommandRow {
-    QAction* Owner::*member;  // null for an item nothing reads by its member
+    QAction* Owner::*member = nullptr;  // null for an item nothing reads by its member
     ActionSpec look;
     void (Owner::*execute)() = nullptr;
     void (Owner::*update)(QAction*) = nullptr;
+    CommandNeeds needs = {};
 };
 
-// Each made action with its update handler; the owner runs them together
-// whenever the event loop goes idle.
+// A made action whose enabling changes: by its needs, then by its update
+// handler.
 template <typename Owner>
-using ActionUpdates = std::vector<std::pair<QAction*, void (Owner::*)(QAction*)>>;
+struct EnablingRule {
+    QAction* action;
+    CommandNeeds needs;
+    void (Owner::*update)(QAction*);
+};
+
+template <typename Owner>
+using EnablingRules = std::vector<EnablingRule<Owner>>;
+
+// Enables each action of `rules` as the activity allows and its update
+// handler decides; one without an update handler whenever it is allowed.
+// The owner runs this whenever the event loop goes idle.
+template <typename Owner>
+void ApplyEnablingRules(Owner& owner, const EnablingRules<Owner>& rules,
+                        const DocumentActivity& activity) {
+    for (const EnablingRule<Owner>& rule : rules) {
+        if (!CommandAllowed(rule.needs, activity)) {
+            rule.action->setEnabled(false);
+        } else if (rule.update) {
+            (owner.*rule.update)(rule.action);
+        } else {
+            rule.action->setEnabled(true);
+        }
+    }
+}
 
 // An action owned by `form` and added to it, so that its shortcuts work with
 // no menu or bar shown.
 QAction* MakeAction(QWidget& form, const ActionSpec& look);
 
 // Makes the actions of `rows`: each is kept in its member and connected to
-// its handler. An action without an execute handler is disabled.
+// its handler, and its enabling rule added to `rules`. An action without an
+// execute handler is disabled for good.
 template <typename Owner>
 void MakeCommands(Owner& owner, std::span<const CommandRow<Owner>> rows,
-                  ActionUpdates<Owner>& updates) {
+                  EnablingRules<Owner>& rules) {
     for (const CommandRow<Owner>& row : rows) {
         QAction* action = MakeAction(owner, row.look);
         if (row.member) {
             owner.*row.member = action;
         }
-        if (row.execute) {
-            QObject::connect(action, &QAction::triggered, &owner, row.execute);
-        } else {
+        if (!row.execute) {
             action->setEnabled(false);
+            continue;
         }
-        if (row.update) {
-            updates.emplace_back(action, row.update);
+        QObject::connect(action, &QAction::triggered, &owner, row.execute);
+        const CommandNeeds& needs = row.needs;
+        if (row.update || needs.changesText || needs.needsPlainView || needs.replacesText) {
+            rules.push_back({action, needs, row.update});
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/syntax_mask.h"
+#include "tools/text_search.h"
 
 #include <QApplication>
 #include <QCloseEvent>

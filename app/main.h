@@ -1,13 +1,12 @@
 // The main window. One class, declared here by subsystem: each block names
-// the file that defines its members, and keeps private what no other
-// subsystem reads.
+// the file that defines its members, and keeps private what only the
+// window's own members use; public is what its dialogs, the program's entry
+// and the tests read.
 #pragma once
 
 #include "app/actions.h"
-#include "editor/VxStatusBar.h"
 #include "editor/document.h"
 #include "syntax/syntax_profile.h"
-#include "tools/text_search.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -36,10 +35,12 @@ class QTimer;
 class QToolButton;
 class TVxPosSave;
 class TVxRichEdit;
+class TVxStatusBar;
 namespace nbx {
 class FindReplaceDialog;
 class PageView;
 class RecoveryStore;
+class SearchSession;
 class SettingsReader;
 struct FileDialogAnswer;
 struct FoundRecord;
@@ -50,13 +51,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
-    // A command of the vocabulary; each block below keeps its own rows.
-    using Command = nbx::CommandRow<TForm1>;
-
     // ---- Start-up, the document, opening a file: app/main.cpp ----------
-
-    // What the close handler leaves in its argument.
-    enum class CloseAction { None, Free };
 
     // `arguments` are the command-line arguments after the program's name.
     explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
@@ -64,7 +59,6 @@ class TForm1 : public QMainWindow {
 
     void OpenFile(const QString& path);
     void UpdateCaption();
-    bool CheckModified();
     int GetFileEnc(const QString& fileName, std::int32_t step, std::int32_t length);
     void N7Click();
 
@@ -79,6 +73,12 @@ class TForm1 : public QMainWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // A command of the vocabulary; each block below keeps its own rows.
+    using Command = nbx::CommandRow<TForm1>;
+    // What the close handler leaves in its argument.
+    enum class CloseAction { None, Free };
+    bool CheckModified();
+
     void FormCreate(const QStringList& arguments);
     void FormShow();
     void FormClose(CloseAction& action);
@@ -89,18 +89,13 @@ class TForm1 : public QMainWindow {
     // Whether LoadParams sets the editor font too.
     enum class FontLoading { kLoad, kKeep };
 
-    void CreateDefRegParams();
     void LoadParams(FontLoading font);
     void LoadFontParams();
     void SaveFontParams();
     void StoreFilterIndex(std::int32_t index);
-    void LoadPanels();
-    void SavePanels();
     void N28Click();
 
-    TVxPosSave* VxPosSave1 = nullptr;
     // Copies of the settings, filled by LoadParams.
-    QString SyntaxFile;
     std::int32_t FilterIndex = 1;
     std::int32_t SampleStep = 15000 / 300;
     std::int32_t SampleLength = 300;
@@ -115,16 +110,22 @@ class TForm1 : public QMainWindow {
     bool ShowCPDlg = false;
     bool DrawDosTables = true;
     QString FontExample;
-    bool AutoSyntax = false;
     bool ShowFullPath = false;
     QString SyntaxMask;
     // The encoding and line ends of a new document, and of a file without
     // line ends.
     nbx::DocumentForm NewFileForm{nbx::FileEncoding::kUtf8, false, nbx::LineEnd::kLf, false};
+
+  private:
+    void CreateDefRegParams();
+    void LoadPanels();
+    void SavePanels();
+    TVxPosSave* VxPosSave1 = nullptr;
+    QString SyntaxFile;
+    bool AutoSyntax = false;
     // The highlighting colours of the syntax profile loaded last.
     nbx::SyntaxProfile SyntaxColours;
 
-  private:
     void ApplyFontParams(nbx::SettingsReader& values);
     void LoadSyntaxProfile();
 
@@ -138,23 +139,24 @@ class TForm1 : public QMainWindow {
     void N5Click();
     void N27Click();
     void N39Click();
-    void AutosaveTimerTimer();
 
     QAction* FNew = nullptr;
     QAction* FOpen = nullptr;
-    QAction* FSave = nullptr;
-    QAction* N5 = nullptr;
     QAction* N7 = nullptr;
-    QAction* N8 = nullptr;
     QAction* N27 = nullptr;
     QAction* N39 = nullptr;
     QTimer* AutosaveTimer = nullptr;
+
+  private:
+    void AutosaveTimerTimer();
+    QAction* FSave = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N8 = nullptr;
     // The filter each file dialog had when it closed last, 1-based; saving
     // the selection and inserting a file start there.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
 
-  private:
     static std::span<const Command> FileCommands();
     // Writes the document where the Save dialog's answer says, in the form
     // chosen there, and takes that name and form; false, after saying why,
@@ -167,13 +169,6 @@ class TForm1 : public QMainWindow {
   public:
     // ---- The file changed on disk: app/disk_changes.cpp -----------------
 
-    // Another program changed, replaced or removed the document's file since
-    // it was read or last written here.
-    bool DiskChanged() const;
-    // Before the document is written over its own file: when another
-    // program changed the file, the user chooses to write over it, to read
-    // it again (the text on show goes) or neither. True to write.
-    bool ConfirmDiskChange();
     // When the window comes to the front: a change made elsewhere is told,
     // once, and the file can be read again.
     void CheckDiskOnActivation();
@@ -182,6 +177,14 @@ class TForm1 : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // Another program changed, replaced or removed the document's file since
+    // it was read or last written here.
+    bool DiskChanged() const;
+    // Before the document is written over its own file: when another
+    // program changed the file, the user chooses to write over it, to read
+    // it again (the text on show goes) or neither. True to write.
+    bool ConfirmDiskChange();
+
     // The file's state the user was last asked about; outer nothing while
     // the user was not asked.
     std::optional<std::optional<nbx::FileIdentity>> DiskChangeSeen;
@@ -197,10 +200,11 @@ class TForm1 : public QMainWindow {
     void WatchTerminationSignals(int fd);
     void RecoveryTimerTimer();
 
-    QTimer* RecoveryTimer = nullptr;
     std::unique_ptr<nbx::RecoveryStore> Recovery;
 
   private:
+    QTimer* RecoveryTimer = nullptr;
+
     void CreateRecovery();
     // The text changed: its record is written a few seconds after the last
     // change, and at the latest some time after the first.
@@ -220,13 +224,13 @@ class TForm1 : public QMainWindow {
   public:
     // ---- Printing: editor/print_commands.cpp ---------------------------
 
-    void FPrintExecute();
-    void FPrintPreviewExecute();
-
     QAction* FPrint = nullptr;
     QAction* FPrintPreview = nullptr;
 
   private:
+    void FPrintExecute();
+    void FPrintPreviewExecute();
+
     static std::span<const Command> PrintCommands();
     // The text on `printer`; a failure is reported.
     void PrintText(QPrinter& printer);
@@ -234,29 +238,18 @@ class TForm1 : public QMainWindow {
   public:
     // ---- Command vocabulary: app/vocabulary.cpp, app/actions.cpp -------
 
-    void VStdExecute();
-    void N35Click();
-    void N43Click();
-    void N45Click();
-    void ApplicationEvents1Hint(const QString& hint);
-    // The update handlers of all commands; run whenever the event loop goes idle.
+    // Enables every command as its needs and its update handler say; runs
+    // whenever the event loop goes idle.
     void UpdateActions();
-    // The bars and their view actions' marks together, as the settings say.
-    void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
 
     // The action list in its order, and the main menu shown through MenuBar1.
     std::vector<QAction*> ActionList1;
     std::vector<QMenu*> MainMenu1;
-    QAction* VStd = nullptr;
-    QAction* VFormat = nullptr;
-    QAction* VStatBar = nullptr;
     QAction* VMenu = nullptr;
-    QAction* VEncodings = nullptr;
     QAction* N28 = nullptr;
     QAction* N35 = nullptr;
     QAction* N43 = nullptr;
     QAction* N45 = nullptr;
-    QAction* N68 = nullptr;
     QToolBar* MenuBar1 = nullptr;
     // The main menu's bar, on MenuBar1.
     QMenuBar* MainMenuBar = nullptr;
@@ -265,7 +258,6 @@ class TForm1 : public QMainWindow {
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
-    QToolButton* ToolButton3 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* recent = nullptr;
@@ -274,6 +266,20 @@ class TForm1 : public QMainWindow {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    void VStdExecute();
+    void N35Click();
+    void N43Click();
+    void N45Click();
+    void ApplicationEvents1Hint(const QString& hint);
+    // The bars and their view actions' marks together, as the settings say.
+    void ShowBarsFromSettings(bool std, bool format, bool status, bool menu, bool encodings);
+    QAction* VStd = nullptr;
+    QAction* VFormat = nullptr;
+    QAction* VStatBar = nullptr;
+    QAction* VEncodings = nullptr;
+    QAction* N68 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+
     void CreateVocabulary();
     void CreateBars();
     void CreateMenus();
@@ -296,12 +302,45 @@ class TForm1 : public QMainWindow {
     // Alt is down with no other key pressed since.
     bool AltAlone = false;
     static std::span<const Command> VocabularyCommands();
-    nbx::ActionUpdates<TForm1> ActionUpdates;
+    nbx::EnablingRules<TForm1> EnablingRules;
 
   public:
     // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp,
     //      codepage/utf8_view.cpp -------------------------------------------
 
+    void EnRtfUpdate(QAction* action);
+    void EnHtlmUpdate(QAction* action);
+    // The HTML view's page is in the editor's place.
+    bool PageShown() const;
+
+    QAction* EnWin1 = nullptr;
+    QAction* EnDos = nullptr;
+    QAction* EnKoi = nullptr;
+    QAction* EnAutoWin = nullptr;
+    QAction* EnUnicode = nullptr;
+    QAction* EnRtf = nullptr;
+    QAction* EnHtlm = nullptr;
+    // The selected-text conversions of the menu "Текст", tags 1 to 6.
+    QAction* WinKoi1 = nullptr;
+    QAction* WinDos1 = nullptr;
+    QAction* KoiWin1 = nullptr;
+    QAction* KoiDos1 = nullptr;
+    QAction* DosKoi1 = nullptr;
+    QAction* LineEndCrLf1 = nullptr;
+    QAction* RusEng1 = nullptr;
+    QAction* EngRus1 = nullptr;
+    // The editor and, in its place, the browser of the HTML view.
+    QWidget* ClientArea = nullptr;
+    nbx::PageView* WebBrowser1 = nullptr;
+    QString HtmlTempName;
+    bool CancelPressed = false;
+    // Library calls in progress; the commands that change the text wait.
+    int ConversionsRunning = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     void EnKoiExecute();
     void EnAutoWinExecute();
     void DosKoi1Click();
@@ -310,14 +349,10 @@ class TForm1 : public QMainWindow {
     void EnUnicodeExecute();
     void EnRtfExecute();
     void EnHtlmExecute();
-    void EnRtfUpdate(QAction* action);
-    void EnHtlmUpdate(QAction* action);
     void SpeedButton1Click();
     bool AskSelectionOnly();
     void ShowEditor(bool show);
     void SetHtmlView(bool show);
-    // The HTML view's page is in the editor's place.
-    bool PageShown() const;
     // The document's form, codepage/document_view.cpp: a file's bytes into
     // the editor in their own form (a Unicode file recognised unless
     // `recogniseUnicode` is false, 8-bit bytes taken as they are, as WIN).
@@ -343,48 +378,22 @@ class TForm1 : public QMainWindow {
     // (its tag, a LineEnd), as an undoable step.
     void LineEndLf1Click();
     static QString TempFolder();
-
-    QAction* EnWin1 = nullptr;
-    QAction* EnDos = nullptr;
-    QAction* EnKoi = nullptr;
-    QAction* EnAutoWin = nullptr;
-    QAction* EnUnicode = nullptr;
-    QAction* EnRtf = nullptr;
-    QAction* EnHtlm = nullptr;
-    // The selected-text conversions of the menu "Текст", tags 1 to 6.
-    QAction* WinKoi1 = nullptr;
-    QAction* WinDos1 = nullptr;
-    QAction* KoiWin1 = nullptr;
     QAction* DosWin1 = nullptr;
-    QAction* KoiDos1 = nullptr;
-    QAction* DosKoi1 = nullptr;
     QAction* LineEndLf1 = nullptr;
-    QAction* LineEndCrLf1 = nullptr;
     QAction* LineEndCr1 = nullptr;
-    QAction* RusEng1 = nullptr;
-    QAction* EngRus1 = nullptr;
-    // The editor and, in its place, the browser of the HTML view.
-    QWidget* ClientArea = nullptr;
-    nbx::PageView* WebBrowser1 = nullptr;
     // The page the HTML view shows, as the browser is to read it.
     std::string PageText(const std::string& base) const;
-    QString HtmlTempName;
-    bool CancelPressed = false;
-    // Library calls in progress; the commands that change the text wait.
-    int ConversionsRunning = 0;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     static std::span<const Command> CodePageCommands();
     static std::span<const Command> ViewCommands();
     static void LibraryMessage(void* form, unsigned message, intptr_t wParam, intptr_t lParam);
     void WMUser100(intptr_t wParam, intptr_t lParam);
     void WMUser102(intptr_t wParam);
     void SetGauge(double percent);
-    void EnableTextCommands(bool enable);
-    void EnableEditorCommands(bool enable);
+    // A conversion began or ended: the text is read-only while one runs, and
+    // the commands that change it wait.
+    void ConversionStarted();
+    void ConversionEnded();
     // The page out of the editor's place, and the editor's commands back.
     void HidePage();
     void Transliterate(std::string (*transliterate)(std::string_view));
@@ -392,20 +401,8 @@ class TForm1 : public QMainWindow {
   public:
     // ---- Editing: editor/edit_commands.cpp ------------------------------
 
-    void ECutExecute();
-    void ECopyExecute();
-    void EPasteExecute();
-    void ESelectAllExecute();
     void EDeleteExecute();
     void EUndoExecute();
-    void ERedoExecute();
-    void ECutUpdate(QAction* action);
-    void EPasteUpdate(QAction* action);
-    void EUndoUpdate(QAction* action);
-    void ERedoUpdate(QAction* action);
-    void reditMouseWheelDown();
-    void reditMouseWheelUp();
-    void reditMouseUp(Qt::MouseButton button, const QPoint& globalPos);
 
     QAction* ECut = nullptr;
     QAction* ECopy = nullptr;
@@ -416,6 +413,19 @@ class TForm1 : public QMainWindow {
     QAction* ERedo = nullptr;
 
   private:
+    void ECutExecute();
+    void ECopyExecute();
+    void EPasteExecute();
+    void ESelectAllExecute();
+    void ERedoExecute();
+    void ECutUpdate(QAction* action);
+    void EPasteUpdate(QAction* action);
+    void EUndoUpdate(QAction* action);
+    void ERedoUpdate(QAction* action);
+    void reditMouseWheelDown();
+    void reditMouseWheelUp();
+    void reditMouseUp(Qt::MouseButton button, const QPoint& globalPos);
+
     static std::span<const Command> EditCommands();
     // The wheel, the mouse and the menu key of the editor.
     void ConnectEditorMouse();
@@ -424,12 +434,6 @@ class TForm1 : public QMainWindow {
     // ---- Status line: editor/status_commands.cpp ------------------------
 
     void UpdateStatusLine();
-    void PollKeyStates();
-    void reditChange();
-    void reditKeyPress(char key);
-    void reditKeyUp(int key);
-    void Timer2Timer();
-    void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
 
     TVxStatusBar* NewStatusBar1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -437,20 +441,21 @@ class TForm1 : public QMainWindow {
     QToolButton* SpeedButton1 = nullptr;
     // Num Lock, Caps Lock, Scroll Lock: the last reading and the one before.
     std::array<std::int32_t, 3> KeyState{};
-    std::array<std::int32_t, 3> PrevKeyState{};
 
   private:
+    void PollKeyStates();
+    void reditChange();
+    void reditKeyPress(char key);
+    void reditKeyUp(int key);
+    void Timer2Timer();
+    void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
+    std::array<std::int32_t, 3> PrevKeyState{};
+
     void CreateStatusLine();
 
   public:
     // ---- Highlighting and the font picker: syntax/highlighting.cpp,
     //      syntax/font_picker.cpp -------------------------------------------
-
-    void pascal1Click();
-    void cfontsChange();
-    void csizeChange();
-    void csizeConfirmed();
-    void Ihban1Click();
 
     QAction* N36 = nullptr;
     QAction* pascal1 = nullptr;
@@ -461,6 +466,12 @@ class TForm1 : public QMainWindow {
     std::string RtfFontName;
 
   private:
+    void pascal1Click();
+    void cfontsChange();
+    void csizeChange();
+    void csizeConfirmed();
+    void Ihban1Click();
+
     static std::span<const Command> HighlightingCommands();
     static std::span<const Command> FontCommands();
     void ApplyHighlighting();
@@ -476,8 +487,6 @@ class TForm1 : public QMainWindow {
   public:
     // ---- Find and replace: tools/search_commands.cpp --------------------
 
-    void N23Click();
-    void EReplace88Click();
     void EFindNext99Click();
     void FindDialog1Find(nbx::FindReplaceDialog* dialog);
     void ReplaceDialog1Replace();
@@ -492,23 +501,21 @@ class TForm1 : public QMainWindow {
     std::uint8_t LastSearchKind = 0;
 
   private:
+    void N23Click();
+    void EReplace88Click();
+
     static std::span<const Command> SearchCommands();
     void CreateSearchDialogs();
     void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
     // Moves the dialog off the match it selected, when it covers it.
     void KeepMatchInSight(nbx::FindReplaceDialog* dialog);
-    nbx::SearchSession SearchSession;
+    std::unique_ptr<nbx::SearchSession> SearchSession;
 
   public:
     // ---- Text tools: tools/text_commands.cpp ----------------------------
 
-    void EnDelRetExecute();
-    void EnUpperExecute();
-    void EnLowerExecute();
-    void N37Click();
-    void N73Click();
-    void N38Click();
     void N25Click();
+    void EnUpperExecute();
 
     QAction* IDTime = nullptr;
     QAction* EnUpper = nullptr;
@@ -519,6 +526,12 @@ class TForm1 : public QMainWindow {
     QAction* N73 = nullptr;
 
   private:
+    void EnDelRetExecute();
+    void EnLowerExecute();
+    void N37Click();
+    void N73Click();
+    void N38Click();
+
     static std::span<const Command> TextCommands();
     void ChangeCase(std::string (*change)(std::string_view));
 };

@@ -7,6 +7,7 @@
 #include "app/actions.h"
 #include "app/menu_letters.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/dialogs.h"
 #include "platform/program_data.h"
 #include "settings/settings_access.h"
@@ -107,24 +108,50 @@ const std::vector<const char*> kEncodingsBar = {"EnAutoWin", "EnWin1", "EnKoi", 
 
 std::span<const TForm1::Command> TForm1::VocabularyCommands() {
     static const Command rows[] = {
-        {&TForm1::VStd, {"VStd", "View", "Стандартная", ""}, &TForm1::VStdExecute},
-        {&TForm1::VFormat, {"VFormat", "View", "Форматирование", ""}, &TForm1::VStdExecute},
-        {&TForm1::VStatBar, {"VStatBar", "View", "Строка состояния", ""}, &TForm1::VStdExecute},
-        {&TForm1::VMenu, {"VMenu", "View", "Меню", ""}, &TForm1::VStdExecute},
-        {&TForm1::VEncodings, {"VEncodings", "View", "Кодировки", ""}, &TForm1::VStdExecute},
-        {&TForm1::N28, {"N28", "", "Параметры...", "", 26}, &TForm1::N28Click},
-        {&TForm1::N68, {"N68", "", "Параметры...", "", 26}, &TForm1::N28Click},
-        {&TForm1::N35, {"N35", "", "Перенос по словам", ""}, &TForm1::N35Click},
-        {&TForm1::N43,
-         {"N43", "", "Файл справки", "Справка|Вызов файла справки", 16, {QKeySequence(Qt::Key_F1)}},
-         &TForm1::N43Click},
-        {nullptr,
-         {"ToolButton13", "", "Справка", "Справка|Вызов файла справки", 16},
-         &TForm1::N43Click},
-        {&TForm1::N45, {"N45", "", "О программе...", "", 17}, &TForm1::N45Click},
-        {nullptr,
-         {"ToolButton14", "", "О программе", "О программе|Информация о программе", 17},
-         &TForm1::N45Click},
+        {.member = &TForm1::VStd,
+         .look = {.name = "VStd", .category = "View", .caption = "Стандартная"},
+         .execute = &TForm1::VStdExecute},
+        {.member = &TForm1::VFormat,
+         .look = {.name = "VFormat", .category = "View", .caption = "Форматирование"},
+         .execute = &TForm1::VStdExecute},
+        {.member = &TForm1::VStatBar,
+         .look = {.name = "VStatBar", .category = "View", .caption = "Строка состояния"},
+         .execute = &TForm1::VStdExecute},
+        {.member = &TForm1::VMenu,
+         .look = {.name = "VMenu", .category = "View", .caption = "Меню"},
+         .execute = &TForm1::VStdExecute},
+        {.member = &TForm1::VEncodings,
+         .look = {.name = "VEncodings", .category = "View", .caption = "Кодировки"},
+         .execute = &TForm1::VStdExecute},
+        {.member = &TForm1::N28,
+         .look = {.name = "N28", .caption = "Параметры...", .image = 26},
+         .execute = &TForm1::N28Click},
+        {.member = &TForm1::N68,
+         .look = {.name = "N68", .caption = "Параметры...", .image = 26},
+         .execute = &TForm1::N28Click},
+        {.member = &TForm1::N35,
+         .look = {.name = "N35", .caption = "Перенос по словам"},
+         .execute = &TForm1::N35Click},
+        {.member = &TForm1::N43,
+         .look = {.name = "N43",
+                  .caption = "Файл справки",
+                  .hint = "Справка|Вызов файла справки",
+                  .image = 16,
+                  .shortcuts = {QKeySequence(Qt::Key_F1)}},
+         .execute = &TForm1::N43Click},
+        {.look = {.name = "ToolButton13",
+                  .caption = "Справка",
+                  .hint = "Справка|Вызов файла справки",
+                  .image = 16},
+         .execute = &TForm1::N43Click},
+        {.member = &TForm1::N45,
+         .look = {.name = "N45", .caption = "О программе...", .image = 17},
+         .execute = &TForm1::N45Click},
+        {.look = {.name = "ToolButton14",
+                  .caption = "О программе",
+                  .hint = "О программе|Информация о программе",
+                  .image = 17},
+         .execute = &TForm1::N45Click},
     };
     return rows;
 }
@@ -134,7 +161,7 @@ void TForm1::CreateVocabulary() {
          {FileCommands(), PrintCommands(), EditCommands(), SearchCommands(), TextCommands(),
           CodePageCommands(), ViewCommands(), HighlightingCommands(), FontCommands(),
           VocabularyCommands()}) {
-        nbx::MakeCommands(*this, rows, ActionUpdates);
+        nbx::MakeCommands(*this, rows, EnablingRules);
     }
     for (const char* name : kActionList) {
         ActionList1.push_back(nbx::FindAction(*this, name));
@@ -251,12 +278,8 @@ void TForm1::MarkItemLetters() {
 }
 
 void TForm1::UpdateActions() {
-    if (ConversionsRunning > 0) {
-        return;  // the text commands stay disabled until the conversion ends
-    }
-    for (const auto& [action, update] : ActionUpdates) {
-        (this->*update)(action);
-    }
+    nbx::ApplyEnablingRules(*this, EnablingRules,
+                            {.converting = ConversionsRunning > 0, .pageShown = PageShown()});
 }
 
 bool TForm1::MoveFocusAlong(const QKeyEvent& key) {

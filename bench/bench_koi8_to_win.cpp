@@ -21,6 +21,8 @@ using nbx::bench::Clock;
 using nbx::bench::Seconds;
 
 // Common words and a few names, separated by spaces.
+constexpr int kRounds = 5;
+
 constexpr const char* kWords =
     "и в не на что он с как а то все она "
     "так его но да ты к у же вы за бы по "
@@ -160,35 +162,44 @@ int main(int argc, char** argv) {
     const std::string text = nbx::bench::ReadAll(file, "reading the test file");
     const double readTime = Seconds(start);
 
+    // The library, iconv and cat in turns, so that the machine's load falls
+    // on all three alike.
     SetHandle(nullptr, &CountMessage);
     SetShowProgress(1);
-    double library = -1;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> library;
+    std::vector<double> iconvTimes;
+    std::vector<double> catTimes;
+    const nbx::bench::Command iconvCommand{{"iconv", "-f", "KOI8-R", "-t", "CP1251", file}};
+    const nbx::bench::Command catCommand{{"cat", file}};
+    for (int round = 0; round < kRounds; ++round) {
         g_messages = 0;
         start = Clock::now();
         const NbxText result = Koi8ToWin(text.data(), text.size());
-        const double t = Seconds(start);
+        library.push_back(Seconds(start));
         if (result.data == nullptr || result.size != text.size()) {
             NbxFree(result);
             nbx::bench::FailPlain("Koi8ToWin failed");
         }
         NbxFree(result);
-        library = library < 0 ? t : std::min(library, t);
+        iconvTimes.push_back(nbx::bench::BestOfOrFail(1, iconvCommand));
+        catTimes.push_back(nbx::bench::BestOfOrFail(1, catCommand));
     }
     SetShowProgress(0);
     SetHandle(nullptr, nullptr);
-
-    const double iconv =
-        nbx::bench::BestOfOrFail(3, {{"iconv", "-f", "KOI8-R", "-t", "CP1251", file}});
-    const double cat = nbx::bench::BestOfOrFail(3, {{"cat", file}});
     nbx::bench::RemoveTemp();
 
-    const double vsIconv = iconv / library;
-    const double vsCat = library / cat;
+    const nbx::bench::Spread ours = nbx::bench::SpreadOf(library);
+    const nbx::bench::Spread iconv = nbx::bench::SpreadOf(iconvTimes);
+    const nbx::bench::Spread cat = nbx::bench::SpreadOf(catTimes);
+    const double vsIconv = iconv.median / ours.median;
+    const double vsCat = ours.median / cat.median;
     std::printf("read:      %.3f s (not counted below)\n", readTime);
-    std::printf("Koi8ToWin: %.3f s, %ld progress messages (best of 3)\n", library, g_messages);
-    std::printf("iconv:     %.3f s (best of 3)\n", iconv);
-    std::printf("cat:       %.3f s (best of 3)\n", cat);
+    std::printf("medians of %d interleaved rounds, with their range; %s\n", kRounds,
+                nbx::bench::VectorPathLine().c_str());
+    std::printf("Koi8ToWin: %s, %ld progress messages\n", nbx::bench::SecondsText(ours).c_str(),
+                g_messages);
+    std::printf("iconv:     %s\n", nbx::bench::SecondsText(iconv).c_str());
+    std::printf("cat:       %s\n", nbx::bench::SecondsText(cat).c_str());
     std::printf("iconv / library = %.1f  (goal >= 10): %s\n", vsIconv,
                 vsIconv >= 10 ? "met" : "MISSED");
     std::printf("library / cat   = %.2f  (goal <= 5):  %s\n", vsCat, vsCat <= 5 ? "met" : "MISSED");

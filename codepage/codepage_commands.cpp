@@ -56,8 +56,7 @@ void TForm1::WMUser100(intptr_t wParam, intptr_t lParam) {
     // Esc and clicks reach the window while the conversion runs.
     QCoreApplication::processEvents();
     if (wParam == NBX_STARTED) {
-        ++ConversionsRunning;
-        EnableTextCommands(false);
+        ConversionStarted();
         Gauge1->setValue(0);
         Gauge1->show();
         SpeedButton1->setText(kCancelCaption);
@@ -68,10 +67,7 @@ void TForm1::WMUser100(intptr_t wParam, intptr_t lParam) {
         if (lParam != 0) {
             Document.viewEncoding = Document.savedViewEncoding;
         }
-        ConversionsRunning = std::max(ConversionsRunning - 1, 0);
-        if (ConversionsRunning == 0) {
-            EnableTextCommands(true);
-        }
+        ConversionEnded();
     } else {
         // Measured against the whole text, also for a selection; an empty
         // text shows 0 rather than dividing by zero.
@@ -147,7 +143,7 @@ void TForm1::EnKoiExecute() {
     // A Unicode document goes back to its file's bytes, switched then as from WIN.
     const bool unicode = redit->Charset() == nbx::TextCharset::kUtf8;
     const nbx::ViewSwitch plan =
-        nbx::PlanViewSwitch(tag, unicode ? nbx::kViewWin : Document.viewEncoding);
+        nbx::PlanViewSwitch(tag, unicode ? std::uint8_t{nbx::kViewWin} : Document.viewEncoding);
     if (plan.hideGauge) {
         Gauge1->hide();
         SpeedButton1->hide();
@@ -299,81 +295,120 @@ void TForm1::EnUnicodeExecute() {
 
 std::span<const TForm1::Command> TForm1::CodePageCommands() {
     static const Command rows[] = {
-        {&TForm1::EnWin1,
-         {"EnWin1", "Encoding", "Win1251", "Кодировка Win1251", 30, {}, nbx::kWin1251},
-         &TForm1::EnKoiExecute},
-        {&TForm1::EnAutoWin,
-         {"EnAutoWin", "Encoding", "Авто",
-          "Авто -> Win|Определить кодировку и преобразовать текст в Win1251", 27},
-         &TForm1::EnAutoWinExecute},
-        {&TForm1::EnDos,
-         {"EnDos",
-          "Encoding",
-          "Dos866",
-          "Dos -> Win|Преобразование cp866 -> Win1251",
-          19,
-          {},
-          nbx::kCp866},
-         &TForm1::EnKoiExecute},
-        {&TForm1::EnKoi,
-         {"EnKoi", "Encoding", "KOI-8", "Koi8 -> Win|", 20, {}, nbx::kKoi8r},
-         &TForm1::EnKoiExecute},
-        {&TForm1::EnUnicode,
-         {"EnUnicode", "Encoding", "Unicode", "В виде Unicode", 34},
-         &TForm1::EnUnicodeExecute},
+        {.member = &TForm1::EnWin1,
+         .look = {.name = "EnWin1",
+                  .category = "Encoding",
+                  .caption = "Win1251",
+                  .hint = "Кодировка Win1251",
+                  .image = 30,
+                  .tag = nbx::kWin1251},
+         .execute = &TForm1::EnKoiExecute,
+         .needs = {.replacesText = true}},
+        {.member = &TForm1::EnAutoWin,
+         .look = {.name = "EnAutoWin",
+                  .category = "Encoding",
+                  .caption = "Авто",
+                  .hint = "Авто -> Win|Определить кодировку и преобразовать текст в Win1251",
+                  .image = 27},
+         .execute = &TForm1::EnAutoWinExecute,
+         .needs = {.replacesText = true}},
+        {.member = &TForm1::EnDos,
+         .look = {.name = "EnDos",
+                  .category = "Encoding",
+                  .caption = "Dos866",
+                  .hint = "Dos -> Win|Преобразование cp866 -> Win1251",
+                  .image = 19,
+                  .tag = nbx::kCp866},
+         .execute = &TForm1::EnKoiExecute,
+         .needs = {.replacesText = true}},
+        {.member = &TForm1::EnKoi,
+         .look = {.name = "EnKoi",
+                  .category = "Encoding",
+                  .caption = "KOI-8",
+                  .hint = "Koi8 -> Win|",
+                  .image = 20,
+                  .tag = nbx::kKoi8r},
+         .execute = &TForm1::EnKoiExecute,
+         .needs = {.replacesText = true}},
+        {.member = &TForm1::EnUnicode,
+         .look = {.name = "EnUnicode",
+                  .category = "Encoding",
+                  .caption = "Unicode",
+                  .hint = "В виде Unicode",
+                  .image = 34},
+         .execute = &TForm1::EnUnicodeExecute,
+         .needs = {.replacesText = true}},
         // Items of the menu "Текст", not actions of the list.
-        {&TForm1::WinKoi1, {"WinKoi1", "", "Win -> Koi", "", -1, {}, 1}, &TForm1::DosKoi1Click},
-        {&TForm1::WinDos1, {"WinDos1", "", "Win -> Dos", "", -1, {}, 2}, &TForm1::DosKoi1Click},
-        {&TForm1::KoiWin1, {"KoiWin1", "", "Koi -> Win", "", -1, {}, 3}, &TForm1::DosKoi1Click},
-        {&TForm1::DosWin1, {"DosWin1", "", "Dos -> Win", "", -1, {}, 4}, &TForm1::DosKoi1Click},
-        {&TForm1::KoiDos1, {"KoiDos1", "", "Koi -> Dos", "", -1, {}, 5}, &TForm1::DosKoi1Click},
-        {&TForm1::DosKoi1, {"DosKoi1", "", "Dos -> Koi", "", -1, {}, 6}, &TForm1::DosKoi1Click},
+        {.member = &TForm1::WinKoi1,
+         .look = {.name = "WinKoi1", .caption = "Win -> Koi", .tag = 1},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::WinDos1,
+         .look = {.name = "WinDos1", .caption = "Win -> Dos", .tag = 2},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::KoiWin1,
+         .look = {.name = "KoiWin1", .caption = "Koi -> Win", .tag = 3},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::DosWin1,
+         .look = {.name = "DosWin1", .caption = "Dos -> Win", .tag = 4},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::KoiDos1,
+         .look = {.name = "KoiDos1", .caption = "Koi -> Dos", .tag = 5},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::DosKoi1,
+         .look = {.name = "DosKoi1", .caption = "Dos -> Koi", .tag = 6},
+         .execute = &TForm1::DosKoi1Click,
+         .needs = {.changesText = true}},
         // Items of the submenu "Концы строк" of the menu "Текст".
-        {&TForm1::LineEndLf1,
-         {"LineEndLf1",
-          "",
-          "LF (Linux, macOS)",
-          "Концы строк LF, как в Linux",
-          -1,
-          {},
-          static_cast<int>(nbx::LineEnd::kLf)},
-         &TForm1::LineEndLf1Click},
-        {&TForm1::LineEndCrLf1,
-         {"LineEndCrLf1",
-          "",
-          "CR LF (Windows, DOS)",
-          "Концы строк CR LF, как в Windows",
-          -1,
-          {},
-          static_cast<int>(nbx::LineEnd::kCrLf)},
-         &TForm1::LineEndLf1Click},
-        {&TForm1::LineEndCr1,
-         {"LineEndCr1",
-          "",
-          "CR (старые Mac)",
-          "Концы строк CR, как в старых Mac",
-          -1,
-          {},
-          static_cast<int>(nbx::LineEnd::kCr)},
-         &TForm1::LineEndLf1Click},
-        {&TForm1::RusEng1, {"RusEng1", "", "Транслит (Rus -> Lat)", ""}, &TForm1::RusEng1Click},
-        {&TForm1::EngRus1, {"EngRus1", "", "Транслит (Lat -> Rus)", ""}, &TForm1::EngRus1Click},
+        {.member = &TForm1::LineEndLf1,
+         .look = {.name = "LineEndLf1",
+                  .caption = "LF (Linux, macOS)",
+                  .hint = "Концы строк LF, как в Linux",
+                  .tag = static_cast<int>(nbx::LineEnd::kLf)},
+         .execute = &TForm1::LineEndLf1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::LineEndCrLf1,
+         .look = {.name = "LineEndCrLf1",
+                  .caption = "CR LF (Windows, DOS)",
+                  .hint = "Концы строк CR LF, как в Windows",
+                  .tag = static_cast<int>(nbx::LineEnd::kCrLf)},
+         .execute = &TForm1::LineEndLf1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::LineEndCr1,
+         .look = {.name = "LineEndCr1",
+                  .caption = "CR (старые Mac)",
+                  .hint = "Концы строк CR, как в старых Mac",
+                  .tag = static_cast<int>(nbx::LineEnd::kCr)},
+         .execute = &TForm1::LineEndLf1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::RusEng1,
+         .look = {.name = "RusEng1", .caption = "Транслит (Rus -> Lat)"},
+         .execute = &TForm1::RusEng1Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EngRus1,
+         .look = {.name = "EngRus1", .caption = "Транслит (Lat -> Rus)"},
+         .execute = &TForm1::EngRus1Click,
+         .needs = {.changesText = true}},
     };
     return rows;
 }
 
 // While the library converts, the event loop runs inside the call; nothing
 // that changes the text may start then, or it would interleave with it.
-void TForm1::EnableTextCommands(bool enable) {
-    for (QAction* action :
-         {ECut,    EPaste,  EDelete,   EUndo,      ERedo,        EnWin1,    EnAutoWin,
-          EnDos,   EnKoi,   EnUnicode, EnRtf,      EnHtlm,       WinKoi1,   WinDos1,
-          KoiWin1, DosWin1, KoiDos1,   DosKoi1,    RusEng1,      EngRus1,   EnDelRet,
-          EnUpper, EnLower, IDTime,    LineEndLf1, LineEndCrLf1, LineEndCr1}) {
-        action->setEnabled(enable);
+void TForm1::ConversionStarted() {
+    ++ConversionsRunning;
+    redit->SetReadOnly(true);
+    UpdateActions();
+}
+
+void TForm1::ConversionEnded() {
+    ConversionsRunning = std::max(ConversionsRunning - 1, 0);
+    if (ConversionsRunning == 0) {
+        redit->SetReadOnly(false);
     }
-    redit->SetReadOnly(!enable);
-    if (enable) {
-        UpdateActions();
-    }
+    UpdateActions();
 }

@@ -78,7 +78,7 @@ TEncFrm::~TEncFrm() {
 
 void TEncFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    move(owner_->frameGeometry().center() - rect().center());
+    nbx::CentreOnOwner(*this, owner_);
     FormShow();
 }
 

@@ -42,22 +42,6 @@ bool TForm1::PageShown() const {
 void TForm1::HidePage() {
     if (PageShown()) {
         WebBrowser1->hide();
-        EnableEditorCommands(true);
-    }
-}
-
-// While the page is shown the editor is hidden, and nothing may change or
-// select its text unseen. Without these shortcuts, the page's own keys (copy,
-// select all) reach the page.
-void TForm1::EnableEditorCommands(bool enable) {
-    for (QAction* action :
-         {ECut,    ECopy,    EPaste,    ESelectAll, EDelete,    EUndo,        ERedo,
-          EFind,   EReplace, EFindNext, IDTime,     EnUpper,    EnLower,      EnDelRet,
-          WinKoi1, WinDos1,  KoiWin1,   DosWin1,    KoiDos1,    DosKoi1,      RusEng1,
-          EngRus1, N25,      N38,       N39,        LineEndLf1, LineEndCrLf1, LineEndCr1}) {
-        action->setEnabled(enable);
-    }
-    if (enable) {
         UpdateActions();
     }
 }
@@ -107,7 +91,9 @@ void TForm1::SetHtmlView(bool show) {
     }
     WebBrowser1->show();
     WebBrowser1->setFocus();
-    EnableEditorCommands(false);
+    // The hidden editor's commands go off, so that the page's own keys (copy,
+    // select all) reach the page.
+    UpdateActions();
     // The page is read from its own folder: its relative links, pictures and
     // style sheets are found where they are.
     const QFileInfo document(Document.fileName);
@@ -132,24 +118,26 @@ void TForm1::SetHtmlView(bool show) {
 
 std::span<const TForm1::Command> TForm1::ViewCommands() {
     static const Command rows[] = {
-        {&TForm1::EnRtf,
-         {"EnRtf",
-          "Encoding",
-          "Plain text",
-          "Отобразить текст как RTF",
-          35,
-          {QKeySequence(Qt::Key_F9)}},
-         &TForm1::EnRtfExecute,
-         &TForm1::EnRtfUpdate},
-        {&TForm1::EnHtlm,
-         {"EnHtlm",
-          "Encoding",
-          "HTML Preview",
-          "В виде html ",
-          36,
-          {QKeySequence(Qt::CTRL | Qt::Key_F9)}},
-         &TForm1::EnHtlmExecute,
-         &TForm1::EnHtlmUpdate},
+        {.member = &TForm1::EnRtf,
+         .look = {.name = "EnRtf",
+                  .category = "Encoding",
+                  .caption = "Plain text",
+                  .hint = "Отобразить текст как RTF",
+                  .image = 35,
+                  .shortcuts = {QKeySequence(Qt::Key_F9)}},
+         .execute = &TForm1::EnRtfExecute,
+         .update = &TForm1::EnRtfUpdate,
+         .needs = {.replacesText = true}},
+        {.member = &TForm1::EnHtlm,
+         .look = {.name = "EnHtlm",
+                  .category = "Encoding",
+                  .caption = "HTML Preview",
+                  .hint = "В виде html ",
+                  .image = 36,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_F9)}},
+         .execute = &TForm1::EnHtlmExecute,
+         .update = &TForm1::EnHtlmUpdate,
+         .needs = {.replacesText = true}},
     };
     return rows;
 }

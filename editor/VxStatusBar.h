@@ -21,10 +21,10 @@ class TVxStatusBar : public QStatusBar {
         int Width = 50;
         PanelStyle Style = PanelStyle::Text;
         PanelBevel Bevel = PanelBevel::Lowered;
-        QString Text;
+        QString Text = {};
         // What a screen reader reads for the panel when its drawing shows
         // more than its text (the lock keys' state); the text when empty.
-        QString Spoken;
+        QString Spoken = {};
     };
 
     // Any widget can hold child controls here, so unlike its model this bar

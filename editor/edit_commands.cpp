@@ -11,68 +11,78 @@
 
 std::span<const TForm1::Command> TForm1::EditCommands() {
     static const Command rows[] = {
-        {&TForm1::ECut,
-         {"ECut",
-          "Edit",
-          "Вырезать",
-          "Вырезать|Удалить текст в буфер",
-          0,
-          {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
-         &TForm1::ECutExecute,
-         &TForm1::ECutUpdate},
-        {&TForm1::ECopy,
-         {"ECopy",
-          "Edit",
-          "Копировать",
-          "Копировать|Копировать выделенный текст в буфер",
-          1,
-          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
-         &TForm1::ECopyExecute,
-         &TForm1::ECutUpdate},
-        {&TForm1::EPaste,
-         {"EPaste",
-          "Edit",
-          "Вставить",
-          "Вставить|Вставить текст из бфера",
-          2,
-          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
-         &TForm1::EPasteExecute,
-         &TForm1::EPasteUpdate},
-        {&TForm1::ESelectAll,
-         {"ESelectAll",
-          "Edit",
-          "Выделить все",
-          "Выделить все|Выделить весь текст",
-          -1,
-          {QKeySequence(Qt::CTRL | Qt::Key_A)}},
-         &TForm1::ESelectAllExecute},
-        {&TForm1::EDelete,
-         {"EDelete",
-          "Edit",
-          "Удалить",
-          "Удалить|Удалить выделенный фрагмент",
-          5,
-          {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
-         &TForm1::EDeleteExecute,
-         &TForm1::ECutUpdate},
-        {&TForm1::EUndo,
-         {"EUndo",
-          "Edit",
-          "Отменить",
-          "Отменить|Отмена последнего действия",
-          3,
-          {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
-         &TForm1::EUndoExecute,
-         &TForm1::EUndoUpdate},
-        {&TForm1::ERedo,
-         {"ERedo",
-          "Edit",
-          "Повторить",
-          "Повтор|Отмена отмены",
-          4,
-          {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
-         &TForm1::ERedoExecute,
-         &TForm1::ERedoUpdate},
+        {.member = &TForm1::ECut,
+         .look = {.name = "ECut",
+                  .category = "Edit",
+                  .caption = "Вырезать",
+                  .hint = "Вырезать|Удалить текст в буфер",
+                  .image = 0,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_X),
+                                QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+         .execute = &TForm1::ECutExecute,
+         .update = &TForm1::ECutUpdate,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::ECopy,
+         .look = {.name = "ECopy",
+                  .category = "Edit",
+                  .caption = "Копировать",
+                  .hint = "Копировать|Копировать выделенный текст в буфер",
+                  .image = 1,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C),
+                                QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+         .execute = &TForm1::ECopyExecute,
+         .update = &TForm1::ECutUpdate,
+         .needs = {.needsPlainView = true}},
+        {.member = &TForm1::EPaste,
+         .look = {.name = "EPaste",
+                  .category = "Edit",
+                  .caption = "Вставить",
+                  .hint = "Вставить|Вставить текст из бфера",
+                  .image = 2,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_V),
+                                QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+         .execute = &TForm1::EPasteExecute,
+         .update = &TForm1::EPasteUpdate,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::ESelectAll,
+         .look = {.name = "ESelectAll",
+                  .category = "Edit",
+                  .caption = "Выделить все",
+                  .hint = "Выделить все|Выделить весь текст",
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_A)}},
+         .execute = &TForm1::ESelectAllExecute,
+         .needs = {.needsPlainView = true}},
+        {.member = &TForm1::EDelete,
+         .look = {.name = "EDelete",
+                  .category = "Edit",
+                  .caption = "Удалить",
+                  .hint = "Удалить|Удалить выделенный фрагмент",
+                  .image = 5,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
+         .execute = &TForm1::EDeleteExecute,
+         .update = &TForm1::ECutUpdate,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EUndo,
+         .look = {.name = "EUndo",
+                  .category = "Edit",
+                  .caption = "Отменить",
+                  .hint = "Отменить|Отмена последнего действия",
+                  .image = 3,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+         .execute = &TForm1::EUndoExecute,
+         .update = &TForm1::EUndoUpdate,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::ERedo,
+         .look = {.name = "ERedo",
+                  .category = "Edit",
+                  .caption = "Повторить",
+                  .hint = "Повтор|Отмена отмены",
+                  .image = 4,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+         .execute = &TForm1::ERedoExecute,
+         .update = &TForm1::ERedoUpdate,
+         .needs = {.changesText = true}},
     };
     return rows;
 }
@@ -115,21 +125,20 @@ void TForm1::ERedoExecute() {
     redit->Redo();
 }
 
-// While the HTML view's page is shown the hidden editor's text is left alone.
 void TForm1::ECutUpdate(QAction* action) {
-    action->setEnabled(!PageShown() && redit->SelLength() > 0);
+    action->setEnabled(redit->SelLength() > 0);
 }
 
 void TForm1::EPasteUpdate(QAction* action) {
-    action->setEnabled(!PageShown() && TVxRichEdit::ClipboardHasText());
+    action->setEnabled(TVxRichEdit::ClipboardHasText());
 }
 
 void TForm1::EUndoUpdate(QAction* action) {
-    action->setEnabled(!PageShown() && redit->CanUndo());
+    action->setEnabled(redit->CanUndo());
 }
 
 void TForm1::ERedoUpdate(QAction* action) {
-    action->setEnabled(!PageShown() && redit->CanRedo());
+    action->setEnabled(redit->CanRedo());
 }
 
 void TForm1::reditMouseWheelDown() {

@@ -13,13 +13,20 @@
 
 std::span<const TForm1::Command> TForm1::PrintCommands() {
     static const Command rows[] = {
-        {&TForm1::FPrint,
-         {"FPrint", "File", "Печать...", "Печать|Печать", 14, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
-         &TForm1::FPrintExecute},
-        {&TForm1::FPrintPreview,
-         {"FPrintPreview", "File", "Предварительный просмотр...",
-          "Предварительный просмотр|Показать страницы, как они будут напечатаны"},
-         &TForm1::FPrintPreviewExecute},
+        {.member = &TForm1::FPrint,
+         .look = {.name = "FPrint",
+                  .category = "File",
+                  .caption = "Печать...",
+                  .hint = "Печать|Печать",
+                  .image = 14,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+         .execute = &TForm1::FPrintExecute},
+        {.member = &TForm1::FPrintPreview,
+         .look = {.name = "FPrintPreview",
+                  .category = "File",
+                  .caption = "Предварительный просмотр...",
+                  .hint = "Предварительный просмотр|Показать страницы, как они будут напечатаны"},
+         .execute = &TForm1::FPrintPreviewExecute},
     };
     return rows;
 }

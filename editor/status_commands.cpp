@@ -5,6 +5,7 @@
 #include "codepage/shown_characters.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "editor/status_line.h"
 #include "platform/key_states.h"
 
@@ -49,15 +50,16 @@ void TForm1::CreateStatusLine() {
     using Bevel = TVxStatusBar::PanelBevel;
     const QString dashes = QStringLiteral("-----");
     for (const TVxStatusBar::Panel& panel : {
-             TVxStatusBar::Panel{250, Style::Text, Bevel::Raised, QString()},
-             TVxStatusBar::Panel{90, Style::Text, Bevel::Lowered, QString()},
-             TVxStatusBar::Panel{50, Style::Text, Bevel::Lowered, QString()},
-             TVxStatusBar::Panel{20, Style::OwnerDraw, Bevel::Lowered, QStringLiteral("*")},
-             TVxStatusBar::Panel{35, Style::OwnerDraw, Bevel::Lowered, dashes},
-             TVxStatusBar::Panel{40, Style::OwnerDraw, Bevel::Lowered, dashes},
-             TVxStatusBar::Panel{50, Style::OwnerDraw, Bevel::Lowered, dashes},
-             TVxStatusBar::Panel{60, Style::Text, Bevel::Lowered, QStringLiteral("enc")},
-             TVxStatusBar::Panel{90, Style::Text, Bevel::Lowered, QString()},
+             TVxStatusBar::Panel{.Width = 250, .Bevel = Bevel::Raised},
+             TVxStatusBar::Panel{.Width = 90},
+             TVxStatusBar::Panel{.Width = 50},
+             TVxStatusBar::Panel{
+                 .Width = 20, .Style = Style::OwnerDraw, .Text = QStringLiteral("*")},
+             TVxStatusBar::Panel{.Width = 35, .Style = Style::OwnerDraw, .Text = dashes},
+             TVxStatusBar::Panel{.Width = 40, .Style = Style::OwnerDraw, .Text = dashes},
+             TVxStatusBar::Panel{.Width = 50, .Style = Style::OwnerDraw, .Text = dashes},
+             TVxStatusBar::Panel{.Width = 60, .Text = QStringLiteral("enc")},
+             TVxStatusBar::Panel{.Width = 90},
          }) {
         NewStatusBar1->AddPanel(panel);
     }

@@ -197,4 +197,10 @@ void ShowError(QWidget* owner, const QString& text) {
     Dialogs().MessageBox(owner, text, kErrorCaption, MessageIcon::Error, kButtonOk);
 }
 
+void CentreOnOwner(QWidget& window, const QWidget* owner) {
+    if (owner) {
+        window.move(owner->frameGeometry().center() - window.rect().center());
+    }
+}
+
 }  // namespace nbx

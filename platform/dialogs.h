@@ -47,14 +47,14 @@ struct FileDialogChoice {
 struct FileDialogRequest {
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // 1-based, as stored in the settings
-    std::vector<FileDialogChoice> choices;
+    std::vector<FileDialogChoice> choices = {};
 };
 
 struct FileDialogAnswer {
     QString path;
     int filterIndex = 1;
     // The item chosen in each of the request's choices.
-    std::vector<int> choices;
+    std::vector<int> choices = {};
 };
 
 class DialogService {
@@ -111,5 +111,9 @@ inline const QString kErrorCaption = QStringLiteral("Ошибка");
 // The default error report for a failure the platform raised (a file that
 // cannot be read or written): the failure's own text, error icon, OK.
 void ShowError(QWidget* owner, const QString& text);
+
+// Places a window of the program in the middle of its owner, as it shows;
+// one without an owner stays where the desktop put it.
+void CentreOnOwner(QWidget& window, const QWidget* owner);
 
 }  // namespace nbx

@@ -8,12 +8,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-translations-l10n qt6-l10n-tools
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev googletest
   fonts-wine fonts-liberation fonts-dejavu-core adwaita-icon-theme
   xvfb xauth imagemagick x11-utils
   xdotool x11-xkb-utils python3 python3-gi gir1.2-atspi-2.0 at-spi2-core dbus
-  libx11-dev
+  libx11-dev libxtst-dev libxdamage-dev
   highlight python3-pygments enca uchardet fpc-source gnuplot-nox time
+  mousepad featherpad gedit
   libc-bin
   clang libclang-rt-14-dev strace acl attr gcovr linux-perf
   librsvg2-bin desktop-file-utils appstream man-db poppler-utils

@@ -15,7 +15,7 @@ started=$SECONDS
 
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNORBIX_GUI=OFF -DNORBIX_BUILD_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNORBIX_GUI=OFF -DNORBIX_BUILD_BENCH=OFF -DNORBIX_WERROR=ON \
   -DNORBIX_LINUX_TOOL="$PWD/$linux_build/bin/norbix-tool" > "$build/configure.log" ||
   { cat "$build/configure.log"; exit 1; }
 # POSIX headers (unistd.h, fcntl.h, pwd.h, sys/*.h) only in the POSIX

@@ -73,10 +73,7 @@ TParamForm::~TParamForm() = default;
 void TParamForm::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
-    // Centred on the main window.
-    if (owner_) {
-        move(owner_->frameGeometry().center() - rect().center());
-    }
+    nbx::CentreOnOwner(*this, owner_);
 }
 
 void TParamForm::FormShow() {

@@ -148,7 +148,9 @@ SizeText ReadSize(const QString& text, int& size) {
 
 std::span<const TForm1::Command> TForm1::FontCommands() {
     static const Command rows[] = {
-        {&TForm1::N36, {"N36", "", "Шрифт...", ""}, &TForm1::Ihban1Click},
+        {.member = &TForm1::N36,
+         .look = {.name = "N36", .caption = "Шрифт..."},
+         .execute = &TForm1::Ihban1Click},
     };
     return rows;
 }

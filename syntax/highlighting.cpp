@@ -68,11 +68,14 @@ void TForm1::ApplyHighlighting() {
 
 std::span<const TForm1::Command> TForm1::HighlightingCommands() {
     static const Command rows[] = {
-        {&TForm1::pascal1,
-         {"pascal1", "", "Подсветка синтаксиса (pascal)", ""},
-         &TForm1::pascal1Click},
+        {.member = &TForm1::pascal1,
+         .look = {.name = "pascal1", .caption = "Подсветка синтаксиса (pascal)"},
+         .execute = &TForm1::pascal1Click,
+         .needs = {.replacesText = true}},
         // The same in the editor's menu.
-        {nullptr, {"ObjectPascal1", "", "ObjectPascal", ""}, &TForm1::pascal1Click},
+        {.look = {.name = "ObjectPascal1", .caption = "ObjectPascal"},
+         .execute = &TForm1::pascal1Click,
+         .needs = {.replacesText = true}},
     };
     return rows;
 }

@@ -4,6 +4,7 @@
 #include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
 #include "platform/ansi_text.h"
+#include "platform/dialogs.h"
 #include "ui_isymb.h"
 
 #include <QComboBox>
@@ -84,7 +85,7 @@ void TInsSmb::FormCreate() {
 
 void TInsSmb::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    move(owner_->frameGeometry().center() - rect().center());
+    nbx::CentreOnOwner(*this, owner_);
 }
 
 bool TInsSmb::eventFilter(QObject* watched, QEvent* event) {

@@ -35,30 +35,38 @@ nbx::SearchDialogState StateOf(const nbx::FindReplaceDialog& dialog, nbx::TextCh
 
 std::span<const TForm1::Command> TForm1::SearchCommands() {
     static const Command rows[] = {
-        {&TForm1::EFind,
-         {"EFind",
-          "Edit",
-          "Найти...",
-          "Найти|Искать текст",
-          12,
-          {QKeySequence(Qt::CTRL | Qt::Key_F)}},
-         &TForm1::N23Click},
-        {&TForm1::EReplace,
-         {"EReplace", "Edit", "Заменить...", "Заменить", 13, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
-         &TForm1::EReplace88Click},
-        {&TForm1::EFindNext,
-         {"EFindNext",
-          "Edit",
-          "Найти далее",
-          "Найти далее|Повторить операцию поиска/замены",
-          -1,
-          {QKeySequence(Qt::Key_F3)}},
-         &TForm1::EFindNext99Click},
+        {.member = &TForm1::EFind,
+         .look = {.name = "EFind",
+                  .category = "Edit",
+                  .caption = "Найти...",
+                  .hint = "Найти|Искать текст",
+                  .image = 12,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+         .execute = &TForm1::N23Click,
+         .needs = {.needsPlainView = true}},
+        {.member = &TForm1::EReplace,
+         .look = {.name = "EReplace",
+                  .category = "Edit",
+                  .caption = "Заменить...",
+                  .hint = "Заменить",
+                  .image = 13,
+                  .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+         .execute = &TForm1::EReplace88Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EFindNext,
+         .look = {.name = "EFindNext",
+                  .category = "Edit",
+                  .caption = "Найти далее",
+                  .hint = "Найти далее|Повторить операцию поиска/замены",
+                  .shortcuts = {QKeySequence(Qt::Key_F3)}},
+         .execute = &TForm1::EFindNext99Click,
+         .needs = {.changesText = true}},
     };
     return rows;
 }
 
 void TForm1::CreateSearchDialogs() {
+    SearchSession = std::make_unique<nbx::SearchSession>();
     FindDialog1 = new nbx::FindReplaceDialog(nbx::FindReplaceDialog::Kind::Find, this);
     ReplaceDialog1 = new nbx::FindReplaceDialog(nbx::FindReplaceDialog::Kind::Replace, this);
     connect(FindDialog1, &nbx::FindReplaceDialog::find, this,
@@ -101,26 +109,35 @@ void TForm1::EReplace88Click() {
     ShowSearchDialog(ReplaceDialog1);
 }
 
+// The dialogs stay open beside the window: their buttons wait while their
+// commands do, during a conversion or with the page over the text.
 void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
+    if (!(dialog == ReplaceDialog1 ? EReplace : EFind)->isEnabled()) {
+        return;
+    }
     nbx::EditorSearchTarget target(*redit);
-    SearchSession.Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    SearchSession->Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
+    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(dialog);
 }
 
 void TForm1::ReplaceDialog1Replace() {
+    if (!EReplace->isEnabled()) {
+        ReplaceDialog1->setReplaceAll(false);
+        return;
+    }
     nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState state = StateOf(*ReplaceDialog1, redit->Charset());
-    SearchSession.Replace(target, state);
+    SearchSession->Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession.LastSearchKind());
+    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(ReplaceDialog1);
 }
 
 void TForm1::EFindNext99Click() {
     nbx::EditorSearchTarget target(*redit);
     nbx::SearchDialogState replaceState = StateOf(*ReplaceDialog1, redit->Charset());
-    SearchSession.FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
+    SearchSession->FindNext(target, StateOf(*FindDialog1, redit->Charset()), replaceState);
     ReplaceDialog1->setReplaceAll(replaceState.replaceAll);
     KeepMatchInSight(FindDialog1);
     KeepMatchInSight(ReplaceDialog1);

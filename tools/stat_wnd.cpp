@@ -24,7 +24,7 @@ TStatFrm::~TStatFrm() = default;
 
 void TStatFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    move(owner_->frameGeometry().center() - rect().center());
+    nbx::CentreOnOwner(*this, owner_);
     FormShow();
 }
 

@@ -23,22 +23,45 @@
 
 std::span<const TForm1::Command> TForm1::TextCommands() {
     static const Command rows[] = {
-        {&TForm1::IDTime,
-         {"IDTime", "insert", "Текущие дата и время", "", -1, {QKeySequence(Qt::Key_F5)}},
-         &TForm1::N37Click},
-        {&TForm1::EnUpper,
-         {"EnUpper", "Encoding", "К верхнему регистру", "Преобразовать текст к верхнему регистру"},
-         &TForm1::EnUpperExecute},
-        {&TForm1::EnLower,
-         {"EnLower", "Encoding", "К нижнему регистру", "Преобразовать текст к нижнему регистру"},
-         &TForm1::EnLowerExecute},
-        {&TForm1::EnDelRet,
-         {"EnDelRet", "Encoding", "Удалить ненужные переводы строк",
-          "Удадить ненужные переводы строк"},
-         &TForm1::EnDelRetExecute},
-        {&TForm1::N25, {"N25", "", "Перейти к строке...", ""}, &TForm1::N25Click},
-        {&TForm1::N38, {"N38", "", "Символ...", ""}, &TForm1::N38Click},
-        {&TForm1::N73, {"N73", "", "Статистика...", ""}, &TForm1::N73Click},
+        {.member = &TForm1::IDTime,
+         .look = {.name = "IDTime",
+                  .category = "insert",
+                  .caption = "Текущие дата и время",
+                  .shortcuts = {QKeySequence(Qt::Key_F5)}},
+         .execute = &TForm1::N37Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EnUpper,
+         .look = {.name = "EnUpper",
+                  .category = "Encoding",
+                  .caption = "К верхнему регистру",
+                  .hint = "Преобразовать текст к верхнему регистру"},
+         .execute = &TForm1::EnUpperExecute,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EnLower,
+         .look = {.name = "EnLower",
+                  .category = "Encoding",
+                  .caption = "К нижнему регистру",
+                  .hint = "Преобразовать текст к нижнему регистру"},
+         .execute = &TForm1::EnLowerExecute,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::EnDelRet,
+         .look = {.name = "EnDelRet",
+                  .category = "Encoding",
+                  .caption = "Удалить ненужные переводы строк",
+                  .hint = "Удадить ненужные переводы строк"},
+         .execute = &TForm1::EnDelRetExecute,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::N25,
+         .look = {.name = "N25", .caption = "Перейти к строке..."},
+         .execute = &TForm1::N25Click,
+         .needs = {.needsPlainView = true}},
+        {.member = &TForm1::N38,
+         .look = {.name = "N38", .caption = "Символ..."},
+         .execute = &TForm1::N38Click,
+         .needs = {.changesText = true}},
+        {.member = &TForm1::N73,
+         .look = {.name = "N73", .caption = "Статистика..."},
+         .execute = &TForm1::N73Click},
     };
     return rows;
 }
@@ -55,16 +78,14 @@ void TForm1::EnDelRetExecute() {
     hooks.cancelPressed = [this] { return CancelPressed; };
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
     // The pending events may start other commands: the text stays put.
-    ++ConversionsRunning;
-    EnableTextCommands(false);
+    ConversionStarted();
     bool cancelled = false;
     const std::string changed = ThroughAnsi(text, [&](std::string_view ansi) {
         nbx::DelRetResult result = nbx::RemoveLineBreaks(nbx::SplitLines(ansi), hooks);
         cancelled = cancelled || result.cancelled;
         return std::move(result.text);
     });
-    --ConversionsRunning;
-    EnableTextCommands(true);
+    ConversionEnded();
     if (!cancelled) {
         redit->BeginUndoStep();
         redit->ReplaceText(changed);

@@ -26,7 +26,7 @@ using nbx::bench::Clock;
 using nbx::bench::Seconds;
 
 constexpr double kAddedGoal = 0.020;
-constexpr int kRounds = 5;  // the best of each
+constexpr int kRounds = 5;
 constexpr const char* kRealText = "/usr/share/vim/vim90/tutor/tutor.ru.utf-8";
 
 std::string RealUtf8Text() {
@@ -85,23 +85,31 @@ int main(int argc, char** argv) {
             const std::string bytes = Repeated(text.unit, size);
             int thoroughAnswer = 0;
             int ruleAnswer = 0;
-            // Interleaved, so that neither gains from the other's warm caches.
-            double thorough = 1e9;
-            double rule = 1e9;
+            // Interleaved, so that neither gains from the other's warm caches;
+            // the added time is the median of the rounds' differences.
+            std::vector<double> thoroughTimes;
+            std::vector<double> ruleTimes;
+            std::vector<double> addedTimes;
             for (int round = 0; round < kRounds; ++round) {
-                rule = std::min(rule, TimeDetection(bytes, {.wholeText = false}, ruleAnswer));
-                thorough = std::min(thorough, TimeDetection(bytes, {}, thoroughAnswer));
+                ruleTimes.push_back(TimeDetection(bytes, {.wholeText = false}, ruleAnswer));
+                thoroughTimes.push_back(TimeDetection(bytes, {}, thoroughAnswer));
+                addedTimes.push_back(thoroughTimes.back() - ruleTimes.back());
             }
-            const double added = thorough - rule;
+            const nbx::bench::Spread thorough = nbx::bench::SpreadOf(thoroughTimes);
+            const nbx::bench::Spread rule = nbx::bench::SpreadOf(ruleTimes);
+            const double added = nbx::bench::SpreadOf(addedTimes).median;
             const bool right = thoroughAnswer == text.expected;
             const bool ok = right && (!text.judged || added <= kAddedGoal);
             met = met && ok;
             std::printf(
-                "detect on open, %zu MiB %s: thorough %.1f ms (answer %d), sampling rule %.1f ms "
-                "(answer %d), added %.1f ms (goal <= %.0f ms): %s\n",
-                size >> 20, text.name, thorough * 1e3, thoroughAnswer, rule * 1e3, ruleAnswer,
-                added * 1e3, kAddedGoal * 1e3,
-                !ok ? "MISSED" : text.judged ? "met" : "no goal, the same check");
+                "detect on open, %zu MiB %s: thorough %.1f ms [%.1f-%.1f] (answer %d), sampling "
+                "rule %.1f ms [%.1f-%.1f] (answer %d), added %.1f ms (goal <= %.0f ms): %s\n",
+                size >> 20, text.name, thorough.median * 1e3, thorough.low * 1e3,
+                thorough.high * 1e3, thoroughAnswer, rule.median * 1e3, rule.low * 1e3,
+                rule.high * 1e3, ruleAnswer, added * 1e3, kAddedGoal * 1e3,
+                !ok           ? "MISSED"
+                : text.judged ? "met"
+                              : "no goal, the same check");
         }
     }
     return met ? 0 : 2;

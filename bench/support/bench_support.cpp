@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "platform/utf8_text.h"
+#include "platform/vector_path.h"
 
 extern char** environ;
 
@@ -221,6 +223,25 @@ double BestOfOrFail(int runs, const Command& command, const char* note) {
     return best;
 }
 
+Spread SpreadOf(std::vector<double> values) {
+    Spread spread;
+    if (values.empty()) {
+        return spread;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    spread.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    spread.low = values.front();
+    spread.high = values.back();
+    return spread;
+}
+
+std::string SecondsText(const Spread& spread) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%.3f s [%.3f-%.3f]", spread.median, spread.low, spread.high);
+    return text;
+}
+
 int InChild(const std::function<int()>& measure) {
     const pid_t child = fork();
     if (child < 0) {
@@ -260,6 +281,28 @@ std::vector<std::string> SplitWords(std::string_view text) {
         at = space + 1;
     }
     return words;
+}
+
+std::string VectorPathLine() {
+    std::string features;
+#ifdef NBX_X86_VECTORS
+    // The builtin takes only literals.
+    const std::pair<bool, const char*> known[] = {
+        {__builtin_cpu_supports("ssse3") != 0, "ssse3"},
+        {__builtin_cpu_supports("popcnt") != 0, "popcnt"},
+        {__builtin_cpu_supports("avx2") != 0, "avx2"},
+        {__builtin_cpu_supports("avx512bw") != 0, "avx512bw"},
+        {__builtin_cpu_supports("avx512vbmi") != 0, "avx512vbmi"},
+    };
+    for (const auto& [has, feature] : known) {
+        if (has) {
+            features += features.empty() ? "" : " ";
+            features += feature;
+        }
+    }
+#endif
+    return std::string(VectorPathName(ActiveVectorPath())) + "; has " +
+           (features.empty() ? "none" : features);
 }
 
 }  // namespace nbx::bench

@@ -66,6 +66,18 @@ double BestOf(int runs, const Command& command);
 // BestOf, where a failed run ends the program: "`argv[0]` failed" and `note`.
 double BestOfOrFail(int runs, const Command& command, const char* note = "");
 
+// The median of interleaved rounds and their range: what every benchmark
+// prints, so that one lucky or unlucky round on a shared machine moves
+// nothing.
+struct Spread {
+    double median = -1;  // negative: nothing measured
+    double low = 0;
+    double high = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+// "0.123 s [0.110-0.140]"
+std::string SecondsText(const Spread& spread);
+
 // Runs `measure` in a child process, so that each measurement starts on a
 // fresh heap and its peak memory is its own; the child's exit status (1 when
 // it did not exit).
@@ -74,6 +86,10 @@ int InChild(const std::function<int()>& measure);
 // Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:"); -1 when
 // it is missing.
 long StatusKb(const char* key);
+
+// The vector path the byte scans take and what the processor has, as
+// "avx2; has ssse3 popcnt avx2", printed beside each figure.
+std::string VectorPathLine();
 
 // UTF-8 text in the program's code page, Windows-1251; what it lacks, and
 // malformed UTF-8, becomes '?'.

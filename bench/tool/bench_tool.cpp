@@ -1,11 +1,13 @@
 // norbix-tool as a user runs it: the process started on a file, its output
 // read from a pipe, against the system's programs doing the same kind of
-// work on the same file. Wall time (best of N) and the peak resident memory
-// of each process.
+// work on the same file. Wall time and the peak resident memory of each
+// process; the commands compared with each other run in turns, N rounds,
+// and each prints the median and the range of its rounds.
 //
 // Usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...
 //                   (default 200; N 3 for ours, 1 for the slow peers;
-//                   --quick leaves out the peers that take minutes)
+//                   --quick leaves out the peers that take minutes; Pygments
+//                   runs on the 5 MiB of Pascal only)
 // Each figure is printed with the vector path norbix-tool takes (the best
 // this processor has, or the one NORBIX_VECTOR_PATH names) and the
 // processor's vector features.
@@ -30,7 +32,6 @@
 
 #include "bench/support/bench_support.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
-#include "platform/vector_path.h"
 
 extern char** environ;
 
@@ -43,7 +44,9 @@ using nbx::bench::Seconds;
 constexpr double kMemoryGoalMiB = 64;
 
 struct Run {
-    double seconds = -1;  // negative: could not run
+    double seconds = -1;  // negative: could not run; else the median of the rounds
+    double low = 0;       // the fastest and the slowest round
+    double high = 0;
     double peakMiB = 0;
     std::uint64_t outputBytes = 0;
 };
@@ -111,6 +114,7 @@ Run RunOnce(const std::vector<std::string>& argv, const char* input, std::uint64
         return run;
     }
     run.seconds = seconds;
+    run.low = run.high = seconds;
     const std::string peak = nbx::bench::ReadAll(memoryFile.c_str(), "reading the peak memory");
     // The last line: a killed process has "Command terminated..." first.
     const std::size_t line = peak.find_last_of('\n', peak.size() >= 2 ? peak.size() - 2 : 0);
@@ -118,19 +122,67 @@ Run RunOnce(const std::vector<std::string>& argv, const char* input, std::uint64
     return run;
 }
 
-Run BestRun(int runs, const std::vector<std::string>& argv, const char* input = "/dev/null",
-            std::uint64_t limit = UINT64_MAX) {
-    Run best;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = RunOnce(argv, input, limit);
-        if (run.seconds < 0) {
-            return run;
-        }
-        if (best.seconds < 0 || run.seconds < best.seconds) {
-            best = run;
+// A command of a comparison; no argv for one that is left out.
+struct Job {
+    std::vector<std::string> argv;
+    int runs = 1;
+    const char* input = "/dev/null";
+    std::uint64_t limit = UINT64_MAX;
+};
+
+// Runs the jobs in turns, round after round, so that a change in the
+// machine's load falls on all of them alike; one Run a job with the median
+// time and peak of its rounds and their range. A job that fails once is
+// not run again and reports the failure.
+std::vector<Run> Interleaved(const std::vector<Job>& jobs) {
+    std::vector<std::vector<Run>> rounds(jobs.size());
+    std::vector<bool> failed(jobs.size(), false);
+    int most = 0;
+    for (const Job& job : jobs) {
+        most = std::max(most, job.runs);
+    }
+    for (int round = 0; round < most; ++round) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].argv.empty() || failed[i] || round >= jobs[i].runs) {
+                continue;
+            }
+            const Run run = RunOnce(jobs[i].argv, jobs[i].input, jobs[i].limit);
+            failed[i] = run.seconds < 0;
+            rounds[i].push_back(run);
         }
     }
-    return best;
+    std::vector<Run> summaries(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].argv.empty() || failed[i]) {
+            continue;
+        }
+        std::vector<Run>& runs = rounds[i];
+        const auto middle = [&](auto field) {
+            std::vector<double> values;
+            for (const Run& run : runs) {
+                values.push_back(run.*field);
+            }
+            std::sort(values.begin(), values.end());
+            const std::size_t n = values.size();
+            return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        };
+        Run& summary = summaries[i];
+        summary.seconds = middle(&Run::seconds);
+        summary.peakMiB = middle(&Run::peakMiB);
+        const auto [low, high] =
+            std::minmax_element(runs.begin(), runs.end(),
+                                [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+        summary.low = low->seconds;
+        summary.high = high->seconds;
+        summary.outputBytes = runs.front().outputBytes;
+    }
+    return summaries;
+}
+
+// One command alone.
+Run Once(const std::vector<std::string>& argv, const char* input = "/dev/null",
+         std::uint64_t limit = UINT64_MAX) {
+    return Interleaved({{argv, 1, input, limit}}).front();
 }
 
 bool Installed(const char* program) {
@@ -241,37 +293,17 @@ bool g_allMet = true;
 // The path norbix-tool takes and what the processor has, beside each figure.
 std::string g_path;
 
-std::string VectorFeatures() {
-    std::string features;
-#ifdef NBX_X86_VECTORS
-    // The builtin takes only literals.
-    const std::pair<bool, const char*> known[] = {
-        {__builtin_cpu_supports("ssse3") != 0, "ssse3"},
-        {__builtin_cpu_supports("popcnt") != 0, "popcnt"},
-        {__builtin_cpu_supports("avx2") != 0, "avx2"},
-        {__builtin_cpu_supports("avx512bw") != 0, "avx512bw"},
-        {__builtin_cpu_supports("avx512vbmi") != 0, "avx512vbmi"},
-    };
-    for (const auto& [has, feature] : known) {
-        if (has) {
-            features += features.empty() ? "" : " ";
-            features += feature;
-        }
-    }
-#endif
-    return features.empty() ? "none" : features;
-}
-
 void Report(const char* task, std::uint64_t mib, const char* program, const Run& run) {
     if (run.seconds < 0) {
         std::printf("  %-12s %-30s failed or missing\n", task, program);
         return;
     }
-    std::printf("  %-12s %-30s %8.3f s %8.1f MiB  [%s]\n", task, program, run.seconds, run.peakMiB,
-                g_path.c_str());
+    std::printf("  %-12s %-30s %8.3f s [%.3f-%.3f] %8.1f MiB  [%s]\n", task, program, run.seconds,
+                run.low, run.high, run.peakMiB, g_path.c_str());
     if (g_csv != nullptr) {
-        std::fprintf(g_csv, "%llu,%s,%s,%.4f,%.1f,%s\n", static_cast<unsigned long long>(mib),
-                     task, program, run.seconds, run.peakMiB, g_path.c_str());
+        std::fprintf(g_csv, "%llu,%s,%s,%.4f,%.4f,%.4f,%.1f,%s\n",
+                     static_cast<unsigned long long>(mib), task, program, run.seconds, run.low,
+                     run.high, run.peakMiB, g_path.c_str());
     }
 }
 
@@ -342,8 +374,9 @@ int main(int argc, char** argv) {
         } else if (std::atol(arg.c_str()) > 0) {
             sizes.push_back(static_cast<std::uint64_t>(std::atol(arg.c_str())));
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_tool [--runs N] [--csv FILE] [--no-special] [--quick] MiB...\n");
             return 1;
         }
     }
@@ -356,13 +389,12 @@ int main(int argc, char** argv) {
         nbx::bench::FailPlain("norbix-tool is not built beside bench_tool");
     }
     nbx::bench::MakeTempDir("norbix-bench-XXXXXX");
-    g_path = std::string(nbx::VectorPathName(nbx::ActiveVectorPath())) + "; has " + VectorFeatures();
-    std::printf("vector path of norbix-tool: %s (processor: %s)\n",
-                nbx::VectorPathName(nbx::ActiveVectorPath()), VectorFeatures().c_str());
+    g_path = nbx::bench::VectorPathLine();
+    std::printf("vector path of norbix-tool: %s\n", g_path.c_str());
 
     for (const std::uint64_t mib : sizes) {
         const std::uint64_t size = mib << 20;
-        // Small files take milliseconds: more runs, for a steadier best.
+        // Small files take milliseconds: more rounds, for a steadier median.
         const int runs = mib <= 10 ? baseRuns + 2 : baseRuns;
         const char* koi = nbx::bench::TempFile("/prose.koi8");
         const char* win = nbx::bench::TempFile("/prose.win");
@@ -374,12 +406,14 @@ int main(int argc, char** argv) {
         std::printf("%llu MiB of Russian prose (KOI8-R and Windows-1251)\n",
                     static_cast<unsigned long long>(mib));
 
-        const Run cat = BestRun(runs, {"cat", win});
+        const std::vector<Run> reading =
+            Interleaved({{{"cat", win}, runs},
+                         {{tool, "convert", "--from", "koi", "--to", "win", koi}, runs},
+                         {{"iconv", "-f", "KOI8-R", "-t", "CP1251", koi}, std::min(runs, 3)}});
+        const Run& cat = reading[0];
+        const Run& convert = reading[1];
+        const Run& iconv = reading[2];
         Report("read", mib, "cat", cat);
-
-        const Run convert = BestRun(runs, {tool, "convert", "--from", "koi", "--to", "win", koi});
-        const Run iconv =
-            BestRun(std::min(runs, 2), {"iconv", "-f", "KOI8-R", "-t", "CP1251", koi});
         Report("convert", mib, "norbix-tool convert", convert);
         Report("convert", mib, "iconv", iconv);
         // Process start weighs more than the work on small files.
@@ -389,13 +423,15 @@ int main(int argc, char** argv) {
         MemoryGoal("convert: peak MiB", convert);
 
         if (haveUtf8) {
-            const Run fromUtf8 =
-                BestRun(runs, {tool, "convert", "--from", "utf8", "--to", "win", utf8});
-            const Run iconvFromUtf8 =
-                BestRun(std::min(runs, 2), {"iconv", "-f", "UTF-8", "-t", "CP1251", utf8});
-            const Run toUtf8 = BestRun(runs, {tool, "convert", "--from", "win", "--to", "utf8", win});
-            const Run iconvToUtf8 =
-                BestRun(std::min(runs, 2), {"iconv", "-f", "CP1251", "-t", "UTF-8", win});
+            const std::vector<Run> unicode =
+                Interleaved({{{tool, "convert", "--from", "utf8", "--to", "win", utf8}, runs},
+                             {{"iconv", "-f", "UTF-8", "-t", "CP1251", utf8}, std::min(runs, 3)},
+                             {{tool, "convert", "--from", "win", "--to", "utf8", win}, runs},
+                             {{"iconv", "-f", "CP1251", "-t", "UTF-8", win}, std::min(runs, 3)}});
+            const Run& fromUtf8 = unicode[0];
+            const Run& iconvFromUtf8 = unicode[1];
+            const Run& toUtf8 = unicode[2];
+            const Run& iconvToUtf8 = unicode[3];
             Report("utf8 to win", mib, "norbix-tool convert", fromUtf8);
             Report("utf8 to win", mib, "iconv", iconvFromUtf8);
             Report("win to utf8", mib, "norbix-tool convert", toUtf8);
@@ -406,36 +442,49 @@ int main(int argc, char** argv) {
             MemoryGoal("convert from UTF-8: peak MiB", fromUtf8);
         }
 
-        const Run detect = BestRun(runs, {tool, "detect", koi});
+        const std::vector<Run> detecting = Interleaved(
+            {{{tool, "detect", koi}, runs},
+             {Installed("enca") ? std::vector<std::string>{"enca", "-L", "ru", koi}
+                                : std::vector<std::string>{},
+              std::min(runs, 3)},
+             {Installed("uchardet") && !quick ? std::vector<std::string>{"uchardet", koi}
+                                              : std::vector<std::string>{},
+              std::min(runs, 2)}});
+        const Run& detect = detecting[0];
         Report("detect", mib, "norbix-tool detect", detect);
-        for (const char* peer : {"enca", "uchardet"}) {
-            if (Installed(peer) && !(quick && peer == std::string("uchardet"))) {
-                const Run run = peer == std::string("enca")
-                                    ? BestRun(std::min(runs, 2), {"enca", "-L", "ru", koi})
-                                    : BestRun(std::min(runs, 2), {"uchardet", koi});
-                Report("detect", mib, peer, run);
+        for (std::size_t i = 1; i < detecting.size(); ++i) {
+            if (detecting[i].seconds >= 0) {
+                Report("detect", mib, i == 1 ? "enca" : "uchardet", detecting[i]);
             }
         }
         Goal("detect: norbix-tool / cat", Ratio(detect, cat), false, 2, big);
         MemoryGoal("detect: peak MiB", detect);
+        const std::vector<Run> thoroughRuns =
+            Interleaved({{{tool, "detect", "--thorough", koi}, runs},
+                         {{tool, "detect", "--thorough", win}, runs}});
         for (const char* file : {koi, win}) {
-            const Run thorough = BestRun(runs, {tool, "detect", "--thorough", file});
             const bool isKoi = file == koi;
+            const Run& thorough = thoroughRuns[isKoi ? 0 : 1];
             Report(isKoi ? "thorough koi" : "thorough win", mib, "norbix-tool detect --thorough",
                    thorough);
-            Goal(isKoi ? "detect --thorough, KOI8-R: MB/s" : "detect --thorough, Windows-1251: MB/s",
-                 Rate(size, thorough), true, 500, big);
+            Goal(
+                isKoi ? "detect --thorough, KOI8-R: MB/s" : "detect --thorough, Windows-1251: MB/s",
+                Rate(size, thorough), true, 500, big);
         }
 
-        const Run wc = BestRun(runs, {"wc", "-lwm", win});
+        const std::vector<Run> counting = Interleaved({{{"wc", "-lwm", win}, runs},
+                                                       {{"sed", "s/$/ /", win}, std::min(runs, 3)},
+                                                       {{tool, "translit", "lat", win}, runs},
+                                                       {{tool, "unwrap", win}, runs},
+                                                       {{tool, "stats", win}, runs}});
+        const Run& wc = counting[0];
         Report("count", mib, "wc -lwm", wc);
-        const Run sed = BestRun(std::min(runs, 2), {"sed", "s/$/ /", win});
-        Report("lines", mib, "sed 's/$/ /'", sed);
-        const Run translit = BestRun(runs, {tool, "translit", "lat", win});
+        Report("lines", mib, "sed 's/$/ /'", counting[1]);
+        const Run& translit = counting[2];
         Report("translit", mib, "norbix-tool translit", translit);
         MemoryGoal("translit: peak MiB", translit);
         for (const char* command : {"unwrap", "stats"}) {
-            const Run run = BestRun(runs, {tool, command, win});
+            const Run& run = counting[command == std::string("unwrap") ? 3 : 4];
             Report(command, mib, (std::string("norbix-tool ") + command).c_str(), run);
             Goal((std::string(command) + ": norbix-tool / cat").c_str(), Ratio(run, cat), false,
                  command == std::string("stats") ? 2 : 3, command == std::string("unwrap") || big);
@@ -454,18 +503,24 @@ int main(int argc, char** argv) {
             pascalDone.push_back(pascalMiB);
             std::printf("%llu MiB of Object Pascal: the Free Pascal RTL and packages\n",
                         static_cast<unsigned long long>(pascalMiB));
-            const Run ours = BestRun(runs, {tool, "highlight", pas});
+            const int peerRuns = pascalMiB <= 5 ? std::min(runs, 3) : 1;
+            const auto peer = [&](const char* name, std::vector<std::string> argv) {
+                return Installed(name) && !quick ? argv : std::vector<std::string>{};
+            };
+            const std::vector<Run> highlighting = Interleaved(
+                {{{tool, "highlight", pas}, runs},
+                 {peer("highlight", {"highlight", "--out-format=rtf", "--syntax=pas", pas}),
+                  peerRuns},
+                 // Pygments on 50 MiB takes minutes; its ratio is the same at 5.
+                 {pascalMiB <= 5
+                      ? peer("pygmentize", {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
+                      : std::vector<std::string>{},
+                  peerRuns}});
+            const Run& ours = highlighting[0];
+            const Run& highlight = highlighting[1];
+            const Run& pygments = highlighting[2];
             Report("highlight", pascalMiB, "norbix-tool highlight", ours);
-            const int peerRuns = pascalMiB <= 5 ? std::min(runs, 2) : 1;
-            const Run highlight =
-                Installed("highlight") && !quick
-                    ? BestRun(peerRuns, {"highlight", "--out-format=rtf", "--syntax=pas", pas})
-                    : Run{};
             Report("highlight", pascalMiB, "highlight --out-format=rtf", highlight);
-            const Run pygments =
-                Installed("pygmentize") && !quick
-                    ? BestRun(peerRuns, {"pygmentize", "-f", "rtf", "-l", "delphi", pas})
-                    : Run{};
             Report("highlight", pascalMiB, "pygmentize -f rtf", pygments);
             Goal("highlight (Free Pascal): highlight / ours", Ratio(highlight, ours), true, 50);
             Goal("highlight (Free Pascal): pygmentize / ours", Ratio(pygments, ours), true, 100);
@@ -491,7 +546,7 @@ int main(int argc, char** argv) {
             if (command == std::string("translit")) {
                 argv = {tool, command, "lat", odd};
             }
-            const Run run = BestRun(1, argv);
+            const Run run = Once(argv);
             Report((std::string(command) + "/line").c_str(), 200, "one 200 MiB line", run);
             MemoryGoal((std::string(command) + ", one 200 MiB line: peak MiB").c_str(), run);
         }
@@ -499,17 +554,17 @@ int main(int argc, char** argv) {
         odd = nbx::bench::TempFile("/breaks.txt");
         WriteBreaks(odd, std::uint64_t{100} << 20);
         for (const char* command : {"stats", "unwrap", "highlight", "detect"}) {
-            const Run run = BestRun(1, {tool, command, odd});
+            const Run run = Once({tool, command, odd});
             Report((std::string(command) + "/breaks").c_str(), 100, "100 MiB of line breaks", run);
             MemoryGoal((std::string(command) + ", 100 MiB of line breaks: peak MiB").c_str(), run);
         }
         // Endless input: the first GiB of output, then the pipe is closed.
         const std::uint64_t gib = std::uint64_t{1} << 30;
         const Run zeroConvert =
-            BestRun(1, {tool, "convert", "--from", "dos", "--to", "koi", "-"}, "/dev/zero", gib);
+            Once({tool, "convert", "--from", "dos", "--to", "koi", "-"}, "/dev/zero", gib);
         Report("convert/zero", 1024, "/dev/zero (first GiB)", zeroConvert);
         MemoryGoal("convert, /dev/zero: peak MiB", zeroConvert);
-        const Run zeroTranslit = BestRun(1, {tool, "translit", "rus", "-"}, "/dev/zero", gib);
+        const Run zeroTranslit = Once({tool, "translit", "rus", "-"}, "/dev/zero", gib);
         Report("translit/zero", 1024, "/dev/zero (first GiB)", zeroTranslit);
         MemoryGoal("translit, /dev/zero: peak MiB", zeroTranslit);
     }

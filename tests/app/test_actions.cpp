@@ -31,21 +31,34 @@ class Window : public QWidget {
 using Row = CommandRow<Window>;
 
 const Row kRows[] = {
-    {&Window::first,
-     {"First", "File", "Первая", "Первая|Первая команда", 6, {Qt::Key_F2}, 3},
-     &Window::First,
-     &Window::Enable},
-    {&Window::second, {"Second", "", "Вторая", ""}, &Window::Second},
-    {nullptr, {"Third", "", "Третья", ""}, &Window::First},
-    {nullptr, {"Idle", "Edit", "Без дела", ""}},
+    {.member = &Window::first,
+     .look = {.name = "First",
+              .category = "File",
+              .caption = "Первая",
+              .hint = "Первая|Первая команда",
+              .image = 6,
+              .shortcuts = {Qt::Key_F2},
+              .tag = 3},
+     .execute = &Window::First,
+     .update = &Window::Enable,
+     .needs = {.needsPlainView = true}},
+    {.member = &Window::second,
+     .look = {.name = "Second", .caption = "Вторая"},
+     .execute = &Window::Second,
+     .needs = {.changesText = true}},
+    {.look = {.name = "Third", .caption = "Третья"},
+     .execute = &Window::First,
+     .needs = {.replacesText = true}},
+    {.look = {.name = "Plain", .caption = "Простая"}, .execute = &Window::Second},
+    {.look = {.name = "Idle", .category = "Edit", .caption = "Без дела"}},
 };
 
 class ActionsTest : public ::testing::Test {
   protected:
-    void SetUp() override { MakeCommands(window, std::span<const Row>(kRows), updates); }
+    void SetUp() override { MakeCommands(window, std::span<const Row>(kRows), rules); }
 
     Window window;
-    ActionUpdates<Window> updates;
+    EnablingRules<Window> rules;
 };
 
 TEST_F(ActionsTest, RowsBecomeActionsThatRunTheirHandler) {
@@ -70,12 +83,54 @@ TEST_F(ActionsTest, RowsBecomeActionsThatRunTheirHandler) {
     EXPECT_TRUE(window.second->isEnabled());
 }
 
-TEST_F(ActionsTest, UpdateHandlersAreListedWithTheirAction) {
-    ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].first, window.first);
-    window.enableAll = false;
-    (window.*updates[0].second)(updates[0].first);
+TEST(CommandAllowedTest, AConversionStopsWhatChangesTheTextThePageWhatWorksOnIt) {
+    const struct {
+        CommandNeeds needs;
+        bool whileConverting;
+        bool whilePageShown;
+    } cases[] = {
+        {{}, true, true},
+        {{.changesText = true}, false, false},
+        {{.needsPlainView = true}, true, false},
+        {{.replacesText = true}, false, true},
+        {{.needsPlainView = true, .replacesText = true}, false, false},
+    };
+    for (const auto& c : cases) {
+        const CommandNeeds& n = c.needs;
+        SCOPED_TRACE(testing::Message() << n.changesText << n.needsPlainView << n.replacesText);
+        EXPECT_TRUE(CommandAllowed(n, {}));
+        EXPECT_EQ(CommandAllowed(n, {.converting = true}), c.whileConverting);
+        EXPECT_EQ(CommandAllowed(n, {.pageShown = true}), c.whilePageShown);
+        EXPECT_EQ(CommandAllowed(n, {.converting = true, .pageShown = true}),
+                  c.whileConverting && c.whilePageShown);
+    }
+}
+
+TEST_F(ActionsTest, EnablingFollowsTheNeedsThenTheUpdateHandler) {
+    // The commands that need nothing keep their state: no rule of theirs.
+    ASSERT_EQ(rules.size(), 3u);
+    QAction* third = FindAction(window, "Third");
+    ApplyEnablingRules(window, rules, {.converting = true});
+    EXPECT_TRUE(window.first->isEnabled());
+    EXPECT_FALSE(window.second->isEnabled());
+    EXPECT_FALSE(third->isEnabled());
+    third->trigger();
+    EXPECT_EQ(window.firstRuns, 0);
+
+    ApplyEnablingRules(window, rules, {.pageShown = true});
     EXPECT_FALSE(window.first->isEnabled());
+    EXPECT_FALSE(window.second->isEnabled());
+    EXPECT_TRUE(third->isEnabled());
+
+    // Allowed again, the update handler decides.
+    window.enableAll = false;
+    ApplyEnablingRules(window, rules, {});
+    EXPECT_FALSE(window.first->isEnabled());
+    EXPECT_TRUE(window.second->isEnabled());
+    window.enableAll = true;
+    ApplyEnablingRules(window, rules, {});
+    EXPECT_TRUE(window.first->isEnabled());
+    EXPECT_TRUE(FindAction(window, "Plain")->isEnabled());
 }
 
 TEST_F(ActionsTest, MenusAndBarsAreFilledByName) {

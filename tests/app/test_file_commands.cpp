@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/ansi_text.h"
 #include "platform/file_identity.h"
 #include "platform/registry_store.h"

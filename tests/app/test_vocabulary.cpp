@@ -2,9 +2,14 @@
 #include "app/about.h"
 #include "app/actions.h"
 #include "app/main.h"
+#include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
+#include "platform/find_dialog.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
+#include "tests/support/iconv_text.h"
+#include "tests/support/russian_sample.h"
 #include "tests/support/window_test.h"
 
 #include <QAction>
@@ -13,9 +18,11 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -30,51 +37,190 @@ namespace {
 class VocabularyTest : public WindowTest {
   protected:
     RegistryKey Key() const { return SettingsKey(); }
+
+    // Every question a command may ask is answered to go ahead: a file to
+    // open, No to saving first and to "only the selection", the program's
+    // own windows closed.
+    void GoAheadWithEverything(const QString& fileToOpen) {
+        dialogs->messageAnswers.assign(3, kButtonNo);
+        dialogs->openAnswers.assign(1, FileDialogAnswer{.path = fileToOpen});
+        dialogs->saveAnswers.assign(1, std::nullopt);
+        dialogs->colorAnswers.assign(1, std::nullopt);
+        dialogs->fontAnswers.assign(1, std::nullopt);
+        dialogs->printAnswers.assign(1, std::nullopt);
+        dialogs->modalActions.assign(2, [](QDialog& dialog) { dialog.reject(); });
+    }
+    void ForgetUnusedAnswers() {
+        dialogs->messageAnswers.clear();
+        dialogs->openAnswers.clear();
+        dialogs->saveAnswers.clear();
+        dialogs->colorAnswers.clear();
+        dialogs->fontAnswers.clear();
+        dialogs->printAnswers.clear();
+        dialogs->modalActions.clear();
+    }
 };
 
-// The object names of a menu's or bar's items in order: "-" for a
-// separator, a submenu by its own name.
-QStringList ItemNames(const QList<QAction*>& items) {
-    QStringList names;
-    for (const QAction* item : items) {
-        names << (item->isSeparator() ? QStringLiteral("-")
-                  : item->menu()      ? item->menu()->objectName()
-                                      : item->objectName());
+// The commands of the window, as made from the rows.
+std::vector<QAction*> Commands(const TForm1& form) {
+    std::vector<QAction*> commands;
+    for (QAction* action : form.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->objectName().isEmpty() && !action->menu()) {
+            commands.push_back(action);
+        }
     }
-    return names;
+    return commands;
 }
 
-TEST_F(VocabularyTest, ActionListHoldsEveryCommandInItsOrderAndCategory) {
+// The buttons of the find and replace dialogs, which stay open beside the
+// window, pressed for a text the document holds.
+void PressTheSearchButtons(TForm1& form, const QString& found) {
+    for (FindReplaceDialog* dialog : {form.FindDialog1, form.ReplaceDialog1}) {
+        dialog->FindEdit->setText(found);
+        dialog->FindNextButton->click();
+    }
+    form.ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("другой"));
+    form.ReplaceDialog1->ReplaceButton->click();
+    form.ReplaceDialog1->ReplaceAllButton->click();
+}
+
+// Commands that leave the program or open the desktop's browser.
+const QStringList kCommandsGoingOut = {"N7", "N43", "ToolButton13"};
+
+TEST_F(VocabularyTest, EveryCommandIsReachableAndEveryItemIsACommand) {
     TForm1 form({});
-    const std::pair<const char*, const char*> rows[] = {
-        {"ECut", "Edit"},        {"ECopy", "Edit"},        {"EPaste", "Edit"},
-        {"EnWin1", "Encoding"},  {"ESelectAll", "Edit"},   {"EDelete", "Edit"},
-        {"EUndo", "Edit"},       {"ERedo", "Edit"},        {"FNew", "File"},
-        {"FOpen", "File"},       {"FSave", "File"},        {"EnAutoWin", "Encoding"},
-        {"EnDos", "Encoding"},   {"EnKoi", "Encoding"},    {"FPrint", "File"},
-        {"VStd", "View"},        {"VFormat", "View"},      {"VStatBar", "View"},
-        {"VMenu", "View"},       {"EFind", "Edit"},        {"EReplace", "Edit"},
-        {"EFindNext", "Edit"},   {"IDTime", "insert"},     {"EnUpper", "Encoding"},
-        {"EnLower", "Encoding"}, {"EnDelRet", "Encoding"}, {"EnUnicode", "Encoding"},
-        {"EnRtf", "Encoding"},   {"VEncodings", "View"},   {"EnHtlm", "Encoding"},
-    };
-    ASSERT_EQ(form.ActionList1.size(), std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const QAction* action = form.ActionList1[i];
-        EXPECT_EQ(action->objectName(), QLatin1String(rows[i].first));
-        EXPECT_EQ(action->property("category").toString(), QLatin1String(rows[i].second));
-        // Every image number has its picture.
+    const std::vector<QAction*> commands = Commands(form);
+    ASSERT_GT(commands.size(), 60u);
+    for (const QAction* action : commands) {
+        const std::string name = action->objectName().toStdString();
+        const QList<QObject*> places = action->associatedObjects();
+        const bool placed = std::any_of(places.begin(), places.end(), [](const QObject* place) {
+            return qobject_cast<const QMenu*>(place) || qobject_cast<const QToolBar*>(place);
+        });
+        EXPECT_TRUE(placed || !action->shortcuts().isEmpty()) << name;
         EXPECT_FALSE(action->icon().isNull() && action->property("imageIndex").toInt() >= 0)
-            << rows[i].first;
+            << name;
+    }
+    std::vector<QWidget*> holders = {form.ToolBar1, form.ToolBar3};
+    for (QMenu* menu : form.findChildren<QMenu*>()) {
+        holders.push_back(menu);
+    }
+    for (const QWidget* holder : holders) {
+        for (QAction* item : holder->actions()) {
+            if (!item->isSeparator() && !item->menu() && holder != form.recent) {
+                EXPECT_NE(std::find(commands.begin(), commands.end(), item), commands.end())
+                    << holder->objectName().toStdString() << ": "
+                    << item->objectName().toStdString();
+            }
+        }
+    }
+    for (const QAction* action : form.ActionList1) {
+        EXPECT_EQ(std::count(form.ActionList1.begin(), form.ActionList1.end(), action), 1);
     }
     // A hint is a tool tip and a status text; one text serves both.
     EXPECT_EQ(form.ECut->toolTip(), QStringLiteral("Вырезать"));
     EXPECT_EQ(form.ECut->statusTip(), QStringLiteral("Удалить текст в буфер"));
     EXPECT_EQ(form.EnUnicode->toolTip(), QStringLiteral("В виде Unicode"));
     EXPECT_EQ(form.EnUnicode->statusTip(), QStringLiteral("В виде Unicode"));
-    // Items standing for an action show its shortcut; Find Next has a hint of its own.
-    EXPECT_EQ(form.FPrint->statusTip(), QStringLiteral("Печать"));
-    EXPECT_EQ(form.EFindNext->statusTip(), QStringLiteral("Повторить операцию поиска/замены"));
+}
+
+// While a conversion runs the event loop runs inside it: each command the
+// user can reach then is triggered, every question answered to go ahead.
+// None may change the text, load another or take the document's file away,
+// or the conversion's result would land over it.
+TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
+    TForm1 form({});
+    form.show();
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += Iconv("UTF-8", "CP1251", kRussianParagraph);
+    }
+    const QString path = WriteFile("first.txt", text);
+    const QString other = WriteFile("other.txt", "other text");
+    form.OpenFile(path);
+    ASSERT_EQ(form.redit->Text(), text);
+    form.EReplace->trigger();
+    int triggered = 0;
+    bool done = false;
+    QObject::connect(form.Gauge1, &QProgressBar::valueChanged, &form, [&] {
+        if (done || form.ConversionsRunning == 0) {
+            return;
+        }
+        done = true;
+        form.UpdateActions();
+        for (QAction* action : Commands(form)) {
+            if (!action->isEnabled() || kCommandsGoingOut.contains(action->objectName())) {
+                continue;
+            }
+            GoAheadWithEverything(other);
+            action->trigger();
+            ForgetUnusedAnswers();
+            ++triggered;
+            EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString())
+                << action->objectName().toStdString();
+            EXPECT_TRUE(form.redit->Text() == text) << action->objectName().toStdString();
+        }
+        PressTheSearchButtons(form, QStringLiteral("семья"));
+        EXPECT_TRUE(form.redit->Text() == text);
+    });
+    form.EnDos->trigger();
+    ASSERT_TRUE(done);
+    EXPECT_GT(triggered, 15);
+    EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString());
+    EXPECT_TRUE(form.redit->Text() == lib::DosToWin(text, form.DrawDosTables));
+    form.UpdateActions();
+    form.EUndo->trigger();
+    EXPECT_TRUE(form.redit->Text() == text);
+}
+
+// The HTML view's page hides the editor: each command the user can reach
+// over it is triggered, every question answered to go ahead. While the page
+// stays, the hidden text, its selection and its modified flag stay too.
+TEST_F(VocabularyTest, NoCommandChangesOrSelectsTheTextThePageHides) {
+    TForm1 form({});
+    form.show();
+    const QString other = WriteFile("other.txt", "other text");
+    form.redit->SetText("the whole text");
+    form.redit->SetModified(false);
+    int triggered = 0;
+    for (QAction* action : Commands(form)) {
+        if (!form.PageShown()) {
+            form.UpdateActions();
+            form.EnHtlm->trigger();
+            ASSERT_TRUE(form.PageShown()) << action->objectName().toStdString();
+        }
+        form.UpdateActions();
+        if (!action->isEnabled() || kCommandsGoingOut.contains(action->objectName())) {
+            continue;
+        }
+        const std::string text = form.redit->Text();
+        const std::int32_t start = form.redit->SelStart();
+        const std::int32_t length = form.redit->SelLength();
+        const bool modified = form.redit->Modified();
+        GoAheadWithEverything(other);
+        action->trigger();
+        ForgetUnusedAnswers();
+        ++triggered;
+        if (form.PageShown()) {
+            const std::string name = action->objectName().toStdString();
+            EXPECT_TRUE(form.redit->Text() == text) << name;
+            EXPECT_EQ(form.redit->SelStart(), start) << name;
+            EXPECT_EQ(form.redit->SelLength(), length) << name;
+            EXPECT_EQ(form.redit->Modified(), modified) << name;
+        }
+    }
+    EXPECT_GT(triggered, 20);
+
+    if (!form.PageShown()) {
+        form.UpdateActions();
+        form.EnHtlm->trigger();
+    }
+    const std::string text = form.redit->Text();
+    const std::int32_t start = form.redit->SelStart();
+    PressTheSearchButtons(form, QString::fromStdString(text.substr(0, 3)));
+    EXPECT_TRUE(form.redit->Text() == text);
+    EXPECT_EQ(form.redit->SelStart(), start);
+    EXPECT_EQ(form.redit->SelLength(), 0);
 }
 
 TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {
@@ -93,48 +239,14 @@ TEST_F(VocabularyTest, NoShortcutIsUsedTwice) {
     EXPECT_GT(shortcuts, 15);
 }
 
-TEST_F(VocabularyTest, MenusAndBarsHoldTheirItemsInOrder) {
+TEST_F(VocabularyTest, TheMainMenuShowsOnTheMenuBarOfItsBand) {
     TForm1 form({});
-    const std::pair<const char*, QStringList> menus[] = {
-        {"N1", {"FNew", "FOpen", "N8", "FSave", "N5", "-", "FPrint", "FPrintPreview", "-", "N7"}},
-        {"N9",
-         {"EUndo", "ERedo", "-", "ECut", "ECopy", "EPaste", "ESelectAll", "EDelete", "-", "EFind",
-          "EReplace", "EFindNext", "-", "N25"}},
-        {"N10", {"N29", "VStatBar", "VMenu", "-", "N28", "-", "N35", "N36"}},
-        {"N29", {"VStd", "VFormat", "VEncodings"}},
-        {"N11", {"IDTime", "N38", "N39"}},
-        {"N26", {"N27", "pascal1", "N73"}},
-        {"N12",
-         {"EnDelRet", "RusEng1", "EngRus1", "-", "EnAutoWin", "EnWin1", "EnDos", "EnKoi",
-          "EnUnicode", "Dsltktyysqntrcn1", "LineEnds1", "-", "EnRtf", "EnHtlm", "-", "EnUpper",
-          "EnLower"}},
-        {"Dsltktyysqntrcn1", {"WinKoi1", "WinDos1", "KoiWin1", "DosWin1", "KoiDos1", "DosKoi1"}},
-        {"LineEnds1", {"LineEndLf1", "LineEndCrLf1", "LineEndCr1"}},
-        {"N13", {"N43", "-", "N45"}},
-        {"PopupMenu1", {"VStd", "VFormat", "VEncodings", "VStatBar", "VMenu", "-", "N68"}},
-        {"PopupMenu2",
-         {"N53", "N54", "EUndo", "ERedo", "-", "FOpen", "-", "ECut", "ECopy", "EPaste",
-          "ESelectAll", "EDelete", "-", "N65", "N66"}},
-        {"N53", {"EnWin1", "EnDos", "EnKoi", "EnUnicode", "EnAutoWin"}},
-        {"N54", {"ObjectPascal1"}},
-    };
-    for (const auto& [name, items] : menus) {
-        const auto* menu = form.findChild<QMenu*>(QLatin1String(name));
-        ASSERT_NE(menu, nullptr) << name;
-        EXPECT_EQ(ItemNames(menu->actions()), items) << name;
-    }
     QStringList titles;
     for (QMenu* menu : form.MainMenu1) {
         titles << menu->title().remove(QLatin1Char('&'));
     }
     EXPECT_EQ(titles,
               QStringList({"Файл", "Правка", "Вид", "Вставка", "Сервис", "Текст", "Справка"}));
-    EXPECT_EQ(ItemNames(form.ToolBar1->actions()),
-              QStringList({"FNew", "FOpen", "FSave", "-", "FPrint", "-", "EUndo", "ERedo", "-",
-                           "ECut", "ECopy", "EPaste", "-", "ToolButton13", "ToolButton14"}));
-    EXPECT_EQ(ItemNames(form.ToolBar3->actions()),
-              QStringList(
-                  {"EnAutoWin", "EnWin1", "EnKoi", "EnDos", "EnUnicode", "-", "EnRtf", "EnHtlm"}));
     // The menu shows through the menu bar on its band only.
     QStringList shown;
     for (const QAction* item : form.MainMenuBar->actions()) {

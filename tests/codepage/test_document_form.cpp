@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"
 #include "tests/support/window_test.h"

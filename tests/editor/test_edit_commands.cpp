@@ -2,6 +2,7 @@
 // the editor's menu and wheel scrolling.
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "tests/support/window_test.h"
 
 #include <QAbstractScrollArea>
@@ -301,7 +302,8 @@ TEST_F(EditCommandsTest, TheEditorsMenuFromTheKeyboard) {
           std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
         if (key == Qt::Key_Menu) {
             // The platform turns the menu key into a keyboard context-menu request.
-            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                      View()->mapToGlobal(QPoint(1, 1)));
             QApplication::sendEvent(View(), &request);
         } else {
             QTest::keyClick(View(), key, modifiers);

@@ -2,6 +2,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/key_states.h"
 #include "tests/support/window_test.h"
 

@@ -246,14 +246,16 @@ def children(accessible):
     return found
 
 
-def _role(accessible):
+def role_of(accessible):
+    """The accessible's role, or None when it is gone."""
     try:
         return accessible.get_role()
     except GLib.Error:
         return None
 
 
-def _name(accessible):
+def name_of(accessible):
+    """The accessible's name, or None when it is gone."""
     try:
         return accessible.get_name()
     except GLib.Error:
@@ -378,29 +380,29 @@ class Editor:
         """The editor's top-level windows that show, fresh from the program."""
         self.application.clear_cache()
         return [window for window in children(self.application)
-                if _role(window) in _WINDOW_ROLES and _showing(window)]
+                if role_of(window) in _WINDOW_ROLES and _showing(window)]
 
     def main_window(self):
         for window in self.windows():
-            if _role(window) == Atspi.Role.FRAME and (
-                    _name(window) or "").startswith("Norbix"):
+            if role_of(window) == Atspi.Role.FRAME and (
+                    name_of(window) or "").startswith("Norbix"):
                 return window
         return None
 
     def title(self):
         window = self.main_window()
-        return _name(window) if window else None
+        return name_of(window) if window else None
 
     def dialog(self, caption):
         """The showing dialog captioned `caption`, or None."""
         for window in self.windows():
-            if _role(window) != Atspi.Role.FRAME and _name(window) == caption:
+            if role_of(window) != Atspi.Role.FRAME and name_of(window) == caption:
                 return window
         return None
 
     def dialogs(self):
         return [window for window in self.windows()
-                if _role(window) != Atspi.Role.FRAME]
+                if role_of(window) != Atspi.Role.FRAME]
 
     def editor_text(self):
         """The text of the editor control, as the program shows it."""
@@ -408,7 +410,7 @@ class Editor:
         if window is None:
             return None
         boxes = [box for box in find_all(
-                    window, lambda a: _role(a) == Atspi.Role.TEXT
+                    window, lambda a: role_of(a) == Atspi.Role.TEXT
                     and _showing(a) and _has_text(a)) if _is_editor(box)]
         if not boxes:
             return None
@@ -421,7 +423,7 @@ class Editor:
         """Whether the main window shows a web page."""
         window = self.main_window()
         return window is not None and bool(find_all(
-            window, lambda a: _role(a) == Atspi.Role.DOCUMENT_WEB and _showing(a)))
+            window, lambda a: role_of(a) == Atspi.Role.DOCUMENT_WEB and _showing(a)))
 
     def _watch_menus(self):
         # The toolkit leaves pop-up menus out of the application's windows;
@@ -429,7 +431,7 @@ class Editor:
         self._menus = {}
 
         def showing_changed(event):
-            if _role(event.source) in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
+            if role_of(event.source) in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
                 self._menus[event.source] = bool(event.detail1)
 
         self._menu_listener = Atspi.EventListener.new(showing_changed)
@@ -442,8 +444,8 @@ class Editor:
                 if showing and _showing_now(menu)]
 
     def item_names(self, menu):
-        return [_name(item) for item in children(menu)
-                if _role(item) == Atspi.Role.MENU_ITEM]
+        return [name_of(item) for item in children(menu)
+                if role_of(item) == Atspi.Role.MENU_ITEM]
 
     def extents(self, accessible):
         """(x, y, width, height) of `accessible` on the screen."""
@@ -451,7 +453,7 @@ class Editor:
         return box.x, box.y, box.width, box.height
 
     def find(self, root, role, name):
-        found = find_all(root, lambda a: _role(a) == role and _name(a) == name
+        found = find_all(root, lambda a: role_of(a) == role and name_of(a) == name
                          and _showing(a))
         return found[0] if found else None
 
@@ -517,7 +519,7 @@ def _is_editor(accessible):
     # outside any tool bar.
     parent = accessible
     while parent is not None:
-        if _role(parent) in (Atspi.Role.TOOL_BAR, Atspi.Role.COMBO_BOX):
+        if role_of(parent) in (Atspi.Role.TOOL_BAR, Atspi.Role.COMBO_BOX):
             return False
         try:
             parent = parent.get_parent()

@@ -48,6 +48,16 @@ MAIN_MENU = {
 }
 
 
+# Each scenario by its name, in the order of this file. ctest makes one test
+# of each function marked @scenario (tests/outside/CMakeLists.txt).
+SCENARIOS = {}
+
+
+def scenario(function):
+    SCENARIOS[function.__name__] = function
+    return function
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -146,6 +156,7 @@ class Run:
             time.sleep(0.1)
 
 
+@scenario
 def bars_menu_twice(run):
     """The bars' menu shows each time it is asked for, on the tool-bar area
     and on the status line, and the program lives."""
@@ -163,8 +174,8 @@ def bars_menu_twice(run):
                        (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
                        (Atspi.Role.TOOL_BAR, "Стандартная")):
         check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
-    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
-                              and driver._name(a) == "Текст")
+    editors = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.TEXT
+                              and driver.name_of(a) == "Текст")
     check(len(editors) == 1, "the editor is not named \"Текст\"")
     status_left, status_top, _, status_height = run.editor.extents(status)
     places = [
@@ -186,19 +197,20 @@ def bars_menu_twice(run):
     run.stays_alive(1, "after the last menu closed")
 
 
+@scenario
 def main_menu_and_status_line_read(run):
     """A screen reader reads every menu item and the status line; F10 opens
     "Файл", whose "Открыть" opens a KOI8-R file that the status line names."""
     path = run.write_file("koi.txt", "Привет\r\n".encode("koi8-r"))
     run.start()
     window = run.editor.main_window()
-    bars = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.MENU_BAR)
+    bars = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.MENU_BAR)
     check(len(bars) == 1, f"{len(bars)} menu bars")
     read = {}
     for top in driver.children(bars[0]):
         menus = driver.children(top)
-        check(len(menus) == 1, f"the menu {driver._name(top)!r} has no items")
-        read[driver._name(top)] = run.editor.item_names(menus[0])
+        check(len(menus) == 1, f"the menu {driver.name_of(top)!r} has no items")
+        read[driver.name_of(top)] = run.editor.item_names(menus[0])
     check(read == MAIN_MENU, f"the menus read {read}")
 
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
@@ -208,13 +220,13 @@ def main_menu_and_status_line_read(run):
                        (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
                        (Atspi.Role.TOOL_BAR, "Стандартная")):
         check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
-    editors = driver.find_all(window, lambda a: driver._role(a) == Atspi.Role.TEXT
-                              and driver._name(a) == "Текст")
+    editors = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.TEXT
+                              and driver.name_of(a) == "Текст")
     check(len(editors) == 1, "the editor is not named \"Текст\"")
 
     def panels():
-        return [driver._name(panel) for panel in driver.children(status)
-                if driver._role(panel) == Atspi.Role.LABEL]
+        return [driver.name_of(panel) for panel in driver.children(status)
+                if driver.role_of(panel) == Atspi.Role.LABEL]
     shown = wait_until("status line texts", lambda: len(panels()) == 9 and panels())
     check(shown[1].startswith("1: 1 "), f"the position panel reads {shown[1]!r}")
     # A fresh X server starts with every lock key off.
@@ -241,13 +253,13 @@ def main_menu_and_status_line_read(run):
     check(run.editor.editor_text() == "", f"Alt keys typed {run.editor.editor_text()!r}")
     renamed = []
     listener = Atspi.EventListener.new(
-        lambda event: renamed.append(driver._name(event.source))
-        if driver._role(event.source) == Atspi.Role.LABEL else None)
+        lambda event: renamed.append(driver.name_of(event.source))
+        if driver.role_of(event.source) == Atspi.Role.LABEL else None)
     listener.register("object:property-change:accessible-name")
     run.editor.keys("F10", "Down", "Return")
     dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
                         and run.editor.dialogs()[0])
-    run.editor.focus(driver._name(dialog))
+    run.editor.focus(driver.name_of(dialog))
     run.editor.type(path)
     run.editor.keys("Return")
     run.wait_text("Привет\n", "after opening the KOI8-R file")
@@ -262,10 +274,11 @@ def _status_panels(run):
     """The texts of the status line's panels, as a screen reader reads them."""
     status = run.editor.find(run.editor.main_window(), Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
-    return [driver._name(panel) for panel in driver.children(status)
-            if driver._role(panel) == Atspi.Role.LABEL]
+    return [driver.name_of(panel) for panel in driver.children(status)
+            if driver.role_of(panel) == Atspi.Role.LABEL]
 
 
+@scenario
 def upper_case_files_named(run):
     """Files typed in capitals, in Windows-1251 and in KOI8-R with LF line ends, open as
     the text they hold: the status line names each code page."""
@@ -279,13 +292,14 @@ def upper_case_files_named(run):
     run.editor.keys("F10", "Down", "Return")
     dialog = wait_until("the open dialog", lambda: run.editor.dialogs()
                         and run.editor.dialogs()[0])
-    run.editor.focus(driver._name(dialog))
+    run.editor.focus(driver.name_of(dialog))
     run.editor.type(koi)
     run.editor.keys("Return")
     run.wait_text(koi_text, "after opening the KOI8-R file")
     wait_until("KOI on the status line", lambda: _status_panels(run)[7:8] == ["KOI"])
 
 
+@scenario
 def cancelled_save_keeps_text(run):
     """Exit, "Да" to saving, Esc in the Save As dialog: nothing is lost."""
     title = run.start()
@@ -308,6 +322,7 @@ def cancelled_save_keeps_text(run):
           f"the title is {run.editor.title()!r} after the cancelled save")
 
 
+@scenario
 def upper_case_then_exit_asks(run):
     """A command that changes the whole text makes Exit ask about saving."""
     original = "привет, мир\nвторая строка\n"
@@ -324,6 +339,7 @@ def upper_case_then_exit_asks(run):
         check(file.read() == cp1251(original), "the file changed without being saved")
 
 
+@scenario
 def html_view_cut_keeps_text(run):
     """Select All and Cut in the HTML view leave the document alone."""
     original = "<p>Текст страницы</p>\nвторая строка\n"
@@ -343,6 +359,7 @@ def html_view_cut_keeps_text(run):
     check(saved == cp1251(original), f"the saved file holds {saved!r}")
 
 
+@scenario
 def typed_russian_saved_cp1251(run):
     """Typed Russian text reaches a Windows-1251 CR LF file as Windows-1251
     with CR LF."""
@@ -361,6 +378,7 @@ def typed_russian_saved_cp1251(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+@scenario
 def utf8_file_saved_as_utf8(run):
     """A UTF-8 file is shown decoded and, typed into, saved as UTF-8 again."""
     original = "\ufeffПервая строка\r\n"
@@ -375,6 +393,7 @@ def utf8_file_saved_as_utf8(run):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+@scenario
 def replace_all_in_utf8_file_saved(run):
     """Replace All through the dialog, with the caret at the end, covers the
     whole text of a UTF-8 file, says how many it replaced and saves as UTF-8."""
@@ -389,7 +408,7 @@ def replace_all_in_utf8_file_saved(run):
     run.editor.type("кот")
     run.press_button(dialog, "Заменить все")
     box = run.wait_dialog("Поиск завершен", "after Replace All")
-    texts = [driver._name(a) for a in driver.find_all(box, lambda a: True)]
+    texts = [driver.name_of(a) for a in driver.find_all(box, lambda a: True)]
     check("Заменено: 2." in texts, f"the message reads {texts}")
     run.press_button(box, "OK")
     run.press_button(run.wait_dialog("Заменить", "after the message"), "Отмена")
@@ -416,6 +435,7 @@ def _typed_at_the_end_saved_in_form(run, name, text, line_end, encoding, typed):
     check(saved == expected, f"the saved file holds {saved!r}, not {expected!r}")
 
 
+@scenario
 def utf8_lf_file_keeps_every_character(run):
     """A UTF-8 file with LF ends and characters Windows-1251 lacks shows them
     all; typed Russian and a check mark are saved as UTF-8 with LF ends."""
@@ -423,6 +443,7 @@ def utf8_lf_file_keeps_every_character(run):
                                     "utf-8", "Привет ✓")
 
 
+@scenario
 def koi8_crlf_file_saved_as_koi8(run):
     """A KOI8-R file with CR LF ends, edited, is saved as KOI8-R with CR LF."""
     _typed_at_the_end_saved_in_form(
@@ -430,6 +451,7 @@ def koi8_crlf_file_saved_as_koi8(run):
         "\r\n", "koi8_r", "Ёлка")
 
 
+@scenario
 def utf16_file_saved_as_utf16(run):
     """A UTF-16LE file with its mark shows decoded and is saved as UTF-16LE
     with the mark, its CR LF ends kept."""
@@ -437,6 +459,7 @@ def utf16_file_saved_as_utf16(run):
                                     "utf-16-le", "ещё")
 
 
+@scenario
 def long_line_typed_into_saved(run):
     """A UTF-8 LF file with one line of megabytes (what line-break removal
     makes of a long text) opens, takes a key at the start of that line and is
@@ -460,6 +483,7 @@ def long_line_typed_into_saved(run):
                              f"{len(expected)} from byte {differs}")
 
 
+@scenario
 def save_as_other_encoding(run):
     """Save As writes the encoding and line ends chosen in its lists."""
     path = run.write_file("note.txt", "Привет, мир\nвторая\n".encode("utf-8"))
@@ -476,7 +500,7 @@ def save_as_other_encoding(run):
         entry = wait_until(f"item {item!r}", lambda: run.editor.find(
             box, Atspi.Role.LIST_ITEM, item) or run.editor.find(box, Atspi.Role.MENU_ITEM, item))
         run.editor.click_on(entry)
-    name = next((a for a in driver.find_all(dialog, lambda a: driver._role(a) == Atspi.Role.TEXT
+    name = next((a for a in driver.find_all(dialog, lambda a: driver.role_of(a) == Atspi.Role.TEXT
                                              and a.get_state_set().contains(Atspi.StateType.EDITABLE)
                                              and a.get_state_set().contains(Atspi.StateType.SHOWING))),
                 None)
@@ -492,6 +516,7 @@ def save_as_other_encoding(run):
     check(saved == expected, f"the copy holds {saved!r}, not {expected!r}")
 
 
+@scenario
 def koi8_file_shown_with_profiles(run):
     """A KOI8-R file named on the command line shows converted, and the
     program finds its syntax profiles wherever it is installed: no message
@@ -505,20 +530,21 @@ def koi8_file_shown_with_profiles(run):
     shown = wait_until("main window or error message", lambda: run.editor.dialog("Ошибка") or (
         (run.editor.title() or "").startswith("Norbix - ") and run.editor.title()))
     if not isinstance(shown, str):
-        texts = [driver._name(a) for a in driver.find_all(shown, lambda a: True)]
+        texts = [driver.name_of(a) for a in driver.find_all(shown, lambda a: True)]
         raise AssertionError(f"an error message instead of the main window: {texts}")
     check(shown == "Norbix - koi8.txt", f"the caption is {shown!r}")
     run.wait_text(text, "after opening the KOI8-R file")
     run.editor.focus()
     run.menu_command("Вид", "Параметры...")
     dialog = run.wait_dialog("Параметры", "after choosing Параметры...")
-    boxes = driver.find_all(dialog, lambda a: driver._role(a) == Atspi.Role.COMBO_BOX)
-    listed = {driver._name(item) for box in boxes for item in driver.find_all(
-        box, lambda a: driver._role(a) == Atspi.Role.LIST_ITEM)}
+    boxes = driver.find_all(dialog, lambda a: driver.role_of(a) == Atspi.Role.COMBO_BOX)
+    listed = {driver.name_of(item) for box in boxes for item in driver.find_all(
+        box, lambda a: driver.role_of(a) == Atspi.Role.LIST_ITEM)}
     profiles = {"Default", "Classic", "Grey"}
     check(profiles <= listed, f"the options dialog lists {sorted(listed)}, not {sorted(profiles)}")
 
 
+@scenario
 def file_named_like_an_option(run):
     """After "--" every argument is the program's: a KOI8-R file with LF
     line ends named like one of the toolkit's options opens, not an empty
@@ -530,6 +556,7 @@ def file_named_like_an_option(run):
     run.wait_text(text, "after opening the file named -reverse")
 
 
+@scenario
 def interrupted_save_named_at_start(run):
     """The copy of an old text that a save cut short left behind is named
     by the next start, with the file it belongs to, and stays."""
@@ -543,8 +570,8 @@ def interrupted_save_named_at_start(run):
         file.write(path + "\n")
     run.start(path)
     dialog = run.wait_dialog("Norbix 4.0", "at the start after the cut save")
-    said = " ".join(driver._name(label) or "" for label in driver.find_all(
-        dialog, lambda accessible: copy in (driver._name(accessible) or "")))
+    said = " ".join(driver.name_of(label) or "" for label in driver.find_all(
+        dialog, lambda accessible: copy in (driver.name_of(accessible) or "")))
     check(copy in said and path in said, f"the message says {said!r}")
     run.press_button(dialog, "OK")
     run.wait_dialogs_closed("after the message")
@@ -608,6 +635,7 @@ def _unchanged(path, data, before, when):
     check(_stat(path) == before, f"{when} the file was written again")
 
 
+@scenario
 def autosave_spares_a_file_being_opened(run):
     """Autosave every second: a KOI8-R file with LF line ends stays as it is
     while the code-page dialog of its opening is open, and after, untouched."""
@@ -629,6 +657,7 @@ def autosave_spares_a_file_being_opened(run):
     _unchanged(path, data, before, "opened and untouched")
 
 
+@scenario
 def autosave_spares_an_unchanged_utf8_file(run):
     """Autosave every second does not rewrite a UTF-8 file with LF line ends
     that was only opened, and writes it as UTF-8 with LF once it changed."""
@@ -652,6 +681,7 @@ def autosave_spares_an_unchanged_utf8_file(run):
     wait_until("the edit autosaved", saved)
 
 
+@scenario
 def autosave_untitled_opens_no_dialog(run):
     """Autosave every second on an untitled text opens no Save dialog, the
     typed keys keep reaching the text, and the toolkit's hidden editing keys
@@ -712,21 +742,25 @@ def _ended_then_restored(run, how):
     check(not records(), f"records left after saving: {records()}")
 
 
+@scenario
 def sigterm_then_restored(run):
     """SIGTERM (the session's end) keeps the unsaved text for the next start."""
     _ended_then_restored(run, signal.SIGTERM)
 
 
+@scenario
 def sighup_then_restored(run):
     """SIGHUP (a closed terminal) keeps the unsaved text for the next start."""
     _ended_then_restored(run, signal.SIGHUP)
 
 
+@scenario
 def kill_then_restored(run):
     """kill -9 leaves the text written a few seconds after the last change."""
     _ended_then_restored(run, signal.SIGKILL)
 
 
+@scenario
 def sigterm_in_a_dialog_then_restored(run):
     """SIGTERM while the Save As dialog of an untitled text is open: the
     program ends, and the next start restores the text, still untitled."""
@@ -746,6 +780,7 @@ def sigterm_in_a_dialog_then_restored(run):
     check(run.editor.title() == "Norbix - noname", f"the title is {run.editor.title()!r}")
 
 
+@scenario
 def two_programs_on_one_file(run):
     """A and B open one UTF-8 file; A saves an edit; B, brought to the front,
     says the file changed, and B's save asks before it would overwrite A's."""
@@ -779,8 +814,8 @@ def two_programs_on_one_file(run):
         run.wait_text(original + "от Б", "after typing in B")
         other.keys("ctrl+s")
         question = run.wait_dialog(CHANGED_CAPTION, "after Ctrl+S in B")
-        labels = [driver._name(a) for a in driver.find_all(
-            question, lambda a: driver._role(a) == Atspi.Role.LABEL)]
+        labels = [driver.name_of(a) for a in driver.find_all(
+            question, lambda a: driver.role_of(a) == Atspi.Role.LABEL)]
         check(any((name or "").startswith("Файл изменён другой программой") for name in labels),
               f"the question reads {labels}")
         with open(path, "rb") as file:
@@ -795,33 +830,6 @@ def two_programs_on_one_file(run):
         run.editor = first
 
 
-SCENARIOS = {
-    "bars_menu_twice": bars_menu_twice,
-    "main_menu_and_status_line_read": main_menu_and_status_line_read,
-    "upper_case_files_named": upper_case_files_named,
-    "cancelled_save_keeps_text": cancelled_save_keeps_text,
-    "upper_case_then_exit_asks": upper_case_then_exit_asks,
-    "html_view_cut_keeps_text": html_view_cut_keeps_text,
-    "typed_russian_saved_cp1251": typed_russian_saved_cp1251,
-    "utf8_file_saved_as_utf8": utf8_file_saved_as_utf8,
-    "koi8_file_shown_with_profiles": koi8_file_shown_with_profiles,
-    "replace_all_in_utf8_file_saved": replace_all_in_utf8_file_saved,
-    "file_named_like_an_option": file_named_like_an_option,
-    "interrupted_save_named_at_start": interrupted_save_named_at_start,
-    "utf8_lf_file_keeps_every_character": utf8_lf_file_keeps_every_character,
-    "koi8_crlf_file_saved_as_koi8": koi8_crlf_file_saved_as_koi8,
-    "utf16_file_saved_as_utf16": utf16_file_saved_as_utf16,
-    "save_as_other_encoding": save_as_other_encoding,
-    "long_line_typed_into_saved": long_line_typed_into_saved,
-    "autosave_spares_a_file_being_opened": autosave_spares_a_file_being_opened,
-    "autosave_spares_an_unchanged_utf8_file": autosave_spares_an_unchanged_utf8_file,
-    "autosave_untitled_opens_no_dialog": autosave_untitled_opens_no_dialog,
-    "sigterm_then_restored": sigterm_then_restored,
-    "sighup_then_restored": sighup_then_restored,
-    "kill_then_restored": kill_then_restored,
-    "two_programs_on_one_file": two_programs_on_one_file,
-    "sigterm_in_a_dialog_then_restored": sigterm_in_a_dialog_then_restored,
-}
 
 
 def _stop_on(signum, frame):

@@ -516,7 +516,7 @@ TEST(RegistryFormat, ALineThatIsNoUtf8IsSkippedAndTheRestRead) {
 // A lone CR ends a line, as some editors leave them: a file of CR line
 // ends is read whole, and so is one where a CR comes before a CR LF.
 TEST(RegistryFormat, ALoneCarriageReturnEndsALine) {
-    for (const std::string text : {
+    for (const std::string& text : {
              std::string("REGEDIT4\r[HKCU\\X]\r\"A\"=dword:00000001\r\"B\"=dword:2\r"),
              std::string("REGEDIT4\r\n[HKCU\\X]\r\n\"A\"=dword:00000001\r\r\n\"B\"=dword:2\r\n"),
          }) {

@@ -2,6 +2,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/VxStatusBar.h"
 #include "platform/registry_store.h"
 #include "settings/VxPosSave.h"
 #include "settings/open_with.h"

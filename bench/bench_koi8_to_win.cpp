@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
             nbx::bench::FailPlain("Koi8ToWin failed");
         }
         NbxFree(result);
-        iconvTimes.push_back(nbx::bench::BestOfOrFail(1, iconvCommand));
-        catTimes.push_back(nbx::bench::BestOfOrFail(1, catCommand));
+        iconvTimes.push_back(nbx::bench::SpreadOfRuns(1, iconvCommand).median);
+        catTimes.push_back(nbx::bench::SpreadOfRuns(1, catCommand).median);
     }
     SetShowProgress(0);
     SetHandle(nullptr, nullptr);

@@ -35,32 +35,10 @@ using nbx::bench::Clock;
 using nbx::bench::Seconds;
 using nbx::bench::StatusKb;
 
-constexpr double kTimeGoal = 1.2;
-constexpr double kMemoryGoal = 3.5;
+constexpr double kTimeGoal = 0.6;
+constexpr double kMemoryGoal = 3.0;
 
 const char* g_file = nullptr;
-
-// The sample paragraph broken into lines of at most `columns` characters.
-std::string Broken(const std::string& paragraph, std::size_t columns) {
-    std::string text;
-    std::string line;
-    std::size_t start = 0;
-    const std::string body = paragraph.substr(0, paragraph.size() - 2);  // without CR LF
-    while (start < body.size()) {
-        std::size_t end = body.find(' ', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        const std::string word = body.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > columns) {
-            text += line + "\r\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return text + line + "\r\n";
-}
 
 // Writes about `size` bytes of whole lines; returns how many.
 std::size_t WriteText(const std::string& unit, std::size_t size) {
@@ -142,7 +120,8 @@ int main(int argc, char** argv) {
         const char* name;
         std::string unit;
     };
-    const Shape shapes[] = {{"paragraphs", paragraph}, {"lines", Broken(paragraph, 70)}};
+    const Shape shapes[] = {{"paragraphs", paragraph},
+                            {"lines", nbx::bench::BrokenIntoLines(paragraph, 70)}};
     nbx::bench::OwnXDisplay display;
     if (display.Start()) {
         setenv("DISPLAY", display.Name().c_str(), 1);

@@ -201,28 +201,6 @@ double TimeCommand(const Command& command) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-double BestOf(int runs, const Command& command) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        const double t = TimeCommand(command);
-        if (t < 0) {
-            return -1;
-        }
-        best = best < 0 ? t : std::min(best, t);
-    }
-    return best;
-}
-
-double BestOfOrFail(int runs, const Command& command, const char* note) {
-    const double best = BestOf(runs, command);
-    if (best < 0) {
-        const std::string what =
-            "`" + std::string(command.argv.empty() ? "" : command.argv[0]) + "` failed" + note;
-        FailPlain(what.c_str());
-    }
-    return best;
-}
-
 Spread SpreadOf(std::vector<double> values) {
     Spread spread;
     if (values.empty()) {
@@ -240,6 +218,20 @@ std::string SecondsText(const Spread& spread) {
     char text[80];
     std::snprintf(text, sizeof text, "%.3f s [%.3f-%.3f]", spread.median, spread.low, spread.high);
     return text;
+}
+
+Spread SpreadOfRuns(int runs, const Command& command, const char* note) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double t = TimeCommand(command);
+        if (t < 0) {
+            const std::string what =
+                "`" + std::string(command.argv.empty() ? "" : command.argv[0]) + "` failed" + note;
+            FailPlain(what.c_str());
+        }
+        times.push_back(t);
+    }
+    return SpreadOf(std::move(times));
 }
 
 int InChild(const std::function<int()>& measure) {
@@ -303,6 +295,19 @@ std::string VectorPathLine() {
 #endif
     return std::string(VectorPathName(ActiveVectorPath())) + "; has " +
            (features.empty() ? "none" : features);
+}
+
+std::string BrokenIntoLines(std::string_view paragraph, std::size_t columns) {
+    std::string text;
+    std::string line;
+    for (const std::string& word : SplitWords(paragraph.substr(0, paragraph.size() - 2))) {
+        if (!line.empty() && line.size() + 1 + word.size() > columns) {
+            text += line + "\r\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return text + line + "\r\n";
 }
 
 }  // namespace nbx::bench

@@ -61,10 +61,6 @@ struct Command {
 // The command's wall time, or a negative value when it could not start or
 // did not exit with status 0.
 double TimeCommand(const Command& command);
-// The best of `runs` runs, or a negative value as soon as one failed.
-double BestOf(int runs, const Command& command);
-// BestOf, where a failed run ends the program: "`argv[0]` failed" and `note`.
-double BestOfOrFail(int runs, const Command& command, const char* note = "");
 
 // The median of interleaved rounds and their range: what every benchmark
 // prints, so that one lucky or unlucky round on a shared machine moves
@@ -77,6 +73,9 @@ struct Spread {
 Spread SpreadOf(std::vector<double> values);
 // "0.123 s [0.110-0.140]"
 std::string SecondsText(const Spread& spread);
+// The spread of `runs` runs of `command`; a failed run ends the program:
+// "`argv[0]` failed" and `note`.
+Spread SpreadOfRuns(int runs, const Command& command, const char* note = "");
 
 // Runs `measure` in a child process, so that each measurement starts on a
 // fresh heap and its peak memory is its own; the child's exit status (1 when
@@ -96,5 +95,8 @@ std::string VectorPathLine();
 std::string Win1251(std::string_view utf8);
 // The words of `text` between single spaces.
 std::vector<std::string> SplitWords(std::string_view text);
+// A paragraph ending in CR LF broken between words into CR LF lines of at
+// most `columns` characters (a longer word stands alone).
+std::string BrokenIntoLines(std::string_view paragraph, std::size_t columns);
 
 }  // namespace nbx::bench

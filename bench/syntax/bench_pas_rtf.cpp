@@ -170,37 +170,38 @@ int main(int argc, char** argv) {
         rtfSize = stream.size();
         rtf = std::move(stream);
     }
-    std::sort(times.begin(), times.end());
-    const double ours = times[times.size() / 2];
-    double reader = -1;
+    const nbx::bench::Spread mine = nbx::bench::SpreadOf(times);
+    const double ours = mine.median;
+    std::vector<double> readerTimes;
     std::size_t runCount = 0;
     for (int i = 0; i < 3; ++i) {
         const Clock::time_point start = Clock::now();
         const nbx::RtfDocument document = nbx::ReadRtf(rtf);
-        const double t = Seconds(start);
+        readerTimes.push_back(Seconds(start));
         if (document.text != source) {
             nbx::bench::FailPlain("the RTF did not read back to the source");
         }
-        reader = reader < 0 ? t : std::min(reader, t);
         runCount = document.runs.size();
     }
 
     const int other = static_cast<int>(runs);
-    const double highlight = nbx::bench::BestOfOrFail(
+    const nbx::bench::Spread highlight = nbx::bench::SpreadOfRuns(
         other, {{"highlight", "--out-format=rtf", "--syntax=pas", file}}, " (is it installed?)");
-    const double pygments = nbx::bench::BestOfOrFail(
+    const nbx::bench::Spread pygments = nbx::bench::SpreadOfRuns(
         other, {{"pygmentize", "-f", "rtf", "-l", "delphi", file}}, " (is it installed?)");
     nbx::bench::RemoveTemp();
 
-    const double vsHighlight = highlight / ours;
-    const double vsPygments = pygments / ours;
+    const double vsHighlight = highlight.median / ours;
+    const double vsPygments = pygments.median / ours;
     std::printf("TqevPasRTF:  %.4f s [%.4f-%.4f], %.0f MB/s, %zu bytes of RTF (median of %zu)\n",
-                ours, times.front(), times.back(), static_cast<double>(size) / ours / 1e6, rtfSize,
+                ours, mine.low, mine.high, static_cast<double>(size) / ours / 1e6, rtfSize,
                 times.size());
-    std::printf("ReadRtf:     %.4f s, %zu runs, text read back unchanged (best of 3)\n", reader,
-                runCount);
-    std::printf("highlight:   %.3f s (best of %d)\n", highlight, other);
-    std::printf("pygmentize:  %.3f s (best of %d)\n", pygments, other);
+    std::printf("ReadRtf:     %s, %zu runs, text read back unchanged (median of 3)\n",
+                nbx::bench::SecondsText(nbx::bench::SpreadOf(readerTimes)).c_str(), runCount);
+    std::printf("highlight:   %s (median of %d)\n", nbx::bench::SecondsText(highlight).c_str(),
+                other);
+    std::printf("pygmentize:  %s (median of %d)\n", nbx::bench::SecondsText(pygments).c_str(),
+                other);
     std::printf("highlight / ours  = %.1f  (goal >= 50):  %s\n", vsHighlight,
                 vsHighlight >= 50 ? "met" : "MISSED");
     std::printf("pygmentize / ours = %.1f  (goal >= 100): %s\n", vsPygments,

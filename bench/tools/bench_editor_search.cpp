@@ -75,39 +75,6 @@ class AnsweringDialogs final : public nbx::DialogService {
     int quiet = 0;
 };
 
-// The sample paragraph broken into lines of at most `columns` characters.
-std::string Broken(const std::string& paragraph, std::size_t columns) {
-    std::string text;
-    std::string line;
-    const std::string body = paragraph.substr(0, paragraph.size() - 2);  // without CR LF
-    for (std::size_t start = 0; start < body.size();) {
-        std::size_t end = body.find(' ', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        const std::string word = body.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > columns) {
-            text += line + "\r\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return text + line + "\r\n";
-}
-
-struct Figures {
-    std::vector<double> times;
-    void Add(double t) { times.push_back(t); }
-    double Median() const {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double Low() const { return *std::min_element(times.begin(), times.end()); }
-    double High() const { return *std::max_element(times.begin(), times.end()); }
-};
-
 // Runs `command` and the events it caused; its time in seconds.
 double Timed(const std::function<void()>& command) {
     const auto start = Clock::now();
@@ -150,30 +117,30 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     form.FindDialog1->FindEdit->setText(QStringLiteral("Шарик"));
     edit.SetSelStart(static_cast<std::int32_t>(size / 2));
     form.FindDialog1Find(form.FindDialog1);
-    Figures findNext;
+    std::vector<double> findNext;
     for (int i = 0; i < kFindNexts; ++i) {
-        findNext.Add(Timed([&] { form.EFindNext99Click(); }));
+        findNext.push_back(Timed([&] { form.EFindNext99Click(); }));
     }
 
-    Figures replaceAll, upper, koi, undoReplace, undoUpper, undoKoi;
+    std::vector<double> replaceAll, upper, koi, undoReplace, undoUpper, undoKoi;
     double memory = 0;
     bool textsBack = true;
     form.ReplaceDialog1->FindEdit->setText(QStringLiteral("Шарик"));
     form.ReplaceDialog1->ReplaceEdit->setText(QStringLiteral("Барбос"));
     for (int round = 0; round < kRounds; ++round) {
         edit.SetSelStart(0);
-        replaceAll.Add(Timed([&] {
+        replaceAll.push_back(Timed([&] {
             dialogs.quiet = 1;  // "Заменено: N."
             form.ReplaceDialog1->setReplaceAll(true);
             form.ReplaceDialog1Replace();
         }));
-        undoReplace.Add(Timed([&] { form.EUndoExecute(); }));
+        undoReplace.push_back(Timed([&] { form.EUndoExecute(); }));
         edit.SetSelStart(0);
-        upper.Add(Timed([&] { form.EnUpperExecute(); }));
-        undoUpper.Add(Timed([&] { form.EUndoExecute(); }));
+        upper.push_back(Timed([&] { form.EnUpperExecute(); }));
+        undoUpper.push_back(Timed([&] { form.EUndoExecute(); }));
         edit.SetSelStart(0);
-        koi.Add(Timed([&] { form.EnKoi->trigger(); }));
-        undoKoi.Add(Timed([&] { form.EUndoExecute(); }));
+        koi.push_back(Timed([&] { form.EnKoi->trigger(); }));
+        undoKoi.push_back(Timed([&] { form.EUndoExecute(); }));
         if (round == 0) {
             memory = static_cast<double>(StatusKb("VmRSS:") - baseKb) * 1024.0 /
                      static_cast<double>(size);
@@ -184,7 +151,7 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
 
     const struct {
         const char* name;
-        const Figures& figures;
+        const std::vector<double>& times;
         double goal;
     } rows[] = {
         {"F3 to the next match", findNext, 0.010}, {"Replace All", replaceAll, 1.0 * per100},
@@ -196,11 +163,12 @@ int Measure(const char* file, std::size_t size, const std::string& expected, int
     std::printf("%.0f MiB: open %.2f s; find a word at the end %.3f s (goal %.3f)%s\n", mib, open,
                 findAtEnd, 0.15 * per100, foundAtEnd ? "" : " NOT FOUND AT THE END");
     for (const auto& row : rows) {
-        const bool ok = row.figures.Median() <= row.goal;
+        const nbx::bench::Spread spread = nbx::bench::SpreadOf(row.times);
+        const bool ok = spread.median <= row.goal;
         met = met && ok;
         std::printf("  %-22s median %.4f s [%.4f-%.4f] of %zu (goal %.3f) %s\n", row.name,
-                    row.figures.Median(), row.figures.Low(), row.figures.High(),
-                    row.figures.times.size(), row.goal, ok ? "met" : "MISSED");
+                    spread.median, spread.low, spread.high, row.times.size(), row.goal,
+                    ok ? "met" : "MISSED");
     }
     std::printf(
         "  memory after the three commands and their Undo %.2fx the document over the empty "
@@ -227,7 +195,8 @@ int main(int argc, char** argv) {
 
     // Four paragraphs, one of whose dog is another, so that "Шарик" stands
     // about 160,000 times in 100 MiB; a word of its own at the very end.
-    const std::string paragraph = Broken(nbx::bench::Win1251(nbx::test::kRussianParagraph), 70);
+    const std::string paragraph =
+        nbx::bench::BrokenIntoLines(nbx::bench::Win1251(nbx::test::kRussianParagraph), 70);
     std::string other = paragraph;
     other.replace(other.find(nbx::bench::Win1251("Шарик")), 5, nbx::bench::Win1251("Бобик"));
     const std::string unit = paragraph + paragraph + paragraph + other;

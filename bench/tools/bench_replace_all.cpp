@@ -156,17 +156,16 @@ int main() {
     const std::string sedResult = nbx::bench::ReadAll(output, "reading sed's output");
     nbx::bench::RemoveTempFile(output);
 
-    const double sed = nbx::bench::BestOf(kRuns, Sed(input, "/dev/null", O_WRONLY, env));
-    if (sed < 0) {
-        nbx::bench::FailPlain("`sed s/a/b/g` failed");
-    }
+    const double sed =
+        nbx::bench::SpreadOfRuns(kRuns, Sed(input, "/dev/null", O_WRONLY, env)).median;
 
     struct Variant {
         const char* name;
         nbx::SearchOptions options;
-        double best = -1;
+        std::vector<double> times;
     };
-    Variant variants[] = {{"any case", {.matchCase = false}}, {"match case", {.matchCase = true}}};
+    Variant variants[] = {{.name = "any case", .options = {.matchCase = false}, .times = {}},
+                          {.name = "match case", .options = {.matchCase = true}, .times = {}}};
     for (Variant& v : variants) {
         for (int i = 0; i < kRuns; ++i) {
             const Clock::time_point start = Clock::now();
@@ -183,13 +182,13 @@ int main() {
                              static_cast<std::size_t>(diff.first - result.text.begin()));
                 nbx::bench::FailPlain("Replace All gave another text than sed");
             }
-            v.best = v.best < 0 ? t : std::min(v.best, t);
+            v.times.push_back(t);
         }
     }
 
     // The whole command with the dialog's default options, the editor's text
     // taken and set once as strings (the widget's own cost is not counted).
-    double command = -1;
+    std::vector<double> commandTimes;
     for (int i = 0; i < kRuns; ++i) {
         StringEditor editor(text);
         nbx::SearchDialogState dialog{
@@ -200,18 +199,20 @@ int main() {
         if (editor.text() != sedResult) {
             nbx::bench::FailPlain("the Replace All command gave another text than sed");
         }
-        command = command < 0 ? t : std::min(command, t);
+        commandTimes.push_back(t);
     }
     nbx::bench::RemoveTemp();
 
-    std::printf("sed:         %.4f s (best of %d, LC_ALL=C, output to /dev/null)\n", sed, kRuns);
+    std::printf("sed:         %.4f s (median of %d, LC_ALL=C, output to /dev/null)\n", sed, kRuns);
     for (const Variant& v : variants) {
-        std::printf("ReplaceAll:  %.4f s, %s (best of %d) = %.2fx sed\n", v.best, v.name, kRuns,
-                    v.best / sed);
+        const double median = nbx::bench::SpreadOf(v.times).median;
+        std::printf("ReplaceAll:  %.4f s, %s (median of %d) = %.2fx sed\n", median, v.name, kRuns,
+                    median / sed);
     }
+    const double command = nbx::bench::SpreadOf(commandTimes).median;
     const double ratio = command / sed;
-    std::printf("command:     %.4f s, Replace All with the default options (best of %d)\n", command,
-                kRuns);
+    std::printf("command:     %.4f s, Replace All with the default options (median of %d)\n",
+                command, kRuns);
     std::printf("command / sed = %.2f  (goal <= 3): %s\n", ratio, ratio <= 3 ? "met" : "MISSED");
     return ratio <= 3 ? 0 : 2;
 }

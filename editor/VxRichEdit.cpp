@@ -645,9 +645,25 @@ void TVxRichEdit::PasteFromClipboard() {
     view_->setTextCursor(cursor);
 }
 
+// The actions ask at every update, and asking the clipboard for its formats
+// is a round trip to the X server: the answer is kept until the clipboard
+// says it changed.
 bool TVxRichEdit::ClipboardHasText() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText();
+    static QPointer<QClipboard> watched;
+    static bool known = false;
+    static bool hasText = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (watched != clipboard) {
+        watched = clipboard;
+        known = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+    }
+    if (!known) {
+        const QMimeData* data = clipboard->mimeData();
+        hasText = data != nullptr && data->hasText();
+        known = true;
+    }
+    return hasText;
 }
 
 // ---- Undo history ------------------------------------------------------

@@ -111,7 +111,7 @@ echo "== manual pages and completion"
 for page in norbix norbix-tool; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man does not find $page(1)"
   MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$page.1.gz" 2>"$work/man.log" |
-    grep -q '^NAME' || fail "man -l $page.1.gz shows no page"
+    grep -q '^ИМЯ' || fail "man -l $page.1.gz shows no page"
   [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "man warns about $page(1)"; }
 done
 # shellcheck disable=SC1091

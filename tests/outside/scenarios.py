@@ -156,6 +156,17 @@ class Run:
             time.sleep(0.1)
 
 
+def check_named_controls(run, window):
+    """The controls a reader meets with F6 and the bars, each by a name of its own."""
+    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
+                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
+                       (Atspi.Role.TOOL_BAR, "Стандартная")):
+        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
+    editors = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.TEXT
+                              and driver.name_of(a) == "Текст")
+    check(len(editors) == 1, "the editor is not named \"Текст\"")
+
+
 @scenario
 def bars_menu_twice(run):
     """The bars' menu shows each time it is asked for, on the tool-bar area
@@ -169,14 +180,7 @@ def bars_menu_twice(run):
                       for child in driver.children(bar))
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
-    # The controls a reader meets with F6 and the bars, each by a name of its own.
-    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
-                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
-                       (Atspi.Role.TOOL_BAR, "Стандартная")):
-        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
-    editors = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.TEXT
-                              and driver.name_of(a) == "Текст")
-    check(len(editors) == 1, "the editor is not named \"Текст\"")
+    check_named_controls(run, window)
     status_left, status_top, _, status_height = run.editor.extents(status)
     places = [
         ("the tool-bar area", ((buttons_end + left + width) // 2, top + height // 2)),
@@ -215,14 +219,7 @@ def main_menu_and_status_line_read(run):
 
     status = run.editor.find(window, Atspi.Role.STATUS_BAR, "Строка состояния")
     check(status is not None, "no status line")
-    # The controls a reader meets with F6 and the bars, each by a name of its own.
-    for role, name in ((Atspi.Role.COMBO_BOX, "Шрифт"), (Atspi.Role.COMBO_BOX, "Размер шрифта"),
-                       (Atspi.Role.TOOL_BAR, "Кодировки"), (Atspi.Role.TOOL_BAR, "Форматирование"),
-                       (Atspi.Role.TOOL_BAR, "Стандартная")):
-        check(run.editor.find(window, role, name) is not None, f"no {role.value_nick} {name!r}")
-    editors = driver.find_all(window, lambda a: driver.role_of(a) == Atspi.Role.TEXT
-                              and driver.name_of(a) == "Текст")
-    check(len(editors) == 1, "the editor is not named \"Текст\"")
+    check_named_controls(run, window)
 
     def panels():
         return [driver.name_of(panel) for panel in driver.children(status)

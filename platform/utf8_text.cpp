@@ -666,6 +666,7 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
     // stays small.
     constexpr std::size_t kPiece = 4096;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::uint32_t* const table = encoded_.data();
     std::size_t size = out.size();
     for (std::size_t from = 0; from < text.size(); from += kPiece) {
         const std::size_t n = std::min(kPiece, text.size() - from);
@@ -684,23 +685,35 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
                 to += form >> 24;
             }
         };
-        // Sixteen bytes a step while they are ASCII (on the vector paths ASCII
-        // and Cyrillic), else the next sixteen by the table.
-        while (i + 16 <= n) {
 #ifdef NBX_X86_VECTORS
-            if (path >= VectorPath::kSsse3) {
-                i += EncodeCyrillicSsse3(piece + i, n - i, to, cyrillicPlaces_.data());
-            } else
-#endif
-            {
-                const std::size_t run = AsciiRun<true>(path, piece + i, n - i, to);
-                i += run;
-                to += run;
-            }
+        // Sixteen bytes a step while they are ASCII and Cyrillic, else the
+        // next sixteen by the table.
+        while (path >= VectorPath::kSsse3 && i + 16 <= n) {
+            i += EncodeCyrillicSsse3(piece + i, n - i, to, cyrillicPlaces_.data());
             if (i + 16 > n) {
                 break;
             }
             byTable(i + 16);
+        }
+#endif
+        // Without vectors, a word of eight bytes a turn: copied whole when it
+        // is ASCII, else its bytes through the table.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, piece + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(to, &word, 8);
+                to += 8;
+                continue;
+            }
+            // The bytes from the word: read again after each store, which
+            // may change them as far as the compiler knows, they would wait.
+#pragma GCC unroll 8
+            for (int k = 0; k < 64; k += 8) {
+                const std::uint32_t form = table[word >> k & 0xFF];
+                std::memcpy(to, &form, 4);
+                to += form >> 24;
+            }
         }
         byTable(n);
         size += static_cast<std::size_t>(to - begin);

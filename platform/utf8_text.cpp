@@ -158,16 +158,15 @@ std::size_t AsciiRun(VectorPath path, const unsigned char* in, std::size_t size,
 
 // Without vectors: ASCII and the Cyrillic block (D0 or D1 and a continuation
 // byte) eight bytes a turn, checked whole as a word. Each byte is looked up
-// in `places` by an index that its own byte and the bit of the lead before
-// it make (cyrillicPlaces_ order: ASCII as itself, the block from 80 on), so
-// no byte waits for the length of the character before it, and each is
-// stored where the bytes before it that are no leads put it: a lead's store
-// is overwritten by its continuation's. The turns step a whole word, so the
-// next word's load does not wait for this one. Stops before a word with
-// anything else or a character the code page lacks; a lead that ends the
-// last word is left to the caller. Returns the bytes read; `to` moves past
-// the bytes written. Where the bytes of a word are not in memory order
-// (big-endian) nothing is read here.
+// in `places` (wordPlaces_) by an index made of its own byte and the bit of
+// the lead before it, so no byte waits for the length of the character
+// before it; each is stored where the bytes before it that are no leads put
+// it, and a lead's store is overwritten by its continuation's. The turns
+// step a whole word, so the next word's load does not wait for this one.
+// Stops before a word with anything else or a character the code page
+// lacks; a lead that ends the last word is left to the caller. Returns the
+// bytes read; `to` moves past the bytes written. Where the bytes of a word
+// are not in memory order (big-endian) nothing is read here.
 template <bool kWrite>
 std::size_t DecodeCyrillicWords(const unsigned char* in, std::size_t size, unsigned char*& to,
                                 const std::uint16_t* places, bool allLetters) {
@@ -214,10 +213,10 @@ std::size_t DecodeCyrillicWords(const unsigned char* in, std::size_t size, unsig
                 break;
             }
         } else {
-            // Only checked: the letters А..я (places 10..4F, indices 90..CF)
-            // without a look-up where the code page has them all.
-            // A continuation's index less 80, in 10..4F when it is a letter:
-            // bits 7 and 6 of it plus 70 are then 10 (no byte carries over).
+            // Only checked: the letters А..я without a look-up where the code
+            // page has them all. A continuation's index less 80 is 10..4F
+            // for a letter; plus 70, its bits 7 and 6 are then 10, and no
+            // byte carries into the next.
             const std::uint64_t shifted = (index & kLow7) + 0x7070707070707070u;
             const std::uint64_t letters = shifted & ~(shifted << 1) & kHigh;
             if ((continuations & ~(allLetters ? letters : 0)) != 0) {

@@ -695,8 +695,8 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
             byTable(i + 16);
         }
 #endif
-        // Without vectors, a word of eight bytes a turn: copied whole when it
-        // is ASCII, else its bytes through the table.
+        // The rest (without vectors, all) a word of eight bytes a turn:
+        // copied whole when it is ASCII, else its bytes through the table.
         for (; i + 8 <= n; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, piece + i, 8);

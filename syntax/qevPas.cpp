@@ -691,7 +691,6 @@ template <bool kVectors, class Member>
 #ifndef NBX_X86_VECTORS
 // Without vectors nothing is skipped; the names stand for the classes.
 struct BlankBytes {};
-struct LetterBytes {};
 struct IdentifierBytes {};
 struct UnescapedBytes {};
 template <char kStop = '\0'>
@@ -722,13 +721,37 @@ bool IsLetter(unsigned char c) {
     return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 
+// Where the ASCII letters that start an identifier end, and where it ends.
+struct IdentifierRun {
+    std::size_t lettersEnd;
+    std::size_t end;
+};
+
 template <bool kVectors>
-[[gnu::always_inline]] inline std::size_t LettersEnd(const unsigned char* text, std::size_t run, std::size_t size) {
-    run = Skip<kVectors, LetterBytes>(text, run, size);
-    while (IsLetter(text[run])) {
-        ++run;
+[[gnu::always_inline]] inline IdentifierRun ScanIdentifier(const unsigned char* text,
+                                                           std::size_t run, std::size_t size) {
+#ifdef NBX_X86_VECTORS
+    if constexpr (kVectors) {
+        if (run + 16 <= size + 1) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+            const __m128i letters = LetterBytes{}(v);
+            const auto notLetters = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFF;
+            const auto notIdentifier =
+                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                    _mm_or_si128(letters, InRange(v, '0', '9')), Equal(v, '_')))) &
+                0xFFFF;
+            if (notIdentifier != 0) {
+                return {run + static_cast<std::size_t>(std::countr_zero(notLetters)),
+                        run + static_cast<std::size_t>(std::countr_zero(notIdentifier))};
+            }
+        }
     }
-    return run;
+#endif
+    std::size_t lettersEnd = run;
+    while (IsLetter(text[lettersEnd])) {
+        ++lettersEnd;
+    }
+    return {lettersEnd, IdentifierEnd<kVectors>(text, lettersEnd, size)};
 }
 
 std::size_t DigitsEnd(const unsigned char* text, std::size_t run) {
@@ -974,7 +997,10 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     return done(run);
                 case kBlankRun:
                     kind = PasTokenKind::ptSpace;
-                    run = BlanksEnd<kVectors>(text, run + 1, size);
+                    ++run;
+                    if (Is(text[run], kBlankByte)) {
+                        run = BlanksEnd<kVectors>(text, run + 1, size);
+                    }
                     // Spaces keep their style in asm.
                     if (whole(run)) {
                         writeWhole(5, start, run - start);
@@ -1112,7 +1138,8 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     break;
                 case kLetter: {
                     kind = PasTokenKind::ptIdentifier;
-                    const std::size_t letters = LettersEnd<kVectors>(text, run, size) - run;
+                    const IdentifierRun identifier = ScanIdentifier<kVectors>(text, run, size);
+                    const std::size_t letters = identifier.lettersEnd - run;
                     const Keyword* keyword =
                         Is(text[run + letters], kIdentifierByte)
                             ? nullptr
@@ -1139,7 +1166,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                                 break;
                         }
                     }
-                    run = IdentifierEnd<kVectors>(text, run + letters, size);
+                    run = identifier.end;
                     if ((asmStart || range != PasRange::prAsm) && whole(run)) {
                         writeWhole(kind == PasTokenKind::ptKeyword ? 3 : 2, start, run - start);
                         continue;

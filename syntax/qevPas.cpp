@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/line_breaks.h"
+
 #ifdef NBX_X86_VECTORS
 #include <emmintrin.h>
 #endif
@@ -244,10 +246,8 @@ TqevPasRTF::TqevPasRTF(std::int32_t plain, std::int32_t keyword, std::int32_t co
         ScanRoutine routine = &TqevPasRTF::SymbolProc;
         if (c == 0) {
             routine = &TqevPasRTF::NullProc;
-        } else if (c == '\n') {
-            routine = &TqevPasRTF::LFProc;
-        } else if (c == '\r') {
-            routine = &TqevPasRTF::CRProc;
+        } else if (c == '\n' || c == '\r') {
+            routine = &TqevPasRTF::LineBreakProc;
         } else if (c <= 32) {
             routine = &TqevPasRTF::SpaceProc;
         } else if (c == '#') {
@@ -404,8 +404,7 @@ namespace {
 enum Start : std::uint8_t {
     kEndOfText,
     kBlankRun,
-    kLineFeed,
-    kCarriageReturn,
+    kLineBreak,
     kCharCode,
     kHexNumber,
     kQuote,
@@ -429,10 +428,8 @@ constexpr std::array<Start, 256> kStarts = [] {
         Start start = kSymbol;
         if (c == 0) {
             start = kEndOfText;
-        } else if (c == '\n') {
-            start = kLineFeed;
-        } else if (c == '\r') {
-            start = kCarriageReturn;
+        } else if (c == '\n' || c == '\r') {
+            start = kLineBreak;
         } else if (c <= 32) {
             start = kBlankRun;
         } else if (c == '#') {
@@ -1008,10 +1005,12 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     }
                     rest = OpenToken::kBlanks;
                     break;
-                case kLineFeed:
+                case kLineBreak: {
                     kind = PasTokenKind::ptSpace;
-                    ++run;
-                    lineBreak = breaks == LineBreaks::kEachCrLf;
+                    const std::size_t length = LineBreakLengthAt(std::string_view(piece, size), run);
+                    run += length;
+                    // Only a CR LF is a paragraph as the base writes it.
+                    lineBreak = breaks == LineBreaks::kEachCrLf || length == 2;
                     if (whole(run)) {
                         if (lineBreak) {
                             writeParagraph();
@@ -1021,20 +1020,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                         continue;
                     }
                     break;
-                case kCarriageReturn:
-                    kind = PasTokenKind::ptSpace;
-                    ++run;
-                    run += text[run] == '\n';
-                    lineBreak = breaks == LineBreaks::kEachCrLf || run - start == 2;
-                    if (whole(run)) {
-                        if (lineBreak) {
-                            writeParagraph();
-                        } else {
-                            writeWhole(5, start, 1);
-                        }
-                        continue;
-                    }
-                    break;
+                }
                 case kCharCode:
                     kind = PasTokenKind::ptString;
                     run = DigitsEnd(text, run + 1);
@@ -1305,17 +1291,10 @@ void TqevPasRTF::SpaceProc() {
     }
 }
 
-void TqevPasRTF::LFProc() {
+void TqevPasRTF::LineBreakProc() {
     tokenKind_ = PasTokenKind::ptSpace;
-    ++run_;
-}
-
-void TqevPasRTF::CRProc() {
-    tokenKind_ = PasTokenKind::ptSpace;
-    ++run_;
-    if (At(run_) == '\n') {
-        ++run_;
-    }
+    // The byte after a CR is there: the text ends at a NUL.
+    run_ += LineBreakLengthAt(std::string_view(text_ + run_, 2), 0);
 }
 
 void TqevPasRTF::AsciiCharProc() {

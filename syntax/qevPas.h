@@ -139,8 +139,7 @@ class TqevPasRTF : public TqevRTFSyntax {
     // Scanning routines of CharTable.
     void NullProc();
     void SpaceProc();
-    void LFProc();
-    void CRProc();
+    void LineBreakProc();
     void AsciiCharProc();
     void IntegerProc();
     void StringProc();

@@ -587,8 +587,8 @@ std::uint64_t LittleEndianWord(const unsigned char* bytes) {
 
 // The keyword that the `length` ASCII letters at `letters` spell, ignoring
 // case; nullptr for none. `readable` bytes from `letters` on may be read.
-[[gnu::always_inline]] inline const Keyword* FindKeyword(const unsigned char* letters, std::size_t length,
-                           std::size_t readable) {
+[[gnu::always_inline]] inline const Keyword* FindKeyword(const unsigned char* letters,
+                                                         std::size_t length, std::size_t readable) {
     if (length > kLongestKeyword) {
         return nullptr;
     }
@@ -644,8 +644,9 @@ struct IdentifierBytes {
 };
 struct UnescapedBytes {
     __m128i operator()(__m128i v) const {
-        return _mm_xor_si128(_mm_or_si128(_mm_or_si128(Equal(v, '\\'), Equal(v, '{')), Equal(v, '}')),
-                             _mm_set1_epi8(-1));
+        return _mm_xor_si128(
+            _mm_or_si128(_mm_or_si128(Equal(v, '\\'), Equal(v, '{')), Equal(v, '}')),
+            _mm_set1_epi8(-1));
     }
 };
 // The bytes up to which a line's part of a token runs.
@@ -667,8 +668,8 @@ unsigned Members(const unsigned char* at, Member member) {
 // piece and its closing NUL (at `size`) have sixteen, and not past `stop`
 // by more than a step; the caller's byte loop goes on from there.
 template <bool kVectors, class Member>
-[[gnu::always_inline]] inline std::size_t Skip(const unsigned char* text, std::size_t run, std::size_t size,
-                 std::size_t stop = SIZE_MAX) {
+[[gnu::always_inline]] inline std::size_t Skip(const unsigned char* text, std::size_t run,
+                                               std::size_t size, std::size_t stop = SIZE_MAX) {
 #ifdef NBX_X86_VECTORS
     if constexpr (kVectors) {
         while (run < stop && run + 16 <= size + 1) {
@@ -697,7 +698,8 @@ struct BeforeLineEnd {};
 // The loops over the rest of a token that may be long: each returns where
 // the token ends. The byte at `size` is NUL, which ends every token.
 template <bool kVectors>
-[[gnu::always_inline]] inline std::size_t BlanksEnd(const unsigned char* text, std::size_t run, std::size_t size) {
+[[gnu::always_inline]] inline std::size_t BlanksEnd(const unsigned char* text, std::size_t run,
+                                                    std::size_t size) {
     run = Skip<kVectors, BlankBytes>(text, run, size);
     while (Is(text[run], kBlankByte)) {
         ++run;
@@ -706,7 +708,8 @@ template <bool kVectors>
 }
 
 template <bool kVectors>
-[[gnu::always_inline]] inline std::size_t IdentifierEnd(const unsigned char* text, std::size_t run, std::size_t size) {
+[[gnu::always_inline]] inline std::size_t IdentifierEnd(const unsigned char* text, std::size_t run,
+                                                        std::size_t size) {
     run = Skip<kVectors, IdentifierBytes>(text, run, size);
     while (Is(text[run], kIdentifierByte)) {
         ++run;
@@ -731,12 +734,10 @@ template <bool kVectors>
     if constexpr (kVectors) {
         if (run + 16 <= size + 1) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
-            const __m128i letters = LetterBytes{}(v);
-            const auto notLetters = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFF;
+            const auto notLetters =
+                ~static_cast<unsigned>(_mm_movemask_epi8(LetterBytes{}(v))) & 0xFFFF;
             const auto notIdentifier =
-                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                    _mm_or_si128(letters, InRange(v, '0', '9')), Equal(v, '_')))) &
-                0xFFFF;
+                ~static_cast<unsigned>(_mm_movemask_epi8(IdentifierBytes{}(v))) & 0xFFFF;
             if (notIdentifier != 0) {
                 return {run + static_cast<std::size_t>(std::countr_zero(notLetters)),
                         run + static_cast<std::size_t>(std::countr_zero(notIdentifier))};
@@ -839,11 +840,10 @@ std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, std::size
 }
 
 bool InComment(PasRange range) {
-    constexpr unsigned kComments =
-        1u << static_cast<int>(PasRange::prAnsiComment) |
-        1u << static_cast<int>(PasRange::prAnsiCommentInAsm) |
-        1u << static_cast<int>(PasRange::prBraceComment) |
-        1u << static_cast<int>(PasRange::prBraceCommentInAsm);
+    constexpr unsigned kComments = 1u << static_cast<int>(PasRange::prAnsiComment) |
+                                   1u << static_cast<int>(PasRange::prAnsiCommentInAsm) |
+                                   1u << static_cast<int>(PasRange::prBraceComment) |
+                                   1u << static_cast<int>(PasRange::prBraceCommentInAsm);
     return (kComments >> static_cast<int>(range) & 1u) != 0;
 }
 
@@ -921,10 +921,6 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
         open_ = open;
         return taken;
     };
-    const auto put = [&](std::string_view bytes) {
-        std::memcpy(to, bytes.data(), bytes.size());
-        to += bytes.size();
-    };
     // Most tokens are a few bytes: copied as sixteen, where the piece has
     // them, the copy takes no call.
     constexpr std::size_t kShortCopy = 16;
@@ -941,7 +937,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
     const std::size_t wholeBefore = last ? SIZE_MAX : size - (size > 0);
     const auto whole = [&](std::size_t end) { return end < wholeBefore; };
     const auto writeWhole = [&](std::size_t style, std::size_t from, std::size_t length)
-                                __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
         makeRoom(kTokenFrame + kShortCopy + length);
         const Frame& frame = kFrames[style];
         std::memcpy(to, frame.before, 8);
@@ -950,9 +946,21 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
         std::memcpy(to, frame.after, 8);
         to += frame.afterLength;
     };
+    // A whole token outside asm, written now; false leaves it to the checks
+    // that follow the scan.
+    const auto wroteOutsideAsm = [&](std::size_t style, std::size_t from, std::size_t end)
+        __attribute__((always_inline)) {
+        if (range == PasRange::prAsm || !whole(end)) {
+            return false;
+        }
+        writeWhole(style, from, end - from);
+        return true;
+    };
     const auto writeParagraph = [&]() __attribute__((always_inline)) {
         makeRoom(kTokenFrame);
-        put("\\par \\cf5 \r\n");
+        constexpr std::string_view kParagraph = "\\par \\cf5 \r\n";
+        std::memcpy(to, kParagraph.data(), kParagraph.size());
+        to += kParagraph.size();
         if (lineEndRanges != nullptr) {
             lineEndRanges->push_back(static_cast<int>(range));
         }
@@ -1007,7 +1015,8 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     break;
                 case kLineBreak: {
                     kind = PasTokenKind::ptSpace;
-                    const std::size_t length = LineBreakLengthAt(std::string_view(piece, size), run);
+                    const std::size_t length =
+                        LineBreakLengthAt(std::string_view(piece, size), run);
                     run += length;
                     // Only a CR LF is a paragraph as the base writes it.
                     lineBreak = breaks == LineBreaks::kEachCrLf || length == 2;
@@ -1024,8 +1033,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                 case kCharCode:
                     kind = PasTokenKind::ptString;
                     run = DigitsEnd(text, run + 1);
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(6, start, run - start);
+                    if (wroteOutsideAsm(6, start, run)) {
                         continue;
                     }
                     rest = OpenToken::kDigits;
@@ -1033,8 +1041,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                 case kHexNumber:
                     kind = PasTokenKind::ptNumber;
                     run = HexDigitsEnd(text, run + 1);
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(4, start, run - start);
+                    if (wroteOutsideAsm(4, start, run)) {
                         continue;
                     }
                     rest = OpenToken::kHexDigits;
@@ -1057,8 +1064,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                         }
                     } else {
                         run += text[run] == '.';
-                        if (range != PasRange::prAsm && whole(run)) {
-                            writeWhole(7, start, run - start);
+                        if (wroteOutsideAsm(7, start, run)) {
                             continue;
                         }
                     }
@@ -1066,8 +1072,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                 case kPoint:
                     ++run;
                     run += text[run] == ')' || text[run] == '.';
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(7, start, run - start);
+                    if (wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
@@ -1082,8 +1087,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                 case kDigit:
                     kind = PasTokenKind::ptNumber;
                     run = NumberEnd(text, run + 1);
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(4, start, run - start);
+                    if (wroteOutsideAsm(4, start, run)) {
                         continue;
                     }
                     rest = OpenToken::kNumber;
@@ -1091,8 +1095,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                 case kColonOrGreater:
                     ++run;
                     run += text[run] == '=';
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(7, start, run - start);
+                    if (wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
@@ -1101,24 +1104,21 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     if (range == PasRange::prProperty) {
                         range = PasRange::prNormal;
                     }
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(7, start, 1);
+                    if (wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
                 case kLower:
                     ++run;
                     run += text[run] == '=' || text[run] == '>';
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(7, start, run - start);
+                    if (wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
                 case kAddress:
                     ++run;
                     run += text[run] == '@';
-                    if (range != PasRange::prAsm && whole(run)) {
-                        writeWhole(7, start, run - start);
+                    if (wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
@@ -1126,10 +1126,9 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     kind = PasTokenKind::ptIdentifier;
                     const IdentifierRun identifier = ScanIdentifier<kVectors>(text, run, size);
                     const std::size_t letters = identifier.lettersEnd - run;
-                    const Keyword* keyword =
-                        Is(text[run + letters], kIdentifierByte)
-                            ? nullptr
-                            : FindKeyword(text + run, letters, size + 1 - run);
+                    const Keyword* keyword = Is(text[run + letters], kIdentifierByte)
+                                                 ? nullptr
+                                                 : FindKeyword(text + run, letters, size + 1 - run);
                     if (keyword != nullptr) {
                         kind = PasTokenKind::ptKeyword;
                         switch (keyword->rule) {
@@ -1173,8 +1172,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
                     break;
                 case kSymbol:
                     ++run;
-                    if (range != PasRange::prAsm && whole(run) && !Is(c, kEscapedByte)) {
-                        writeWhole(7, start, 1);
+                    if (!Is(c, kEscapedByte) && wroteOutsideAsm(7, start, run)) {
                         continue;
                     }
                     break;
@@ -1224,10 +1222,7 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
         const std::size_t length = end - start;
         makeRoom(kTokenFrame + 8 + kShortCopy + 2 * length);
         if (lineBreak) {
-            put("\\par \\cf5 \r\n");
-            if (lineEndRanges != nullptr) {
-                lineEndRanges->push_back(static_cast<int>(range));
-            }
+            writeParagraph();
         } else {
             const Frame& frame = kFrames[static_cast<std::size_t>(continued ? openStyle_ : style)];
             if (!continued) {
@@ -1277,7 +1272,6 @@ std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool 
 void TqevPasRTF::WriteTail(std::string& out) const {
     out += "\\par }";
 }
-
 
 void TqevPasRTF::NullProc() {
     tokenKind_ = PasTokenKind::ptEnd;

@@ -153,19 +153,24 @@ TEST(HighlightStream, TheTokenLoopWritesTheSameDocument) {
     }
 }
 
-// Texts of Pascal's pieces in random order and case, with runs longer than
-// a vector step and the specials at every distance from one.
+// Pascal's pieces in random order: keywords in several cases, runs longer
+// than a vector step, and the specials at every distance from one.
 std::string RandomSource(std::mt19937& random) {
-    static const std::vector<std::string> pieces = {
+    // Bin-packed by hand: the formatter would give each line break a line.
+    // clang-format off
+    static const char* const kPieces[] = {
         "begin", "END", "Property", "read", "asm", "Write", "implementation", "x1", "_a",
         "resourcestringx", "Stringresource", "aVeryLongIdentifierOfManyLetters_1", " ", "\t",
         "                    ", "\r\n", "\n", "\r", "{", "}", "(*", "*)", "//", "'", "''", "#13",
         "$FF", "1.5e3", "1..2", ";", ":=", "<>", "(.", ".)", "@@", "\\", "\xD9\xE0", "|", "\x7F",
-        "\x01", std::string(40, '-'), "{ a long comment with { braces } and \\ inside }"};
+        "\x01", "----------------------------------------",
+        "{ a long comment with { braces } and \\ inside }"};
+    // clang-format on
     std::string text;
     const int count = std::uniform_int_distribution<int>(1, 400)(random);
     for (int i = 0; i < count; ++i) {
-        text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        text +=
+            kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
     }
     return text;
 }

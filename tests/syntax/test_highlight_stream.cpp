@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/line_breaks.h"
-#include "platform/vector_path.h"
 #include "syntax/highlight_stream.h"
 #include "syntax/qevPas.h"
+#include "tests/support/vector_paths.h"
 
 namespace nbx {
 namespace {
@@ -178,6 +178,7 @@ std::string RandomSource(std::mt19937& random) {
 // The writing loop gives the token loop's document on every vector path
 // this processor has, for each way of writing the line breaks.
 TEST(HighlightStream, EveryVectorPathWritesTheTokenLoopsDocument) {
+    const std::vector<VectorPath> paths = test::VectorPathsHere();
     std::mt19937 random(25);
     for (int round = 0; round < 400; ++round) {
         const std::string text = RandomSource(random);
@@ -185,10 +186,7 @@ TEST(HighlightStream, EveryVectorPathWritesTheTokenLoopsDocument) {
         reference.SetText(text.c_str());
         std::string tokenByToken;
         reference.TqevRTFSyntax::SaveToStream(tokenByToken);
-        for (const VectorPath path : kVectorPaths) {
-            if (!HasVectorPath(path)) {
-                continue;
-            }
+        for (const VectorPath path : paths) {
             TqevPasRTF converter(0, 0x800000, 0x008000, 0x000080);
             std::string out;
             converter.WriteHead(out);

@@ -888,7 +888,7 @@ std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::
 }
 
 std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
-                                  LineBreaks breaks, VectorPath path) {
+                                  LineBreaks breaks, [[maybe_unused]] VectorPath path) {
 #ifdef NBX_X86_VECTORS
     if (path >= VectorPath::kSsse3 && HasVectorPath(path)) {
         return WriteBodyWith<true>(piece, size, last, out, breaks);

@@ -109,6 +109,10 @@ class Utf8Decoder {
     Utf8Decoder(const Utf8CodePage& page, bool replace, VectorPath path = ActiveVectorPath())
         : page_(page), replace_(replace), path_(path) {}
 
+    // For a part of a text that does not begin it: a mark there is a
+    // character. Before the first block.
+    void StartWithinText() { markChecked_ = true; }
+
     // False once a fault stopped the conversion.
     bool Feed(std::string_view block, bool last, std::string& out);
     // The same without the output: only whether, and where, it stops.

@@ -5,6 +5,7 @@
 
 #include "app/actions.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/dialogs.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "platform/find_dialog.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"

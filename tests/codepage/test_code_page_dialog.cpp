@@ -6,6 +6,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"

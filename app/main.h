@@ -507,9 +507,8 @@ class TForm1 : public QMainWindow {
     QAction* EFindNext = nullptr;
     nbx::FindReplaceDialog* FindDialog1 = nullptr;
     nbx::FindReplaceDialog* ReplaceDialog1 = nullptr;
-    // Which search Find Next repeats: 0 none, 1 find, 2 replace, 3 find with
-    // the replace dialog.
-    std::uint8_t LastSearchKind = 0;
+    // Which search Find Next repeats.
+    std::unique_ptr<nbx::SearchSession> SearchSession;
 
   private:
     void N23Click();
@@ -520,7 +519,6 @@ class TForm1 : public QMainWindow {
     void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
     // Moves the dialog off the match it selected, when it covers it.
     void KeepMatchInSight(nbx::FindReplaceDialog* dialog);
-    std::unique_ptr<nbx::SearchSession> SearchSession;
 
   public:
     // ---- Text tools: tools/text_commands.cpp ----------------------------

@@ -37,6 +37,7 @@ std::string FirstCharacters(const std::string& content) {
         if (characters + (next.at - at) >= kPreviewLimit) {
             return content.substr(0, at + (kPreviewLimit - characters));
         }
+        // The line's characters, and its break as one.
         characters += next.at - at + 1;
         at = next.at + next.length;
         if (characters == kPreviewLimit) {

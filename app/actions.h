@@ -58,8 +58,8 @@ struct DocumentActivity {
 };
 
 constexpr bool CommandAllowed(const CommandNeeds& needs, const DocumentActivity& activity) {
-    if (activity.converting && (needs.changesText || needs.replacesText || needs.readsText ||
-                                needs.changesSettings)) {
+    if (activity.converting &&
+        (needs.changesText || needs.replacesText || needs.readsText || needs.changesSettings)) {
         return false;
     }
     return !(activity.pageShown && (needs.changesText || needs.needsPlainView || needs.readsText));

@@ -91,6 +91,7 @@ bool WritesTheText(const Call& call, std::string_view name) {
            call.arguments.substr(FirstArgument(call).size()).starts_with(", \"new text\"");
 }
 
+// An fsync of `descriptor`, or of any descriptor when it is empty.
 bool Flushes(const Call& call, std::string_view descriptor) {
     return call.name == "fsync" && (descriptor.empty() || FirstArgument(call) == descriptor);
 }
@@ -111,12 +112,12 @@ TEST_F(SaveSequenceTest, DataFlushedBeforeTheRenameAndTheFolderAfter) {
     ASSERT_EQ(Save("-e trace=openat,write,fsync,rename,renameat,renameat2", trace), 0);
     const std::size_t write =
         Find(trace, [](const Call& call) { return WritesTheText(call, "write"); });
-    const std::size_t flush = Find(trace, [](const Call& call) { return Flushes(call, ""); }, write);
+    const std::size_t flush = Find(
+        trace, [](const Call& call) { return Flushes(call, ""); }, write);
     const std::size_t rename = Find(
         trace,
         [](const Call& call) {
-            return (call.name == "rename" || call.name == "renameat" ||
-                    call.name == "renameat2") &&
+            return (call.name == "rename" || call.name == "renameat" || call.name == "renameat2") &&
                    call.arguments.find("doc.txt") != std::string_view::npos;
         },
         flush);
@@ -125,8 +126,8 @@ TEST_F(SaveSequenceTest, DataFlushedBeforeTheRenameAndTheFolderAfter) {
     const Call renameCall = Parse(trace[rename]);
     ASSERT_TRUE(renameCall.name == "renameat" || renameCall.name == "renameat2") << trace[rename];
     const std::string_view folder = FirstArgument(renameCall);
-    const std::size_t folderFlush =
-        Find(trace, [folder](const Call& call) { return Flushes(call, folder); }, rename);
+    const std::size_t folderFlush = Find(
+        trace, [folder](const Call& call) { return Flushes(call, folder); }, rename);
     ASSERT_NE(write, std::string::npos);
     EXPECT_NE(flush, std::string::npos) << "no flush after the write";
     EXPECT_NE(folderFlush, std::string::npos) << "the folder is not flushed after the rename";
@@ -167,7 +168,8 @@ TEST_F(SaveSequenceTest, AFileWrittenInPlaceIsFlushedAfterTheWrite) {
         Find(trace, [](const Call& call) { return WritesTheText(call, "pwrite64"); });
     ASSERT_NE(write, std::string::npos) << "not written in place";
     const std::string_view file = FirstArgument(Parse(trace[write]));
-    EXPECT_NE(Find(trace, [file](const Call& call) { return Flushes(call, file); }, write),
+    EXPECT_NE(Find(
+                  trace, [file](const Call& call) { return Flushes(call, file); }, write),
               std::string::npos)
         << "the file is not flushed after the write";
     std::ifstream saved(folder_ / "second.txt");

@@ -42,6 +42,7 @@ class PageView;
 class RecoveryStore;
 class SearchSession;
 class SettingsReader;
+class StatusLineAfterKey;
 struct FileDialogAnswer;
 struct FoundRecord;
 struct RecoveryRecord;
@@ -443,6 +444,9 @@ class TForm1 : public QMainWindow {
     std::array<std::int32_t, 3> KeyState{};
 
   private:
+    friend class nbx::StatusLineAfterKey;
+    // The panels from the editor; the lock keys read again when asked.
+    void ShowStatusLine(bool readLockKeys);
     void PollKeyStates();
     void reditChange();
     void reditKeyPress(char key);
@@ -450,6 +454,7 @@ class TForm1 : public QMainWindow {
     void Timer2Timer();
     void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
     std::array<std::int32_t, 3> PrevKeyState{};
+    nbx::StatusLineAfterKey* StatusAfterKey = nullptr;
 
     void CreateStatusLine();
 

@@ -317,6 +317,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
+    view_->RepaintEditedLines(Layout());
     Layout()->CountLinesNotLaidOut();
     delete placeholder;
     Watch(document);

@@ -6,6 +6,7 @@
 #include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace nbx::detail {
 
@@ -32,6 +35,36 @@ void EditView::ScrollToPosition(int position) {
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
     verticalScrollBar()->setValue(block.firstLineNumber() +
                                   (line.isValid() ? line.lineNumber() : 0));
+}
+
+void EditView::RepaintEditedLines(LineLayout* layout) {
+    // The widget's own receiver repaints the whole paragraph; this one
+    // repaints what the edit changed, and the rest as it would.
+    disconnect(layout, &QAbstractTextDocumentLayout::updateBlock, nullptr, nullptr);
+    connect(layout, &QAbstractTextDocumentLayout::updateBlock, this, &EditView::RepaintBlock);
+}
+
+void EditView::RepaintBlock(const QTextBlock& block) {
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    qreal top = area.top();
+    qreal bottom = area.bottom();
+    const auto* layout = static_cast<const LineLayout*>(document()->documentLayout());
+    if (const auto& edit = layout->EditBeingLaidOut();
+        edit && block.contains(edit->first) && block.contains(edit->second)) {
+        const QTextLayout* lines = block.layout();
+        const QTextLine first = lines->lineForTextPosition(edit->first - block.position());
+        const QTextLine last = lineWrapMode() == NoWrap
+                                   ? lines->lineForTextPosition(edit->second - block.position())
+                                   : lines->lineAt(lines->lineCount() - 1);
+        if (first.isValid() && last.isValid()) {
+            top = area.top() + first.y();
+            bottom = area.top() + last.y() + last.height();
+        }
+    }
+    const int from = static_cast<int>(std::floor(top)) - 1;
+    const int to = static_cast<int>(std::ceil(bottom)) + 1;
+    const QRect shown(0, from, viewport()->width(), to - from);
+    viewport()->update(shown.intersected(viewport()->rect()));
 }
 
 bool EditView::event(QEvent* event) {

@@ -7,9 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 
+class QTextBlock;
 class TVxRichEdit;
 
 namespace nbx::detail {
+
+class LineLayout;
 
 class EditView : public QPlainTextEdit {
   public:
@@ -21,6 +24,9 @@ class EditView : public QPlainTextEdit {
     int TopPosition() const;
 
     void ScrollToPosition(int position);
+
+    // Takes over the repaints of the paragraphs that `layout` lays out anew.
+    void RepaintEditedLines(LineLayout* layout);
 
   protected:
     bool event(QEvent* event) override;
@@ -71,6 +77,11 @@ class EditView : public QPlainTextEdit {
     void StepOverPieceBreak(const QKeyEvent& event);
 
     int LineAt(QPointF point) const;
+
+    // A paragraph holds many lines, and Qt repaints the whole of one that an
+    // edit touched, shaping every line again; an edit inside it repaints the
+    // lines it changed (with word wrap, and those after them).
+    void RepaintBlock(const QTextBlock& block);
 
     TVxRichEdit* owner_;
     int wheelRest_ = 0;

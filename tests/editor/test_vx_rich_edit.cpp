@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -609,6 +611,51 @@ TEST(VxRichEditTest, ThirdClickSelectsTheLineAndDraggingWholeLines) {
     // A single click later is a single click again.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(edit.SelLength(), 0);
+}
+
+// An edit repaints only the lines it changed of a paragraph that holds many:
+// what reaches the screen must still be the whole text drawn afresh.
+TEST(VxRichEditTest, WhatAnEditRepaintsLeavesTheScreenAsTheTextDrawnAfresh) {
+    const struct {
+        bool wrap;
+        int caret;  // a byte position
+        Qt::Key key;
+    } cases[] = {
+        {false, 8, Qt::Key_X},          // inside the second line
+        {false, 7, Qt::Key_Backspace},  // the second line joins the first
+        {false, 7, Qt::Key_Return},     // a line breaks in two
+        {true, 2, Qt::Key_X},           // the wrapped lines after it move
+        {true, 2, Qt::Key_Delete},
+    };
+    QApplication::setCursorFlashTime(0);
+    for (const auto& c : cases) {
+        TVxRichEdit edit;
+        edit.resize(260, 160);
+        edit.SetWordWrap(c.wrap);
+        QPlainTextEdit* view = ViewOf(edit);
+        view->setCursorWidth(0);  // drawn or not by the blink
+        std::string text = "first\r\nsecond\r\nthird line\r\n";
+        if (c.wrap) {
+            text.insert(0, "many words that wrap over lines of the narrow view and on ");
+        }
+        edit.SetText(text);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.SetSelStart(c.caret);
+        QApplication::processEvents();
+        QTest::keyClick(view, c.key, Qt::NoModifier);
+        QApplication::processEvents();
+        QWidget* port = view->viewport();
+        const QImage shown = port->screen()
+                                 ->grabWindow(edit.winId(), port->mapTo(&edit, QPoint(0, 0)).x(),
+                                              port->mapTo(&edit, QPoint(0, 0)).y(), port->width(),
+                                              port->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, afresh) << "wrap " << c.wrap << ", key " << c.key;
+        EXPECT_NE(edit.Text(), text);
+    }
 }
 
 TEST(VxRichEditTest, ScrollBarCountsEveryLineOfALargeText) {

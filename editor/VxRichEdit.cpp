@@ -317,7 +317,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
-    view_->RepaintEditedLines(Layout());
+    view_->FollowDocument(Layout());
     Layout()->CountLinesNotLaidOut();
     delete placeholder;
     Watch(document);
@@ -468,6 +468,10 @@ std::int32_t TVxRichEdit::SelStart() const {
 std::int32_t TVxRichEdit::SelLength() const {
     const QTextCursor cursor = view_->textCursor();
     return Layout()->ToByte(cursor.selectionEnd()) - Layout()->ToByte(cursor.selectionStart());
+}
+
+bool TVxRichEdit::HasSelection() const {
+    return view_->textCursor().hasSelection() && SelLength() > 0;
 }
 
 void TVxRichEdit::SetSelStart(std::int32_t start) {

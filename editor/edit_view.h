@@ -25,8 +25,10 @@ class EditView : public QPlainTextEdit {
 
     void ScrollToPosition(int position);
 
-    // Takes over the repaints of the paragraphs that `layout` lays out anew.
-    void RepaintEditedLines(LineLayout* layout);
+    // Follows a new document: takes over the repaints of the paragraphs that
+    // its `layout` lays out anew, and of its paragraphs on show keeps what
+    // their text looks like.
+    void FollowDocument(LineLayout* layout);
 
   protected:
     bool event(QEvent* event) override;
@@ -38,6 +40,8 @@ class EditView : public QPlainTextEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
 
     void resizeEvent(QResizeEvent* event) override;
+
+    void paintEvent(QPaintEvent* event) override;
 
     // A third click selects the line under the mouse, and dragging on
     // selects whole lines; Qt's own would take the whole paragraph, which
@@ -83,12 +87,24 @@ class EditView : public QPlainTextEdit {
     // lines it changed (with word wrap, and those after them).
     void RepaintBlock(const QTextBlock& block);
 
+    // Qt shapes the text of each line it draws again and forgets it at once;
+    // a scroll or the repaint after a paste redraws every line on show. The
+    // paragraphs on show keep their glyphs, and those that leave the view
+    // give them up, so the memory is that of one screen.
+    void KeepGlyphsOfShownParagraphs();
+    // An edit moves the widget positions of the paragraphs keeping glyphs.
+    void FollowEditOfKeptParagraphs(int from, int removed, int added);
+
     TVxRichEdit* owner_;
     int wheelRest_ = 0;
     QElapsedTimer doubleClick_;
     QPoint doubleClickPoint_;
     // The line of a third click while its button is held, else -1.
     int lineSelected_ = -1;
+    // The widget positions that the paragraphs keeping their glyphs span;
+    // none when the first lies after the last.
+    int keptFrom_ = 0;
+    int keptTo_ = -1;
 };
 
 }  // namespace nbx::detail

@@ -658,6 +658,56 @@ TEST(VxRichEditTest, WhatAnEditRepaintsLeavesTheScreenAsTheTextDrawnAfresh) {
     }
 }
 
+// The paragraphs on show keep their glyphs for the next repaint; scrolled
+// away, or moved by an edit before them, they give them up.
+TEST(VxRichEditTest, OnlyTheParagraphsOnShowKeepTheirGlyphs) {
+    TVxRichEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    edit.SetText(text);
+    QPlainTextEdit* view = ViewOf(edit);
+    const auto keeping = [&] {
+        std::vector<int> numbers;
+        for (QTextBlock block = view->document()->begin(); block.isValid();
+             block = block.next()) {
+            if (block.layout()->cacheEnabled()) {
+                numbers.push_back(block.blockNumber());
+            }
+        }
+        return numbers;
+    };
+    const auto shown = [&] {
+        std::vector<int> numbers;
+        const QTextBlock first = view->cursorForPosition(QPoint(1, 1)).block();
+        const QTextBlock last =
+            view->cursorForPosition(QPoint(1, view->viewport()->height() - 1)).block();
+        for (int n = first.blockNumber(); n <= last.blockNumber(); ++n) {
+            numbers.push_back(n);
+        }
+        return numbers;
+    };
+    for (int step = 0; step < 6; ++step) {
+        edit.ScrollLines(3000);
+        QApplication::processEvents();
+        if (step == 2) {
+            // Paragraphs inserted above the view move the ones on show.
+            edit.SetSelStart(0);
+            edit.SetSelText(text.substr(0, 40000));
+            edit.ScrollLines(1);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(keeping(), shown()) << "step " << step;
+    }
+    edit.ScrollLines(-1000000);
+    QApplication::processEvents();
+    EXPECT_EQ(keeping(), shown());
+}
+
 TEST(VxRichEditTest, ScrollBarCountsEveryLineOfALargeText) {
     TVxRichEdit edit;
     edit.resize(300, 200);

@@ -45,6 +45,24 @@ TEST(LineBreaks, EachKindIsOneBreak) {
     }
 }
 
+TEST(LineBreaks, TheLengthOfTheBreakAtAPlace) {
+    const struct {
+        std::string_view text;
+        std::size_t at;
+        std::size_t length;
+    } cases[] = {
+        {"a\r\nb", 1, 2}, {"a\r\nb", 2, 1},  // the LF of a CR LF alone
+        {"a\rb", 1, 1},   {"a\nb", 1, 1},   {"\n\r", 0, 1}, {"\n\r", 1, 1},  // LF CR is two breaks
+        {"\r\r\n", 0, 1}, {"\r\r\n", 1, 2}, {"a\r", 1, 1},  // a CR at the end: its LF may follow
+        {"ab", 0, 0},     {"a\r\n", 3, 0},                  // no break, and past the end
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::LineBreakLengthAt(c.text, c.at), c.length)
+            << testing::PrintToString(std::string(c.text)) << " at " << c.at;
+    }
+}
+
 TEST(LineBreaks, EveryBreakWrittenAsAsked) {
     EXPECT_EQ(nbx::WithLineBreak("a\rb\nc\r\nd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
     EXPECT_EQ(nbx::WithLineBreak("a\r\nb\r\n", "\n"), "a\nb\n");

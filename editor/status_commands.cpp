@@ -42,6 +42,7 @@ constexpr int kModifiedPanel = 3;
 constexpr int kEncodingPanel = 7;
 constexpr int kLineEndPanel = 8;
 
+// Caps Lock, Num Lock and Scroll Lock.
 bool IsLockKey(int virtualKey) {
     return virtualKey == 20 || virtualKey == 144 || virtualKey == 145;
 }

@@ -13,9 +13,9 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +71,8 @@ void EditView::KeepGlyphsOfShownParagraphs() {
     }
     for (QTextBlock kept = document()->findBlock(keptFrom_);
          kept.isValid() && kept.position() <= keptTo_; kept = kept.next()) {
-        const bool shown = kept.position() <= shownTo &&
-                           kept.position() + kept.length() - 1 >= shownFrom;
+        const bool shown =
+            kept.position() <= shownTo && kept.position() + kept.length() - 1 >= shownFrom;
         QTextLayout* layout = kept.layout();
         if (!shown && layout->cacheEnabled()) {
             // An empty layout gives its glyphs up; the paragraph is laid out

@@ -26,8 +26,7 @@ class EditView : public QPlainTextEdit {
     void ScrollToPosition(int position);
 
     // Follows a new document: takes over the repaints of the paragraphs that
-    // its `layout` lays out anew, and of its paragraphs on show keeps what
-    // their text looks like.
+    // its `layout` lays out anew, and keeps the glyphs of those on show.
     void FollowDocument(LineLayout* layout);
 
   protected:

@@ -83,10 +83,10 @@ TEST(LineMapTest, ReplacingParagraphsReadsAsTheMapMadeAnew) {
         std::int32_t oldEnd;
         std::vector<Shape> by;
     } cases[] = {
-        {1, 2, {{6, 1, 3, true}}},                   // one for one, longer
-        {2, 3, {{2, 1, 0, false}}},                  // one for one, shorter
+        {1, 2, {{6, 1, 3, true}}},                     // one for one, longer
+        {2, 3, {{2, 1, 0, false}}},                    // one for one, shorter
         {0, 1, {{5, 2, 1, false}, {9, 2, 0, false}}},  // one for two
-        {1, 4, {{8, 2, 1, false}}},                  // three for one
+        {1, 4, {{8, 2, 1, false}}},                    // three for one
         {4, 5, {{1, 1, 0, false}, {2, 1, 1, false}}},  // at the end
     };
     const auto build = [](const std::vector<Shape>& shapes) {

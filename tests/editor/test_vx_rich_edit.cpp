@@ -646,12 +646,12 @@ TEST(VxRichEditTest, WhatAnEditRepaintsLeavesTheScreenAsTheTextDrawnAfresh) {
         QTest::keyClick(view, c.key, Qt::NoModifier);
         QApplication::processEvents();
         QWidget* port = view->viewport();
-        const QImage shown = port->screen()
-                                 ->grabWindow(edit.winId(), port->mapTo(&edit, QPoint(0, 0)).x(),
-                                              port->mapTo(&edit, QPoint(0, 0)).y(), port->width(),
-                                              port->height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            port->screen()
+                ->grabWindow(edit.winId(), port->mapTo(&edit, QPoint(0, 0)).x(),
+                             port->mapTo(&edit, QPoint(0, 0)).y(), port->width(), port->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
         const QImage afresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, afresh) << "wrap " << c.wrap << ", key " << c.key;
         EXPECT_NE(edit.Text(), text);
@@ -673,8 +673,7 @@ TEST(VxRichEditTest, OnlyTheParagraphsOnShowKeepTheirGlyphs) {
     QPlainTextEdit* view = ViewOf(edit);
     const auto keeping = [&] {
         std::vector<int> numbers;
-        for (QTextBlock block = view->document()->begin(); block.isValid();
-             block = block.next()) {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
             if (block.layout()->cacheEnabled()) {
                 numbers.push_back(block.blockNumber());
             }

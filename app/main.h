@@ -47,6 +47,7 @@ class PageView;
 class RecoveryStore;
 class SearchSession;
 class SettingsReader;
+class StatusLineAfterKey;
 struct FileDialogAnswer;
 struct FoundRecord;
 struct RecoveryRecord;
@@ -454,6 +455,9 @@ class TForm1 : public QMainWindow {
     std::array<std::int32_t, 3> KeyState{};
 
   private:
+    friend class nbx::StatusLineAfterKey;
+    // The panels from the editor; the lock keys read again when asked.
+    void ShowStatusLine(bool readLockKeys);
     void PollKeyStates();
     void reditChange();
     void reditKeyPress(char key);
@@ -461,6 +465,7 @@ class TForm1 : public QMainWindow {
     void Timer2Timer();
     void NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& rect);
     std::array<std::int32_t, 3> PrevKeyState{};
+    nbx::StatusLineAfterKey* StatusAfterKey = nullptr;
 
     void CreateStatusLine();
 

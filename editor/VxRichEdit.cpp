@@ -318,6 +318,7 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
     document->setModified(false);
     view_->setDocument(document);
+    view_->FollowDocument(Layout());
     Layout()->CountLinesNotLaidOut();
     delete placeholder;
     Watch(document);
@@ -472,6 +473,10 @@ std::int32_t TVxRichEdit::SelStart() const {
 std::int32_t TVxRichEdit::SelLength() const {
     const QTextCursor cursor = view_->textCursor();
     return Layout()->ToByte(cursor.selectionEnd()) - Layout()->ToByte(cursor.selectionStart());
+}
+
+bool TVxRichEdit::HasSelection() const {
+    return view_->textCursor().hasSelection() && SelLength() > 0;
 }
 
 void TVxRichEdit::SetSelStart(std::int32_t start) {

@@ -124,6 +124,9 @@ class TVxRichEdit : public QWidget {
     // that line.
     std::int32_t SelStart() const;
     std::int32_t SelLength() const;
+    // SelLength() > 0, without counting bytes when nothing is selected: the
+    // actions ask at every turn of the event loop.
+    bool HasSelection() const;
     void SetSelStart(std::int32_t start);
     void SetSelLength(std::int32_t length);
     std::string SelText() const;

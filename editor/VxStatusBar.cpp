@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSizeGrip>
@@ -218,17 +219,21 @@ QRect TVxStatusBar::PanelRect(int index) const {
     return BevelRect(index, ShownWidths()).adjusted(1, 1, -1, -1);
 }
 
-void TVxStatusBar::paintEvent(QPaintEvent*) {
+void TVxStatusBar::paintEvent(QPaintEvent* event) {
     // Drawn whole by the bar itself: the temporary messages of QStatusBar
     // have no place here (hints go to panel 0 through their own handler).
+    // A panel's new text repaints that panel alone.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(event->rect(), palette().window());
     const std::vector<int> widths = ShownWidths();
     for (int i = 0; i < PanelCount(); ++i) {
         const Panel& panel = panels_[static_cast<std::size_t>(i)];
         const QRect bevel = BevelRect(i, widths);
         if (bevel.left() >= width()) {
             break;
+        }
+        if (!event->rect().intersects(bevel)) {
+            continue;
         }
         if (panel.Bevel != PanelBevel::None) {
             qDrawShadePanel(&painter, bevel, palette(), panel.Bevel == PanelBevel::Lowered, 1);

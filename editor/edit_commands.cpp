@@ -126,7 +126,7 @@ void TForm1::ERedoExecute() {
 }
 
 void TForm1::ECutUpdate(QAction* action) {
-    action->setEnabled(redit->SelLength() > 0);
+    action->setEnabled(redit->HasSelection());
 }
 
 void TForm1::EPasteUpdate(QAction* action) {

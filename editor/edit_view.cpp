@@ -6,14 +6,19 @@
 #include "editor/widget_text.h"
 #include "platform/ansi_codepage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace nbx::detail {
 
@@ -32,6 +37,87 @@ void EditView::ScrollToPosition(int position) {
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
     verticalScrollBar()->setValue(block.firstLineNumber() +
                                   (line.isValid() ? line.lineNumber() : 0));
+}
+
+void EditView::FollowDocument(LineLayout* layout) {
+    // The widget's own receiver repaints the whole paragraph; this one
+    // repaints what the edit changed, and the rest as it would.
+    disconnect(layout, &QAbstractTextDocumentLayout::updateBlock, nullptr, nullptr);
+    connect(layout, &QAbstractTextDocumentLayout::updateBlock, this, &EditView::RepaintBlock);
+    // The paragraphs of the document before went with it.
+    keptFrom_ = 0;
+    keptTo_ = -1;
+    connect(document(), &QTextDocument::contentsChange, this,
+            &EditView::FollowEditOfKeptParagraphs);
+}
+
+void EditView::paintEvent(QPaintEvent* event) {
+    KeepGlyphsOfShownParagraphs();
+    QPlainTextEdit::paintEvent(event);
+}
+
+void EditView::KeepGlyphsOfShownParagraphs() {
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid()) {
+        return;
+    }
+    const int shownFrom = block.position();
+    int shownTo = shownFrom;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && top <= viewport()->height(); block = block.next()) {
+        top += blockBoundingRect(block).height();
+        block.layout()->setCacheEnabled(true);
+        shownTo = block.position() + block.length() - 1;
+    }
+    for (QTextBlock kept = document()->findBlock(keptFrom_);
+         kept.isValid() && kept.position() <= keptTo_; kept = kept.next()) {
+        const bool shown =
+            kept.position() <= shownTo && kept.position() + kept.length() - 1 >= shownFrom;
+        QTextLayout* layout = kept.layout();
+        if (!shown && layout->cacheEnabled()) {
+            // An empty layout gives its glyphs up; the paragraph is laid out
+            // again when it is next needed, as one never shown is.
+            layout->setCacheEnabled(false);
+            layout->beginLayout();
+            layout->endLayout();
+        }
+    }
+    keptFrom_ = shownFrom;
+    keptTo_ = shownTo;
+}
+
+void EditView::FollowEditOfKeptParagraphs(int from, int removed, int added) {
+    if (keptFrom_ > keptTo_ || from > keptTo_) {
+        return;
+    }
+    const auto follow = [&](int at) {
+        return at >= from + removed ? at + added - removed : std::min(at, from);
+    };
+    keptFrom_ = follow(keptFrom_);
+    keptTo_ = std::max(follow(keptTo_), from + added);
+}
+
+void EditView::RepaintBlock(const QTextBlock& block) {
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    qreal top = area.top();
+    qreal bottom = area.bottom();
+    const auto* layout = static_cast<const LineLayout*>(document()->documentLayout());
+    if (const auto& edit = layout->EditBeingLaidOut();
+        edit && block.contains(edit->first) && block.contains(edit->second)) {
+        const QTextLayout* lines = block.layout();
+        const QTextLine first = lines->lineForTextPosition(edit->first - block.position());
+        const QTextLine last = lineWrapMode() == NoWrap
+                                   ? lines->lineForTextPosition(edit->second - block.position())
+                                   : lines->lineAt(lines->lineCount() - 1);
+        if (first.isValid() && last.isValid()) {
+            top = area.top() + first.y();
+            bottom = area.top() + last.y() + last.height();
+        }
+    }
+    const int from = static_cast<int>(std::floor(top)) - 1;
+    const int to = static_cast<int>(std::ceil(bottom)) + 1;
+    const QRect shown(0, from, viewport()->width(), to - from);
+    viewport()->update(shown.intersected(viewport()->rect()));
 }
 
 bool EditView::event(QEvent* event) {

@@ -7,9 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 
+class QTextBlock;
 class TVxRichEdit;
 
 namespace nbx::detail {
+
+class LineLayout;
 
 class EditView : public QPlainTextEdit {
   public:
@@ -22,6 +25,10 @@ class EditView : public QPlainTextEdit {
 
     void ScrollToPosition(int position);
 
+    // Follows a new document: takes over the repaints of the paragraphs that
+    // its `layout` lays out anew, and keeps the glyphs of those on show.
+    void FollowDocument(LineLayout* layout);
+
   protected:
     bool event(QEvent* event) override;
 
@@ -32,6 +39,8 @@ class EditView : public QPlainTextEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
 
     void resizeEvent(QResizeEvent* event) override;
+
+    void paintEvent(QPaintEvent* event) override;
 
     // A third click selects the line under the mouse, and dragging on
     // selects whole lines; Qt's own would take the whole paragraph, which
@@ -72,12 +81,29 @@ class EditView : public QPlainTextEdit {
 
     int LineAt(QPointF point) const;
 
+    // A paragraph holds many lines, and Qt repaints the whole of one that an
+    // edit touched, shaping every line again; an edit inside it repaints the
+    // lines it changed (with word wrap, and those after them).
+    void RepaintBlock(const QTextBlock& block);
+
+    // Qt shapes the text of each line it draws again and forgets it at once;
+    // a scroll or the repaint after a paste redraws every line on show. The
+    // paragraphs on show keep their glyphs, and those that leave the view
+    // give them up, so the memory is that of one screen.
+    void KeepGlyphsOfShownParagraphs();
+    // An edit moves the widget positions of the paragraphs keeping glyphs.
+    void FollowEditOfKeptParagraphs(int from, int removed, int added);
+
     TVxRichEdit* owner_;
     int wheelRest_ = 0;
     QElapsedTimer doubleClick_;
     QPoint doubleClickPoint_;
     // The line of a third click while its button is held, else -1.
     int lineSelected_ = -1;
+    // The widget positions that the paragraphs keeping their glyphs span;
+    // none when the first lies after the last.
+    int keptFrom_ = 0;
+    int keptTo_ = -1;
 };
 
 }  // namespace nbx::detail

@@ -157,7 +157,9 @@ void LineLayout::CountLinesNotLaidOut() {
 }
 
 void LineLayout::documentChanged(int from, int removed, int added) {
+    editBeingLaidOut_.emplace(from, from + added);
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    editBeingLaidOut_.reset();
     const int end = from + added;
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= end;
          block = block.next()) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace nbx::detail {
@@ -62,6 +64,10 @@ class LineLayout : public QPlainTextDocumentLayout {
         edited_ = std::move(edited);
     }
 
+    // While Qt lays out an edit and asks for its repaint, the widget positions
+    // where the edit begins and ends; nothing otherwise.
+    const std::optional<std::pair<int, int>>& EditBeingLaidOut() const { return editBeingLaidOut_; }
+
     // Qt counts a paragraph it has not laid out as one line of the scroll
     // bar; it is given its lines instead, which without word wrap is exact.
     void CountLinesNotLaidOut();
@@ -79,6 +85,7 @@ class LineLayout : public QPlainTextDocumentLayout {
     std::vector<int> pieceBreaks_;
     std::function<void(int, int, int)> edited_;
     const bool* changingFormats_ = nullptr;
+    std::optional<std::pair<int, int>> editBeingLaidOut_;
     mutable LineMap map_;
     // The characters of the text when the map last agreed with it.
     mutable int characters_ = 0;

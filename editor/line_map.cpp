@@ -81,9 +81,17 @@ void LineMap::Replace(std::int32_t first, std::int32_t oldEnd,
         newExtra += paragraph.extraBytes - piece;
         newPieces += piece;
     }
+    // An edit inside a paragraph replaces one entry by one: written over in
+    // place, the entries after it are not moved twice.
     const auto replace = [&](auto& list, const auto& by) {
-        list.erase(list.begin() + first, list.begin() + oldEnd);
-        list.insert(list.begin() + first, by.begin(), by.end());
+        const auto kept = std::min(static_cast<std::size_t>(oldEnd - first), by.size());
+        std::copy_n(by.begin(), kept, list.begin() + first);
+        const auto after = list.begin() + first + static_cast<std::ptrdiff_t>(kept);
+        if (by.size() > kept) {
+            list.insert(after, by.begin() + static_cast<std::ptrdiff_t>(kept), by.end());
+        } else {
+            list.erase(after, list.begin() + oldEnd);
+        }
     };
     replace(firstChar_, chars);
     replace(firstLine_, lines);

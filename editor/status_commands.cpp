@@ -10,6 +10,8 @@
 #include "editor/status_line.h"
 #include "platform/key_states.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -39,7 +43,47 @@ constexpr int kModifiedPanel = 3;
 constexpr int kEncodingPanel = 7;
 constexpr int kLineEndPanel = 8;
 
+// Caps Lock, Num Lock and Scroll Lock.
+bool IsLockKey(int virtualKey) {
+    return virtualKey == 20 || virtualKey == 144 || virtualKey == 145;
+}
+
 }  // namespace
+
+namespace nbx {
+
+// The status line after a key, once the key's own repaint has reached the
+// screen: Qt posts the window's repaint at low priority, and this comes after
+// it in the same queue, so the caret's panel costs the typed text nothing.
+class StatusLineAfterKey : public QObject {
+  public:
+    explicit StatusLineAfterKey(TForm1* form) : QObject(form), form_(form) {}
+
+    void Request(bool lockKey) {
+        lockKey_ = lockKey_ || lockKey;
+        if (!pending_) {
+            pending_ = true;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        pending_ = false;
+        form_->ShowStatusLine(std::exchange(lockKey_, false));
+        return true;
+    }
+
+  private:
+    TForm1* form_;
+    bool pending_ = false;
+    bool lockKey_ = false;
+};
+
+}  // namespace nbx
 
 void TForm1::CreateStatusLine() {
     NewStatusBar1 = new TVxStatusBar(this);
@@ -103,6 +147,7 @@ void TForm1::CreateStatusLine() {
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     Timer2->start();
 
+    StatusAfterKey = new nbx::StatusLineAfterKey(this);
     connect(redit, &TVxRichEdit::Change, this, &TForm1::reditChange);
     connect(redit, &TVxRichEdit::KeyDown, this, &TForm1::reditKeyUp);
     connect(redit, &TVxRichEdit::KeyUp, this, &TForm1::reditKeyUp);
@@ -122,6 +167,10 @@ void TForm1::PollKeyStates() {
 }
 
 void TForm1::UpdateStatusLine() {
+    ShowStatusLine(true);
+}
+
+void TForm1::ShowStatusLine(bool readLockKeys) {
     const nbx::CaretPoint caret = redit->CaretPos();
     const std::int32_t lineLength = redit->LineLength(caret.Line);
     const std::string atCaret =
@@ -135,9 +184,14 @@ void TForm1::UpdateStatusLine() {
         return;  // the caret lies past the end of its line
     }
     NewStatusBar1->SetPanelText(kCaretPanel, FromBytes(*caretText, redit->Charset()));
-    PollKeyStates();
-    if (KeyState != PrevKeyState) {
-        NewStatusBar1->update();
+    // Each reading asks the X server and waits for its answer: a key reads
+    // them only when it is a lock key, the timer does for a change made
+    // elsewhere.
+    if (readLockKeys) {
+        PollKeyStates();
+        if (KeyState != PrevKeyState) {
+            NewStatusBar1->update();
+        }
     }
     for (int panel = 4; panel <= 6; ++panel) {
         NewStatusBar1->SetPanelSpoken(
@@ -162,7 +216,6 @@ void TForm1::NewStatusBar1DrawPanel(QPainter* canvas, int panel, const QRect& re
     const int left = rect.left();
     const int right = rect.left() + rect.width();
     if (const char* name = nbx::LockKeyPanelText(panel)) {
-        PollKeyStates();
         const QString text = QString::fromLatin1(name);
         const QFontMetrics metrics(canvas->font());
         const int width = metrics.horizontalAdvance(text);
@@ -192,11 +245,11 @@ void TForm1::reditChange() {
 }
 
 void TForm1::reditKeyPress(char) {
-    UpdateStatusLine();
+    StatusAfterKey->Request(false);
 }
 
-void TForm1::reditKeyUp(int) {
-    UpdateStatusLine();
+void TForm1::reditKeyUp(int key) {
+    StatusAfterKey->Request(IsLockKey(key));
 }
 
 void TForm1::Timer2Timer() {

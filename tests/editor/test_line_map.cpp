@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using nbx::LineMap;
@@ -60,6 +62,76 @@ TEST(LineMapTest, ReadsInsideOneParagraph) {
         EXPECT_EQ(nbx::OffsetOfByte(text, byte), offsets[byte]) << byte;
     }
     EXPECT_EQ(nbx::OffsetOfByte(text, -3), 0);
+}
+
+// After an edit, the map that followed it reads as one made anew from the
+// paragraphs as they now are: one entry for one, for more, for fewer, and at
+// either end.
+TEST(LineMapTest, ReplacingParagraphsReadsAsTheMapMadeAnew) {
+    using Paragraph = LineMap::Paragraph;
+    // Widget lengths of the paragraphs, their break included.
+    struct Shape {
+        std::int32_t length;
+        std::int32_t lines;
+        std::int32_t extra;
+        bool continues;
+    };
+    const std::vector<Shape> before = {
+        {5, 2, 1, false}, {4, 1, 0, true}, {7, 3, 2, false}, {3, 1, 0, false}, {1, 1, 0, false}};
+    const struct {
+        std::int32_t first;
+        std::int32_t oldEnd;
+        std::vector<Shape> by;
+    } cases[] = {
+        {1, 2, {{6, 1, 3, true}}},                     // one for one, longer
+        {2, 3, {{2, 1, 0, false}}},                    // one for one, shorter
+        {0, 1, {{5, 2, 1, false}, {9, 2, 0, false}}},  // one for two
+        {1, 4, {{8, 2, 1, false}}},                    // three for one
+        {4, 5, {{1, 1, 0, false}, {2, 1, 1, false}}},  // at the end
+    };
+    const auto build = [](const std::vector<Shape>& shapes) {
+        LineMap map;
+        std::int32_t at = 0;
+        for (const Shape& shape : shapes) {
+            map.AddParagraph(at, shape.lines, shape.extra, shape.continues);
+            at += shape.length;
+        }
+        return map;
+    };
+    for (const auto& c : cases) {
+        std::vector<Shape> after = before;
+        after.erase(after.begin() + c.first, after.begin() + c.oldEnd);
+        after.insert(after.begin() + c.first, c.by.begin(), c.by.end());
+        const LineMap expected = build(after);
+
+        LineMap map = build(before);
+        std::int32_t at = c.first > 0 ? map.Position(c.first) : 0;
+        std::int32_t oldLength = 0;
+        for (std::int32_t k = c.first; k < c.oldEnd; ++k) {
+            oldLength += before[static_cast<std::size_t>(k)].length;
+        }
+        std::vector<Paragraph> paragraphs;
+        std::int32_t newLength = 0;
+        for (const Shape& shape : c.by) {
+            paragraphs.push_back({at, shape.lines, shape.extra, shape.continues});
+            at += shape.length;
+            newLength += shape.length;
+        }
+        map.Replace(c.first, c.oldEnd, paragraphs, newLength - oldLength);
+
+        ASSERT_EQ(map.ParagraphCount(), expected.ParagraphCount()) << c.first;
+        EXPECT_EQ(map.TotalLines(), expected.TotalLines()) << c.first;
+        EXPECT_EQ(map.TotalExtraBytes(), expected.TotalExtraBytes()) << c.first;
+        EXPECT_EQ(map.TotalPieceBreaks(), expected.TotalPieceBreaks()) << c.first;
+        for (std::int32_t k = 0; k < map.ParagraphCount(); ++k) {
+            EXPECT_EQ(map.Position(k), expected.Position(k)) << c.first << " " << k;
+            EXPECT_EQ(map.FirstLine(k), expected.FirstLine(k)) << c.first << " " << k;
+            EXPECT_EQ(map.FirstByte(k), expected.FirstByte(k)) << c.first << " " << k;
+            EXPECT_EQ(map.PieceBreaksBefore(k), expected.PieceBreaksBefore(k))
+                << c.first << " " << k;
+            EXPECT_EQ(map.Continues(k), expected.Continues(k)) << c.first << " " << k;
+        }
+    }
 }
 
 }  // namespace

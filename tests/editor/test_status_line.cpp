@@ -204,6 +204,29 @@ TEST_F(StatusLineTest, LockKeyChangeIsSeenWithinOneTimerPeriod) {
     EXPECT_EQ(DarkestIn(4), numOff);
 }
 
+// After a key the caret's panel follows once the event loop has drawn the
+// key; the lock keys are read again only for a lock key, as each reading
+// waits for the X server.
+TEST_F(StatusLineTest, AKeyRefreshesTheCaretPanelAndALockKeyTheLockPanels) {
+    form_->show();
+    form_->redit->setFocus();
+    QWidget* view = form_->redit->focusProxy();
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    QApplication::processEvents();
+    EXPECT_EQ(Panel(1), QStringLiteral("1: 3  '' '' $00"));
+    QTest::keyClick(view, Qt::Key_Left);
+    QApplication::processEvents();
+    EXPECT_EQ(Panel(1), QStringLiteral("1: 2  ''b'' $62"));
+
+    InjectKeyStates(std::array<bool, 3>{false, true, false});
+    QTest::keyClick(view, Qt::Key_C);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->KeyState, (std::array<std::int32_t, 3>{0, 0, 0}));
+    QTest::keyClick(view, Qt::Key_CapsLock);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->KeyState, (std::array<std::int32_t, 3>{0, 1, 0}));
+}
+
 TEST_F(StatusLineTest, ModifiedMarkIsDrawnInItsPanel) {
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));

@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -609,6 +611,100 @@ TEST(VxRichEditTest, ThirdClickSelectsTheLineAndDraggingWholeLines) {
     // A single click later is a single click again.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(edit.SelLength(), 0);
+}
+
+// An edit repaints only the lines it changed of a paragraph that holds many:
+// what reaches the screen must still be the whole text drawn afresh.
+TEST(VxRichEditTest, WhatAnEditRepaintsLeavesTheScreenAsTheTextDrawnAfresh) {
+    const struct {
+        bool wrap;
+        int caret;  // a byte position
+        Qt::Key key;
+    } cases[] = {
+        {false, 8, Qt::Key_X},          // inside the second line
+        {false, 7, Qt::Key_Backspace},  // the second line joins the first
+        {false, 7, Qt::Key_Return},     // a line breaks in two
+        {true, 2, Qt::Key_X},           // the wrapped lines after it move
+        {true, 2, Qt::Key_Delete},
+    };
+    QApplication::setCursorFlashTime(0);
+    for (const auto& c : cases) {
+        TVxRichEdit edit;
+        edit.resize(260, 160);
+        edit.SetWordWrap(c.wrap);
+        QPlainTextEdit* view = ViewOf(edit);
+        view->setCursorWidth(0);  // drawn or not by the blink
+        std::string text = "first\r\nsecond\r\nthird line\r\n";
+        if (c.wrap) {
+            text.insert(0, "many words that wrap over lines of the narrow view and on ");
+        }
+        edit.SetText(text);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.SetSelStart(c.caret);
+        QApplication::processEvents();
+        QTest::keyClick(view, c.key, Qt::NoModifier);
+        QApplication::processEvents();
+        QWidget* port = view->viewport();
+        const QImage shown =
+            port->screen()
+                ->grabWindow(edit.winId(), port->mapTo(&edit, QPoint(0, 0)).x(),
+                             port->mapTo(&edit, QPoint(0, 0)).y(), port->width(), port->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, afresh) << "wrap " << c.wrap << ", key " << c.key;
+        EXPECT_NE(edit.Text(), text);
+    }
+}
+
+// The paragraphs on show keep their glyphs for the next repaint; scrolled
+// away, or moved by an edit before them, they give them up.
+TEST(VxRichEditTest, OnlyTheParagraphsOnShowKeepTheirGlyphs) {
+    TVxRichEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    edit.SetText(text);
+    QPlainTextEdit* view = ViewOf(edit);
+    const auto keeping = [&] {
+        std::vector<int> numbers;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.layout()->cacheEnabled()) {
+                numbers.push_back(block.blockNumber());
+            }
+        }
+        return numbers;
+    };
+    const auto shown = [&] {
+        std::vector<int> numbers;
+        const QTextBlock first = view->cursorForPosition(QPoint(1, 1)).block();
+        const QTextBlock last =
+            view->cursorForPosition(QPoint(1, view->viewport()->height() - 1)).block();
+        for (int n = first.blockNumber(); n <= last.blockNumber(); ++n) {
+            numbers.push_back(n);
+        }
+        return numbers;
+    };
+    for (int step = 0; step < 6; ++step) {
+        edit.ScrollLines(3000);
+        QApplication::processEvents();
+        if (step == 2) {
+            // Paragraphs inserted above the view move the ones on show.
+            edit.SetSelStart(0);
+            edit.SetSelText(text.substr(0, 40000));
+            edit.ScrollLines(1);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(keeping(), shown()) << "step " << step;
+    }
+    edit.ScrollLines(-1000000);
+    QApplication::processEvents();
+    EXPECT_EQ(keeping(), shown());
 }
 
 TEST(VxRichEditTest, ScrollBarCountsEveryLineOfALargeText) {

@@ -3,6 +3,7 @@
 #include "editor/text_delta.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +25,9 @@ struct TextPiece {
     std::size_t size = 0;
     // The piece this one was last packed against, or tried to be.
     std::weak_ptr<TextPiece> triedWith;
+    // Readers on other threads (PinnedText) that may read it now: while
+    // there are any, it stays exactly as it is held.
+    std::atomic<std::uint32_t> readers{0};
 };
 
 struct TextChunk {
@@ -105,6 +109,12 @@ std::shared_ptr<TextPiece> WholePiece(std::shared_ptr<std::string> store, std::s
     return piece;
 }
 
+// Whether a reader on another thread may read the piece now. The load
+// acquires what that reader did before it let go.
+bool Pinned(const TextPiece& piece) {
+    return piece.readers.load(std::memory_order_acquire) != 0;
+}
+
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
@@ -130,12 +140,26 @@ TextChunk ChunkOf(std::shared_ptr<TextPiece> piece, TextCharset charset = TextCh
     return chunk;
 }
 
+// A pack put off while a reader held the piece to be packed.
+struct DeferredPack {
+    std::weak_ptr<TextPiece> mine;
+    std::weak_ptr<TextPiece> base;
+};
+
+// Those of the thread that packs, tried again each time it packs texts: a
+// thread changes only the pieces of the texts it edits.
+thread_local std::vector<DeferredPack> deferredPacks;
+
 // Holds `mine` from now on as its difference from `base` (same content, or
 // not: the text of `mine` stays what it is), unless that saves nothing or
-// `base` rests on `mine`.
+// `base` rests on `mine`. A piece a reader holds stays as it is until then.
 void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
     if (!mine || !base || mine == base || mine->triedWith.lock() == base) {
         return;  // nothing to do, or done before: the base never changes
+    }
+    if (Pinned(*mine)) {
+        deferredPacks.push_back({mine, base});
+        return;
     }
     mine->triedWith = base;
     for (const TextPiece* p = base.get(); p != nullptr; p = p->base.get()) {
@@ -415,6 +439,9 @@ void SnapshotText::ShareWith(const SnapshotText& newer) const {
     if (!chunks_ || !newer.chunks_ || chunks_ == newer.chunks_) {
         return;
     }
+    for (const DeferredPack& pack : std::exchange(deferredPacks, {})) {
+        Pack(pack.mine.lock(), pack.base.lock());
+    }
     const std::vector<TextChunk>& mine = chunks_->list;
     const std::vector<TextChunk>& theirs = newer.chunks_->list;
     std::unordered_set<const TextPiece*> unpaired;
@@ -464,6 +491,37 @@ std::size_t SnapshotText::StoredBytes(std::unordered_set<const void*>& seen) con
 
 bool operator==(const SnapshotText& text, std::string_view bytes) {
     return text.size() == bytes.size() && text.str() == bytes;
+}
+
+// ---- PinnedText --------------------------------------------------------
+
+PinnedText::PinnedText(SnapshotText text) : text_(std::move(text)) {
+    if (!text_.chunks_) {
+        return;
+    }
+    for (const TextChunk& chunk : text_.chunks_->list) {
+        for (TextPiece* p = chunk.piece.get(); p != nullptr; p = p->base.get()) {
+            p->readers.fetch_add(1, std::memory_order_relaxed);
+            pinned_.push_back(p);
+        }
+    }
+}
+
+PinnedText::~PinnedText() {
+    // Every read of this thread comes before the pieces are let go.
+    for (TextPiece* p : pinned_) {
+        p->readers.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void PinnedText::ForEachPiece(const std::function<void(std::string_view)>& take) const {
+    if (!text_.chunks_) {
+        return;
+    }
+    std::string scratch;
+    for (const TextChunk& chunk : text_.chunks_->list) {
+        take(ViewOf(*chunk.piece, scratch));
+    }
 }
 
 // ---- LiveText ----------------------------------------------------------
@@ -556,7 +614,7 @@ void LiveText::ReleaseLeftStores() {
     }
     for (TextChunk& chunk : chunks_) {
         TextPiece& piece = *chunk.piece;
-        if (piece.Whole() && released.count(piece.store.get()) > 0) {
+        if (piece.Whole() && released.count(piece.store.get()) > 0 && !Pinned(piece)) {
             piece.store = std::make_shared<std::string>(piece.View());
             piece.offset = 0;
         }
@@ -573,6 +631,15 @@ SnapshotText LiveText::Freeze() {
     }
     SnapshotText text;
     text.chunks_ = std::move(frozen);
+    return text;
+}
+
+SnapshotText LiveText::Share() const {
+    auto shared = std::make_shared<TextChunks>();
+    shared->list = chunks_;
+    shared->size = size_;
+    SnapshotText text;
+    text.chunks_ = std::move(shared);
     return text;
 }
 
@@ -669,7 +736,7 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
     // is changed in place.
     const bool own = first == last && chunk.piece.use_count() == 1 && piece.Whole() &&
                      piece.store.use_count() == 1 && piece.offset == 0 &&
-                     piece.size == piece.store->size();
+                     piece.size == piece.store->size() && !Pinned(piece);
     const std::size_t newSize = piece.size - (to - from) + added.size();
     if (own && newSize <= kMaxChunkBytes) {
         std::string& bytes = *piece.store;

@@ -758,6 +758,50 @@ def kill_then_restored(run):
 
 
 @scenario
+def kill_while_a_large_text_is_kept_then_restored(run):
+    """kill -9 when the unsaved text of a UTF-8 LF file of megabytes is being
+    written again, two seconds after the last key: the next start restores
+    the text of the record in place, the one before or the new one, whole,
+    and saves it in UTF-8 LF."""
+    body = PANGRAM * 40000
+    path = run.write_file("large.txt", body.encode("utf-8"))
+    run.start(path)
+    wait_until("the text shown",
+               lambda: (run.editor.editor_text() or "").endswith(PANGRAM), timeout=30)
+    store = os.path.join(run.folder, "home", "state", "norbix")
+
+    def record():
+        names = [name for name in os.listdir(store) if name.endswith(".recovery")] \
+            if os.path.isdir(store) else []
+        return os.stat(os.path.join(store, names[0])) if names else None
+    run.editor.keys("ctrl+Home")
+    run.editor.type("Один ")
+    first = wait_until("the first record", record, timeout=30)
+    run.editor.type("два ")
+    wait_until("the second word shown",
+               lambda: (run.editor.editor_text() or "").startswith("Один два "), timeout=30)
+    time.sleep(2.05)
+    os.kill(run.editor.process.pid, signal.SIGKILL)
+    wait_until("the editor ended", lambda: not run.editor.alive())
+    kept = record()
+    check(kept is not None, "no record left after the kill")
+    with open(path, "rb") as file:
+        check(file.read() == body.encode("utf-8"), "the file changed without being saved")
+
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [])
+    run.editor.start()
+    dialog = run.wait_dialog(RECOVERY_CAPTION, "at the next start")
+    run.press_button(dialog, "Да")
+    # The record in place is the first one, or the second put in its place.
+    restored = ("Один " if kept.st_ino == first.st_ino else "Один два ") + body
+    wait_until("the whole text restored", lambda: run.editor.editor_text() == restored,
+               timeout=30)
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    check(saved == restored.encode("utf-8"), "the restored text was not saved as UTF-8 with LF")
+
+
+@scenario
 def sigterm_in_a_dialog_then_restored(run):
     """SIGTERM while the Save As dialog of an untitled text is open: the
     program ends, and the next start restores the text, still untitled."""

@@ -51,18 +51,39 @@ TEST(LineBreaks, TheLfOfACrLfAmongManyBytes) {
         bool crBefore;
         std::string ends;  // "x" under each LF of a CR LF
     } cases[] = {
-        {"a\r\nb", false, "  x "},
-        {"\n\r", false, "  "},
-        {"\r\r\n\n", false, "  x "},
-        {"\nab", true, "x  "},  // a CR LF cut before its LF
-        {"\nab", false, "   "},
-        {"\r\n", true, " x"},
+        {"a\r\nb", false, "  x "},   {"\n\r", false, "  "},
+        {"\r\r\n\n", false, "  x "}, {"\nab", true, "x  "},  // a CR LF cut before its LF
+        {"\nab", false, "   "},      {"\r\n", true, " x"},
     };
     for (const auto& c : cases) {
         for (std::size_t at = 0; at < c.bytes.size(); ++at) {
             EXPECT_EQ(nbx::IsLfOfCrLf(c.bytes.data(), at, c.crBefore), c.ends[at] == 'x')
                 << testing::PrintToString(c.bytes) << " " << c.crBefore << " at " << at;
         }
+    }
+}
+
+TEST(LineBreaks, EveryBreakMadeCrLfInPlace) {
+    const struct {
+        std::string text;
+        std::string crLf;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\rc\r\n\n\r", "a\r\nb\r\nc\r\n\r\n\r\n"},
+        {"\r\r\n\n", "\r\n\r\n\r\n"},
+        {"\n\r", "\r\n\r\n"},  // LF CR is two breaks
+        {"\n", "\r\n"},
+        {"\r", "\r\n"},
+        {"x\r\ny\r\nz\n", "x\r\ny\r\nz\r\n"},  // only the end moves
+        {"\nlong line one\r\nline two\rend", "\r\nlong line one\r\nline two\r\nend"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        nbx::MakeBreaksCrLf(text);
+        EXPECT_EQ(text, c.crLf) << testing::PrintToString(c.text);
+        EXPECT_EQ(text, nbx::WithLineBreak(c.text, "\r\n"));
     }
 }
 

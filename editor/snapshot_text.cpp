@@ -1,6 +1,7 @@
 #include "editor/snapshot_text.h"
 
 #include "editor/text_delta.h"
+#include "platform/line_breaks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,11 +90,16 @@ std::string_view ViewOf(const TextPiece& piece, std::string& scratch) {
     return scratch;
 }
 
+// Whether a CR LF begins at `at`.
+bool CrLfAt(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && IsLfOfCrLf(text.data(), at + 1, false);
+}
+
 std::size_t CountBreaks(std::string_view text) {
     std::size_t breaks = 0;
     for (std::size_t at = text.find('\r'); at != std::string_view::npos;
          at = text.find('\r', at + 1)) {
-        if (at + 1 < text.size() && text[at + 1] == '\n') {
+        if (CrLfAt(text, at)) {
             ++breaks;
         }
     }
@@ -117,6 +123,14 @@ bool Pinned(const TextPiece& piece) {
 
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether a cut at `at` would part one character of the widget: the CR and
+// the LF of a break, or the bytes of a UTF-8 character.
+bool InsideCharacter(std::string_view text, std::size_t at, TextCharset charset) {
+    return at > 0 && at < text.size() &&
+           (IsLfOfCrLf(text.data(), at, false) ||
+            (charset == TextCharset::kUtf8 && IsContinuation(text[at])));
 }
 
 // The bytes of `text` beyond one per character of the widget.
@@ -309,50 +323,13 @@ std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
     return mapped;
 }
 
-// Makes every lone CR and lone LF a CR LF, in place.
-void MakeBreaksCrLf(std::string& bytes) {
-    std::size_t lone = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            } else {
-                ++lone;
-            }
-        } else if (bytes[i] == '\n') {
-            ++lone;
-        }
-    }
-    if (lone == 0) {
-        return;
-    }
-    std::size_t from = bytes.size();
-    bytes.resize(bytes.size() + lone);
-    std::size_t to = bytes.size();
-    while (from > 0) {
-        const char byte = bytes[--from];
-        if (byte == '\n') {
-            bytes[--to] = '\n';
-            bytes[--to] = '\r';
-            if (from > 0 && bytes[from - 1] == '\r') {
-                --from;
-            }
-        } else if (byte == '\r') {
-            bytes[--to] = '\n';
-            bytes[--to] = '\r';
-        } else {
-            bytes[--to] = byte;
-        }
-    }
-}
-
 // The byte `characters` characters on in `text`, a CR LF counting as one.
 std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, TextCharset charset) {
     std::size_t at = 0;
     if (charset == TextCharset::kUtf8) {
         while (characters > 0 && at < text.size()) {
             const auto b = static_cast<unsigned char>(text[at]);
-            if (b == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            if (b == '\r' && CrLfAt(text, at)) {
                 at += 2;
                 --characters;
                 continue;
@@ -378,7 +355,7 @@ std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, Tex
         }
         characters -= plain;
         at += plain;
-        at += at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        at += CrLfAt(text, at) ? 2 : 1;
         --characters;
     }
     return at;
@@ -392,9 +369,9 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, s
     // A short end goes with the chunk before it.
     for (std::size_t at = from + kChunkBytes; at + kChunkBytes / 2 < from + size;
          at += kChunkBytes) {
-        std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
-        // A UTF-8 character stays whole, so every chunk is text of its own.
-        while (charset == TextCharset::kUtf8 && cut < from + size && IsContinuation(text[cut])) {
+        // A character stays whole, so every chunk is text of its own.
+        std::size_t cut = at;
+        while (cut < from + size && InsideCharacter(text, cut, charset)) {
             ++cut;
         }
         if (cut < from + size) {
@@ -540,10 +517,7 @@ void LiveText::Load(std::string bytes, bool followPrevious) {
         starts.emplace_back(0, chunks_.front().piece);
         for (std::size_t k = 1; k < mapped.size(); ++k) {
             std::size_t at = mapped[k];
-            if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
-                ++at;
-            }
-            while (charset_ == TextCharset::kUtf8 && at < text.size() && IsContinuation(text[at])) {
+            while (InsideCharacter(text, at, charset_)) {
                 ++at;
             }
             if (at > starts.back().first && at < text.size()) {
@@ -804,9 +778,7 @@ std::optional<std::vector<std::size_t>> LiveText::CharactersOfBytes(
         const std::size_t local = std::min(byte - start, view.size());
         deficit += CountDeficit(view.substr(at, local - at), charset_);
         at = local;
-        if (local > 0 && local < view.size() &&
-            ((view[local - 1] == '\r' && view[local] == '\n') ||
-             (charset_ == TextCharset::kUtf8 && IsContinuation(view[local])))) {
+        if (InsideCharacter(view, local, charset_)) {
             return std::nullopt;
         }
         characters.push_back(before + local - deficit);
@@ -890,9 +862,7 @@ void LiveText::ApplyChanges(const std::vector<TextChange>& changes) {
         // finds them in pairs; cut anew only where one would grow too large.
         std::vector<std::size_t> cuts{0};
         for (std::size_t at : newStarts) {
-            while (at < bytes.size() &&
-                   ((bytes[at - 1] == '\r' && bytes[at] == '\n') ||
-                    (charset_ == TextCharset::kUtf8 && IsContinuation(bytes[at])))) {
+            while (InsideCharacter(bytes, at, charset_)) {
                 ++at;
             }
             if (at > cuts.back() && at < bytes.size()) {
@@ -942,11 +912,7 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
     // `into`, each taking in whole characters of the widget: a CR LF, a
     // UTF-8 character. False once they take more than `limit` bytes.
     const auto addDifferences = [&](std::string_view from, std::string_view into) {
-        const auto inside = [&](std::size_t p) {
-            return p > 0 && p < from.size() &&
-                   ((from[p - 1] == '\r' && from[p] == '\n') ||
-                    (charset_ == TextCharset::kUtf8 && IsContinuation(from[p])));
-        };
+        const auto inside = [&](std::size_t p) { return InsideCharacter(from, p, charset_); };
         struct Range {
             std::size_t start, end, intoStart, intoEnd;
         };

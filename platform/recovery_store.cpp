@@ -231,10 +231,10 @@ std::string HeaderOf(const RecoveryRecord& record, std::size_t length) {
 // "checksum " and sixteen hexadecimal digits, then the line's end.
 constexpr std::size_t kChecksumLineBytes = 26;
 
-// The record's file in `file`, from the position returned on. The bytes are
-// made in place, behind room for the longest header they could have, and the
-// header goes just before them: a large text is held once.
-std::size_t Encode(const RecoveryRecord& record, std::string& file) {
+// The record's file is made in one buffer, so that a large text is held
+// once: first its bytes, behind room for the longest header they could
+// have (the room is returned), then the header just before them.
+std::size_t MakeBytes(const RecoveryRecord& record, std::string& file) {
     const std::size_t room =
         HeaderOf(record, std::numeric_limits<std::size_t>::max()).size() + kChecksumLineBytes;
     file.assign(room, '\0');
@@ -243,6 +243,11 @@ std::size_t Encode(const RecoveryRecord& record, std::string& file) {
     } else {
         file += record.bytes;
     }
+    return room;
+}
+
+// Where the file then begins.
+std::size_t PlaceHeader(const RecoveryRecord& record, std::string& file, std::size_t room) {
     const std::string_view bytes = std::string_view(file).substr(room);
     std::string header = HeaderOf(record, bytes.size());
     header += "checksum " + Hex(Fnv1a(bytes, Fnv1a(header))) + "\n";
@@ -275,7 +280,7 @@ bool ProcessRunning(const ProcessStamp& stamp) {
 
 std::string EncodeRecord(const RecoveryRecord& record) {
     std::string file;
-    const std::size_t start = Encode(record, file);
+    const std::size_t start = PlaceHeader(record, file, MakeBytes(record, file));
     file.erase(0, start);
     return file;
 }
@@ -373,10 +378,16 @@ void RecoveryStore::Store(RecoveryRecord& record, std::optional<std::uint64_t> g
     MakeFolder();
     record.owner = self_;
     record.savedAt = static_cast<std::int64_t>(std::time(nullptr));
+    // A later write or a removal takes over from the bytes still being made.
+    const auto overtaken = [&] { return generation && *generation != generation_.load(); };
     std::string file;
-    const std::size_t start = Encode(record, file);
-    if (generation && *generation != generation_.load()) {
-        return;  // a later write or a removal took over while the bytes were made
+    const std::size_t room = MakeBytes(record, file);
+    if (overtaken()) {
+        return;
+    }
+    const std::size_t start = PlaceHeader(record, file, room);
+    if (overtaken()) {
+        return;
     }
     WriteFileReplacing(ownFile_, std::string_view(file).substr(start), FileMode::OwnerOnly);
 }

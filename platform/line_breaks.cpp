@@ -59,7 +59,7 @@ void MakeBreaksCrLf(std::string& text) {
         std::memmove(bytes + to, bytes + lineStart, end - lineStart);
         // The break before the line, which the loop's test says is there.
         const std::size_t last = lineStart - 1;
-        end = last > 0 && bytes[last] == '\n' && bytes[last - 1] == '\r' ? last - 1 : last;
+        end = IsLfOfCrLf(bytes, last, false) ? last - 1 : last;
         to -= 2;
         bytes[to] = '\r';
         bytes[to + 1] = '\n';

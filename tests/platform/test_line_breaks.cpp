@@ -51,9 +51,12 @@ TEST(LineBreaks, TheLfOfACrLfAmongManyBytes) {
         bool crBefore;
         std::string ends;  // "x" under each LF of a CR LF
     } cases[] = {
-        {"a\r\nb", false, "  x "},   {"\n\r", false, "  "},
-        {"\r\r\n\n", false, "  x "}, {"\nab", true, "x  "},  // a CR LF cut before its LF
-        {"\nab", false, "   "},      {"\r\n", true, " x"},
+        {"a\r\nb", false, "  x "},
+        {"\n\r", false, "  "},
+        {"\r\r\n\n", false, "  x "},
+        {"\nab", true, "x  "},  // a CR LF cut before its LF
+        {"\nab", false, "   "},
+        {"\r\n", true, " x"},
     };
     for (const auto& c : cases) {
         for (std::size_t at = 0; at < c.bytes.size(); ++at) {
@@ -84,6 +87,24 @@ TEST(LineBreaks, EveryBreakMadeCrLfInPlace) {
         nbx::MakeBreaksCrLf(text);
         EXPECT_EQ(text, c.crLf) << testing::PrintToString(c.text);
         EXPECT_EQ(text, nbx::WithLineBreak(c.text, "\r\n"));
+    }
+}
+
+TEST(LineBreaks, TheLengthOfTheBreakAtAPlace) {
+    const struct {
+        std::string_view text;
+        std::size_t at;
+        std::size_t length;
+    } cases[] = {
+        {"a\r\nb", 1, 2}, {"a\r\nb", 2, 1},  // the LF of a CR LF alone
+        {"a\rb", 1, 1},   {"a\nb", 1, 1},   {"\n\r", 0, 1}, {"\n\r", 1, 1},  // LF CR is two breaks
+        {"\r\r\n", 0, 1}, {"\r\r\n", 1, 2}, {"a\r", 1, 1},  // a CR at the end: its LF may follow
+        {"ab", 0, 0},     {"a\r\n", 3, 0},                  // no break, and past the end
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::LineBreakLengthAt(c.text, c.at), c.length)
+            << testing::PrintToString(std::string(c.text)) << " at " << c.at;
     }
 }
 

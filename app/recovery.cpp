@@ -5,6 +5,7 @@
 
 #include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/log.h"

@@ -3,6 +3,7 @@
 // back at the next start, and removed once the document is saved or given up.
 #include "app/main.h"
 
+#include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
 #include "editor/document.h"
 #include "platform/dialogs.h"
@@ -27,7 +28,7 @@ namespace {
 
 // After the last change, and at the latest after the first one not yet
 // recorded, while the user keeps typing. A large text waits for a pause:
-// reading it out would hold up the keys.
+// writing it out again and again would keep the disk busy.
 constexpr int kRecoveryDelayMs = 2000;
 constexpr qint64 kRecoveryLongestWaitMs = 20000;
 constexpr std::int32_t kMostBytesWrittenWhileTyping = 8 * 1024 * 1024;
@@ -75,7 +76,15 @@ nbx::RecoveryRecord TForm1::DocumentRecord() {
     record.document = QFile::encodeName(Document.fileName).toStdString();
     record.disk = Document.disk;
     // What Save would write, so that the text comes back in its own form.
-    record.bytes = DocumentBytes(redit->KeptText());
+    // The writer makes it from the pieces the editor keeps the text in,
+    // read where they are: this thread copies none of a large text.
+    record.makeBytes = [text = std::make_shared<const nbx::PinnedText>(redit->ShownText().Share()),
+                        form = Document.form](std::string& out) {
+        out.reserve(out.size() + nbx::FileBytesStream::MostBytes(text->size(), form));
+        nbx::FileBytesStream bytes(form);
+        text->ForEachPiece([&](std::string_view piece) { bytes.Append(piece, out); });
+        bytes.Finish(out);
+    };
     return record;
 }
 
@@ -103,7 +112,6 @@ void TForm1::TerminationSignal() {
         return;
     }
     if (redit->Modified()) {
-        Recovery->Finish();
         try {
             Recovery->Write(DocumentRecord());
         } catch (const std::exception& error) {

@@ -1,9 +1,9 @@
 #include "codepage/document_bytes.h"
 
 #include "codepage/norbixcore/NorbixLib.h"
-#include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/shown_characters.h"
 #include "platform/ansi_codepage.h"
+#include "platform/line_breaks.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 
@@ -36,23 +36,6 @@ void AppendUtf16(char32_t code, bool bigEndian, std::string& out) {
     } else {
         unit(static_cast<char16_t>(code));
     }
-}
-
-// The 8-bit code pages through the conversion library, quietly: a save is
-// no conversion the user watches.
-std::string ThroughLibrary(std::string (*convert)(std::string_view), std::string_view text) {
-    SetShowProgress(0);
-    std::string converted = convert(text);
-    SetShowProgress(1);
-    return converted;
-}
-
-std::string WinToKoi8Text(std::string_view text) {
-    return lib::WinToKoi8(text);
-}
-
-std::string WinTo866Text(std::string_view text) {
-    return lib::WinTo866(text);
 }
 
 }  // namespace
@@ -130,32 +113,102 @@ DocumentForm EightBitForm(std::string_view bytes, FileEncoding encoding, LineEnd
 }
 
 std::string FileBytes(std::string_view text, const DocumentForm& form) {
-    const std::string lines = WithLineEnds(text, form.lineEnd);
+    std::string out;
+    out.reserve(FileBytesStream::MostBytes(text.size(), form));
+    FileBytesStream stream(form);
+    stream.Append(text, out);
+    stream.Finish(out);
+    return out;
+}
+
+std::size_t FileBytesStream::MostBytes(std::size_t size, const DocumentForm& form) {
     switch (form.encoding) {
-        case FileEncoding::kWin1251:
-            return lines;
-        case FileEncoding::kKoi8r:
-            return ThroughLibrary(WinToKoi8Text, lines);
-        case FileEncoding::kCp866:
-            return ThroughLibrary(WinTo866Text, lines);
+        case FileEncoding::kUtf16Le:
+        case FileEncoding::kUtf16Be:
+            // A UTF-8 byte is at most one unit; a four-byte character two.
+            return 2 * size + kUtf16LeMark.size();
         case FileEncoding::kUtf8:
-            return form.byteOrderMark ? std::string(kUtf8Mark) + lines : lines;
+            return size + kUtf8Mark.size();
+        default:
+            return size;
+    }
+}
+
+void FileBytesStream::Append(std::string_view block, std::string& out) {
+    Write(block, false, out);
+}
+
+void FileBytesStream::Finish(std::string& out) {
+    Write({}, true, out);
+}
+
+void FileBytesStream::AppendLines(std::string_view lines, std::string& out) const {
+    if (form_.lineEnd == LineEnd::kCrLf) {
+        out.append(lines);
+        return;
+    }
+    const std::string_view lineEnd = form_.lineEnd == LineEnd::kLf ? "\n" : "\r";
+    ForEachLine(lines, [&](std::string_view line, std::size_t breakLength) {
+        out.append(line);
+        if (breakLength > 0) {
+            out.append(lineEnd);
+        }
+    });
+}
+
+void FileBytesStream::Write(std::string_view block, bool last, std::string& out) {
+    const bool utf16 =
+        form_.encoding == FileEncoding::kUtf16Le || form_.encoding == FileEncoding::kUtf16Be;
+    const bool bigEndian = form_.encoding == FileEncoding::kUtf16Be;
+    if (!marked_) {
+        marked_ = true;
+        if (form_.byteOrderMark && form_.encoding == FileEncoding::kUtf8) {
+            out += kUtf8Mark;
+        } else if (form_.byteOrderMark && utf16) {
+            out += bigEndian ? kUtf16BeMark : kUtf16LeMark;
+        }
+    }
+    // The line ends: a CR at the end of a block may be the first half of a
+    // CR LF, which counts as one break.
+    std::string& lines = utf16 ? lines_ : out;
+    const std::size_t start = lines.size();
+    if (form_.lineEnd != LineEnd::kCrLf && (last || !block.empty())) {
+        if (heldCr_ && !block.starts_with('\n')) {
+            AppendLines("\r", lines);
+        } else if (heldCr_) {
+            AppendLines("\r\n", lines);
+            block.remove_prefix(1);
+        }
+        heldCr_ = !last && block.ends_with('\r');
+        if (heldCr_) {
+            block.remove_suffix(1);
+        }
+    }
+    AppendLines(block, lines);
+    switch (form_.encoding) {
+        case FileEncoding::kKoi8r:
+            WinToKoi8Block(out.data() + start, out.size() - start, out.data() + start);
+            return;
+        case FileEncoding::kCp866:
+            WinTo866Block(out.data() + start, out.size() - start, out.data() + start);
+            return;
+        case FileEncoding::kWin1251:
+        case FileEncoding::kUtf8:
+            return;
         case FileEncoding::kUtf16Le:
         case FileEncoding::kUtf16Be:
             break;
     }
-    const bool bigEndian = form.encoding == FileEncoding::kUtf16Be;
-    std::string out;
-    out.reserve(lines.size() * 2 + 2);
-    if (form.byteOrderMark) {
-        out += bigEndian ? kUtf16BeMark : kUtf16LeMark;
-    }
-    for (std::size_t at = 0; at < lines.size();) {
+    // A character reads at most four bytes: fewer at the end wait for the
+    // rest of it, unless this is the end.
+    std::size_t at = 0;
+    const std::size_t decoded = last ? lines.size() : std::max<std::size_t>(lines.size(), 3) - 3;
+    while (at < decoded) {
         const std::optional<Utf8Char> ch = DecodeUtf8At(lines, at);
         AppendUtf16(ch ? ch->code : U'\uFFFD', bigEndian, out);
         at += ch ? ch->length : 1;
     }
-    return out;
+    lines.erase(0, at);
 }
 
 std::optional<std::string> TextInCharset(std::string_view text, TextCharset from, TextCharset to,

@@ -40,6 +40,34 @@ DocumentForm EightBitForm(std::string_view bytes, FileEncoding encoding, LineEnd
 // The bytes Save writes for `text` in `form`.
 std::string FileBytes(std::string_view text, const DocumentForm& form);
 
+// The same for a text that comes block by block, such as the pieces the
+// editor keeps it in: the same bytes wherever the blocks end. It sets none
+// of the conversion library's progress or stop, so it may run on any thread.
+class FileBytesStream {
+  public:
+    explicit FileBytesStream(const DocumentForm& form) : form_(form) {}
+
+    // The most bytes a text of `size` bytes makes.
+    static std::size_t MostBytes(std::size_t size, const DocumentForm& form);
+
+    // Appends the bytes of `block` to `out`, but for a CR or a UTF-8
+    // character at its end whose bytes depend on what follows.
+    void Append(std::string_view block, std::string& out);
+    // Appends what the last block left.
+    void Finish(std::string& out);
+
+  private:
+    void Write(std::string_view block, bool last, std::string& out);
+    // `lines` with the form's line ends appended to `out`.
+    void AppendLines(std::string_view lines, std::string& out) const;
+
+    DocumentForm form_;
+    bool marked_ = false;
+    bool heldCr_ = false;
+    // For UTF-16: the block's lines, after the UTF-8 bytes the last one left.
+    std::string lines_;
+};
+
 // `text` (CR LF, of the charset of `from`) held in the charset of `to`;
 // nothing, with the byte position of the first, when `to` is an 8-bit code
 // page that lacks some of its characters.

@@ -50,13 +50,6 @@ bool LineEndCounts::Mixed() const {
     return (crLf > 0) + (lone > 0) + (lf > 0) > 1;
 }
 
-std::string WithLineEnds(std::string_view text, LineEnd lineEnd) {
-    if (lineEnd == LineEnd::kCrLf) {
-        return std::string(text);
-    }
-    return WithLineBreak(text, lineEnd == LineEnd::kLf ? "\n" : "\r");
-}
-
 const char* LineEndName(LineEnd lineEnd) {
     switch (lineEnd) {
         case LineEnd::kLf:

@@ -73,9 +73,6 @@ struct LineEndCounts {
     bool Mixed() const;
 };
 
-// `text`, whose line breaks are CR LF, with every break written as `lineEnd`.
-std::string WithLineEnds(std::string_view text, LineEnd lineEnd);
-
 // The status line's and the dialogs' names: "CR LF", "LF", "CR".
 const char* LineEndName(LineEnd lineEnd);
 // "WIN", "DOS", "KOI", "UTF-8", "UTF-16LE", "UTF-16BE".

@@ -1,8 +1,10 @@
 #include "editor/snapshot_text.h"
 
 #include "editor/text_delta.h"
+#include "platform/line_breaks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +26,9 @@ struct TextPiece {
     std::size_t size = 0;
     // The piece this one was last packed against, or tried to be.
     std::weak_ptr<TextPiece> triedWith;
+    // Readers on other threads (PinnedText) that may read it now: while
+    // there are any, it stays exactly as it is held.
+    std::atomic<std::uint32_t> readers{0};
 };
 
 struct TextChunk {
@@ -85,11 +90,16 @@ std::string_view ViewOf(const TextPiece& piece, std::string& scratch) {
     return scratch;
 }
 
+// Whether a CR LF begins at `at`.
+bool CrLfAt(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && IsLfOfCrLf(text.data(), at + 1, false);
+}
+
 std::size_t CountBreaks(std::string_view text) {
     std::size_t breaks = 0;
     for (std::size_t at = text.find('\r'); at != std::string_view::npos;
          at = text.find('\r', at + 1)) {
-        if (at + 1 < text.size() && text[at + 1] == '\n') {
+        if (CrLfAt(text, at)) {
             ++breaks;
         }
     }
@@ -105,8 +115,22 @@ std::shared_ptr<TextPiece> WholePiece(std::shared_ptr<std::string> store, std::s
     return piece;
 }
 
+// Whether a reader on another thread may read the piece now. The load
+// acquires what that reader did before it let go.
+bool Pinned(const TextPiece& piece) {
+    return piece.readers.load(std::memory_order_acquire) != 0;
+}
+
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether a cut at `at` would part one character of the widget: the CR and
+// the LF of a break, or the bytes of a UTF-8 character.
+bool InsideCharacter(std::string_view text, std::size_t at, TextCharset charset) {
+    return at > 0 && at < text.size() &&
+           (IsLfOfCrLf(text.data(), at, false) ||
+            (charset == TextCharset::kUtf8 && IsContinuation(text[at])));
 }
 
 // The bytes of `text` beyond one per character of the widget.
@@ -130,12 +154,26 @@ TextChunk ChunkOf(std::shared_ptr<TextPiece> piece, TextCharset charset = TextCh
     return chunk;
 }
 
+// A pack put off while a reader held the piece to be packed.
+struct DeferredPack {
+    std::weak_ptr<TextPiece> mine;
+    std::weak_ptr<TextPiece> base;
+};
+
+// Those of the thread that packs, tried again each time it packs texts: a
+// thread changes only the pieces of the texts it edits.
+thread_local std::vector<DeferredPack> deferredPacks;
+
 // Holds `mine` from now on as its difference from `base` (same content, or
 // not: the text of `mine` stays what it is), unless that saves nothing or
-// `base` rests on `mine`.
+// `base` rests on `mine`. A piece a reader holds stays as it is until then.
 void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
     if (!mine || !base || mine == base || mine->triedWith.lock() == base) {
         return;  // nothing to do, or done before: the base never changes
+    }
+    if (Pinned(*mine)) {
+        deferredPacks.push_back({mine, base});
+        return;
     }
     mine->triedWith = base;
     for (const TextPiece* p = base.get(); p != nullptr; p = p->base.get()) {
@@ -285,50 +323,13 @@ std::vector<std::size_t> FollowChunkStarts(const std::vector<TextChunk>& old,
     return mapped;
 }
 
-// Makes every lone CR and lone LF a CR LF, in place.
-void MakeBreaksCrLf(std::string& bytes) {
-    std::size_t lone = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            } else {
-                ++lone;
-            }
-        } else if (bytes[i] == '\n') {
-            ++lone;
-        }
-    }
-    if (lone == 0) {
-        return;
-    }
-    std::size_t from = bytes.size();
-    bytes.resize(bytes.size() + lone);
-    std::size_t to = bytes.size();
-    while (from > 0) {
-        const char byte = bytes[--from];
-        if (byte == '\n') {
-            bytes[--to] = '\n';
-            bytes[--to] = '\r';
-            if (from > 0 && bytes[from - 1] == '\r') {
-                --from;
-            }
-        } else if (byte == '\r') {
-            bytes[--to] = '\n';
-            bytes[--to] = '\r';
-        } else {
-            bytes[--to] = byte;
-        }
-    }
-}
-
 // The byte `characters` characters on in `text`, a CR LF counting as one.
 std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, TextCharset charset) {
     std::size_t at = 0;
     if (charset == TextCharset::kUtf8) {
         while (characters > 0 && at < text.size()) {
             const auto b = static_cast<unsigned char>(text[at]);
-            if (b == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            if (b == '\r' && CrLfAt(text, at)) {
                 at += 2;
                 --characters;
                 continue;
@@ -354,7 +355,7 @@ std::size_t ByteOfCharacterIn(std::string_view text, std::size_t characters, Tex
         }
         characters -= plain;
         at += plain;
-        at += at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        at += CrLfAt(text, at) ? 2 : 1;
         --characters;
     }
     return at;
@@ -368,9 +369,9 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t from, s
     // A short end goes with the chunk before it.
     for (std::size_t at = from + kChunkBytes; at + kChunkBytes / 2 < from + size;
          at += kChunkBytes) {
-        std::size_t cut = text[at - 1] == '\r' && text[at] == '\n' ? at + 1 : at;
-        // A UTF-8 character stays whole, so every chunk is text of its own.
-        while (charset == TextCharset::kUtf8 && cut < from + size && IsContinuation(text[cut])) {
+        // A character stays whole, so every chunk is text of its own.
+        std::size_t cut = at;
+        while (cut < from + size && InsideCharacter(text, cut, charset)) {
             ++cut;
         }
         if (cut < from + size) {
@@ -414,6 +415,9 @@ std::string SnapshotText::str() const {
 void SnapshotText::ShareWith(const SnapshotText& newer) const {
     if (!chunks_ || !newer.chunks_ || chunks_ == newer.chunks_) {
         return;
+    }
+    for (const DeferredPack& pack : std::exchange(deferredPacks, {})) {
+        Pack(pack.mine.lock(), pack.base.lock());
     }
     const std::vector<TextChunk>& mine = chunks_->list;
     const std::vector<TextChunk>& theirs = newer.chunks_->list;
@@ -466,6 +470,37 @@ bool operator==(const SnapshotText& text, std::string_view bytes) {
     return text.size() == bytes.size() && text.str() == bytes;
 }
 
+// ---- PinnedText --------------------------------------------------------
+
+PinnedText::PinnedText(SnapshotText text) : text_(std::move(text)) {
+    if (!text_.chunks_) {
+        return;
+    }
+    for (const TextChunk& chunk : text_.chunks_->list) {
+        for (TextPiece* p = chunk.piece.get(); p != nullptr; p = p->base.get()) {
+            p->readers.fetch_add(1, std::memory_order_relaxed);
+            pinned_.push_back(p);
+        }
+    }
+}
+
+PinnedText::~PinnedText() {
+    // Every read of this thread comes before the pieces are let go.
+    for (TextPiece* p : pinned_) {
+        p->readers.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void PinnedText::ForEachPiece(const std::function<void(std::string_view)>& take) const {
+    if (!text_.chunks_) {
+        return;
+    }
+    std::string scratch;
+    for (const TextChunk& chunk : text_.chunks_->list) {
+        take(ViewOf(*chunk.piece, scratch));
+    }
+}
+
 // ---- LiveText ----------------------------------------------------------
 
 LiveText::LiveText() = default;
@@ -482,10 +517,7 @@ void LiveText::Load(std::string bytes, bool followPrevious) {
         starts.emplace_back(0, chunks_.front().piece);
         for (std::size_t k = 1; k < mapped.size(); ++k) {
             std::size_t at = mapped[k];
-            if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
-                ++at;
-            }
-            while (charset_ == TextCharset::kUtf8 && at < text.size() && IsContinuation(text[at])) {
+            while (InsideCharacter(text, at, charset_)) {
                 ++at;
             }
             if (at > starts.back().first && at < text.size()) {
@@ -556,7 +588,7 @@ void LiveText::ReleaseLeftStores() {
     }
     for (TextChunk& chunk : chunks_) {
         TextPiece& piece = *chunk.piece;
-        if (piece.Whole() && released.count(piece.store.get()) > 0) {
+        if (piece.Whole() && released.count(piece.store.get()) > 0 && !Pinned(piece)) {
             piece.store = std::make_shared<std::string>(piece.View());
             piece.offset = 0;
         }
@@ -573,6 +605,15 @@ SnapshotText LiveText::Freeze() {
     }
     SnapshotText text;
     text.chunks_ = std::move(frozen);
+    return text;
+}
+
+SnapshotText LiveText::Share() const {
+    auto shared = std::make_shared<TextChunks>();
+    shared->list = chunks_;
+    shared->size = size_;
+    SnapshotText text;
+    text.chunks_ = std::move(shared);
     return text;
 }
 
@@ -669,7 +710,7 @@ void LiveText::ReplaceCharacters(std::size_t at, std::size_t removed, std::strin
     // is changed in place.
     const bool own = first == last && chunk.piece.use_count() == 1 && piece.Whole() &&
                      piece.store.use_count() == 1 && piece.offset == 0 &&
-                     piece.size == piece.store->size();
+                     piece.size == piece.store->size() && !Pinned(piece);
     const std::size_t newSize = piece.size - (to - from) + added.size();
     if (own && newSize <= kMaxChunkBytes) {
         std::string& bytes = *piece.store;
@@ -737,9 +778,7 @@ std::optional<std::vector<std::size_t>> LiveText::CharactersOfBytes(
         const std::size_t local = std::min(byte - start, view.size());
         deficit += CountDeficit(view.substr(at, local - at), charset_);
         at = local;
-        if (local > 0 && local < view.size() &&
-            ((view[local - 1] == '\r' && view[local] == '\n') ||
-             (charset_ == TextCharset::kUtf8 && IsContinuation(view[local])))) {
+        if (InsideCharacter(view, local, charset_)) {
             return std::nullopt;
         }
         characters.push_back(before + local - deficit);
@@ -823,9 +862,7 @@ void LiveText::ApplyChanges(const std::vector<TextChange>& changes) {
         // finds them in pairs; cut anew only where one would grow too large.
         std::vector<std::size_t> cuts{0};
         for (std::size_t at : newStarts) {
-            while (at < bytes.size() &&
-                   ((bytes[at - 1] == '\r' && bytes[at] == '\n') ||
-                    (charset_ == TextCharset::kUtf8 && IsContinuation(bytes[at])))) {
+            while (InsideCharacter(bytes, at, charset_)) {
                 ++at;
             }
             if (at > cuts.back() && at < bytes.size()) {
@@ -875,11 +912,7 @@ std::optional<std::vector<TextChange>> LiveText::ChangesTo(const SnapshotText& t
     // `into`, each taking in whole characters of the widget: a CR LF, a
     // UTF-8 character. False once they take more than `limit` bytes.
     const auto addDifferences = [&](std::string_view from, std::string_view into) {
-        const auto inside = [&](std::size_t p) {
-            return p > 0 && p < from.size() &&
-                   ((from[p - 1] == '\r' && from[p] == '\n') ||
-                    (charset_ == TextCharset::kUtf8 && IsContinuation(from[p])));
-        };
+        const auto inside = [&](std::size_t p) { return InsideCharacter(from, p, charset_); };
         struct Range {
             std::size_t start, end, intoStart, intoEnd;
         };

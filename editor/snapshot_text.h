@@ -9,6 +9,7 @@
 #include "editor/document_form.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +50,31 @@ class SnapshotText {
 
   private:
     friend class LiveText;
+    friend class PinnedText;
     std::shared_ptr<const detail::TextChunks> chunks_;
+};
+
+// A text handed to a reader on another thread. While it lives, the thread
+// that edits the text and keeps its snapshots leaves every piece this text
+// is read from as it is: packing passes them by, and the text on show
+// copies them before it changes them. Made on that thread; read and
+// dropped on any one thread.
+class PinnedText {
+  public:
+    explicit PinnedText(SnapshotText text);
+    ~PinnedText();
+    PinnedText(const PinnedText&) = delete;
+    PinnedText& operator=(const PinnedText&) = delete;
+
+    std::size_t size() const { return text_.size(); }
+    // `take(bytes)` for each piece of the text, front to back; a piece held
+    // as an edit of another is put together first.
+    void ForEachPiece(const std::function<void(std::string_view)>& take) const;
+
+  private:
+    SnapshotText text_;
+    // Every piece it is read from, those its pieces rest on too.
+    std::vector<detail::TextPiece*> pinned_;
 };
 
 // One change of a text: `removed` bytes at `at` replaced by `added`.
@@ -80,6 +105,9 @@ class LiveText {
     void Assign(const SnapshotText& text);
     // The text as it is now; chunks changed from now on are copied first.
     SnapshotText Freeze();
+    // The same for a reader that is no undo step: the next snapshot still
+    // pairs its chunks with those of the last one.
+    SnapshotText Share() const;
 
     std::size_t size() const { return size_; }
     std::size_t Characters() const;

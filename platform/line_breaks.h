@@ -68,4 +68,9 @@ inline bool IsLfOfCrLf(const char* bytes, std::size_t at, bool crBefore) {
 // `text` with every break written as `lineBreak`.
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak);
 
+// Every break of `text` written as CR LF, in place, so that a large text is
+// never held twice; the lines before the first lone CR or LF stay where they
+// are, untouched.
+void MakeBreaksCrLf(std::string& text);
+
 }  // namespace nbx

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -208,6 +209,53 @@ std::filesystem::path SetAside(const std::filesystem::path& file) {
     return {};
 }
 
+// The header up to its checksum line, for bytes of `length`.
+std::string HeaderOf(const RecoveryRecord& record, std::size_t length) {
+    std::string header;
+    header += kMagic;
+    header += "\ndocument " + Escape(record.document);
+    header += "\nsaved " + std::to_string(record.savedAt);
+    header += "\nowner " + std::to_string(record.owner.pid) + " " + Escape(record.owner.boot) +
+              " " + Escape(record.owner.start);
+    if (record.disk) {
+        header += "\ndisk " + std::to_string(record.disk->device) + " " +
+                  std::to_string(record.disk->inode) + " " + std::to_string(record.disk->size) +
+                  " " + std::to_string(record.disk->modifiedNs);
+    } else {
+        header += "\ndisk - - - -";
+    }
+    header += "\nlength " + std::to_string(length) + "\n";
+    return header;
+}
+
+// "checksum " and sixteen hexadecimal digits, then the line's end.
+constexpr std::size_t kChecksumLineBytes = 26;
+
+// The record's file is made in one buffer, so that a large text is held
+// once: first its bytes, behind room for the longest header they could
+// have (the room is returned), then the header just before them.
+std::size_t MakeBytes(const RecoveryRecord& record, std::string& file) {
+    const std::size_t room =
+        HeaderOf(record, std::numeric_limits<std::size_t>::max()).size() + kChecksumLineBytes;
+    file.assign(room, '\0');
+    if (record.makeBytes) {
+        record.makeBytes(file);
+    } else {
+        file += record.bytes;
+    }
+    return room;
+}
+
+// Where the file then begins.
+std::size_t PlaceHeader(const RecoveryRecord& record, std::string& file, std::size_t room) {
+    const std::string_view bytes = std::string_view(file).substr(room);
+    std::string header = HeaderOf(record, bytes.size());
+    header += "checksum " + Hex(Fnv1a(bytes, Fnv1a(header))) + "\n";
+    const std::size_t start = room - header.size();
+    file.replace(start, header.size(), header);
+    return start;
+}
+
 }  // namespace
 
 ProcessStamp ThisProcess() {
@@ -231,24 +279,9 @@ bool ProcessRunning(const ProcessStamp& stamp) {
 }
 
 std::string EncodeRecord(const RecoveryRecord& record) {
-    std::string header;
-    header += kMagic;
-    header += "\ndocument " + Escape(record.document);
-    header += "\nsaved " + std::to_string(record.savedAt);
-    header += "\nowner " + std::to_string(record.owner.pid) + " " + Escape(record.owner.boot) +
-              " " + Escape(record.owner.start);
-    if (record.disk) {
-        header += "\ndisk " + std::to_string(record.disk->device) + " " +
-                  std::to_string(record.disk->inode) + " " + std::to_string(record.disk->size) +
-                  " " + std::to_string(record.disk->modifiedNs);
-    } else {
-        header += "\ndisk - - - -";
-    }
-    header += "\nlength " + std::to_string(record.bytes.size()) + "\n";
-    const std::uint64_t sum = Fnv1a(record.bytes, Fnv1a(header));
-    std::string file = header + "checksum " + Hex(sum) + "\n";
-    file.reserve(file.size() + record.bytes.size());
-    file += record.bytes;
+    std::string file;
+    const std::size_t start = PlaceHeader(record, file, MakeBytes(record, file));
+    file.erase(0, start);
     return file;
 }
 
@@ -293,7 +326,14 @@ RecoveryStore::RecoveryStore(std::filesystem::path folder)
 }
 
 RecoveryStore::~RecoveryStore() {
-    Finish();
+    {
+        const std::lock_guard lock(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
 }
 
 std::filesystem::path RecoveryStore::DefaultFolder() {
@@ -334,38 +374,97 @@ void RecoveryStore::MakeFolder() const {
     }
 }
 
-void RecoveryStore::Write(RecoveryRecord record) {
+void RecoveryStore::Store(RecoveryRecord& record, std::optional<std::uint64_t> generation) {
     MakeFolder();
     record.owner = self_;
     record.savedAt = static_cast<std::int64_t>(std::time(nullptr));
-    WriteFileReplacing(ownFile_, EncodeRecord(record), FileMode::OwnerOnly);
+    // A later write or a removal takes over from the bytes still being made.
+    const auto overtaken = [&] { return generation && *generation != generation_.load(); };
+    std::string file;
+    const std::size_t room = MakeBytes(record, file);
+    if (overtaken()) {
+        return;
+    }
+    const std::size_t start = PlaceHeader(record, file, room);
+    if (overtaken()) {
+        return;
+    }
+    WriteFileReplacing(ownFile_, std::string_view(file).substr(start), FileMode::OwnerOnly);
+}
+
+void RecoveryStore::TakeOver(std::unique_lock<std::mutex>& lock) {
+    ++generation_;
+    waiting_.reset();
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void RecoveryStore::Write(RecoveryRecord record) {
+    std::unique_lock lock(lock_);
+    TakeOver(lock);
+    busy_ = true;
+    lock.unlock();
+    const auto done = [this] {
+        const std::lock_guard relock(lock_);
+        busy_ = false;
+        changed_.notify_all();
+    };
+    try {
+        Store(record, std::nullopt);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
 }
 
 void RecoveryStore::WriteInBackground(RecoveryRecord record) {
-    Finish();
-    writing_ = std::async(std::launch::async, [this, record = std::move(record)]() mutable {
-        try {
-            Write(std::move(record));
-        } catch (const std::exception& failure) {
-            const std::lock_guard lock(errorLock_);
-            error_ = failure.what();
-        }
-    });
+    const std::lock_guard lock(lock_);
+    waiting_ = std::move(record);
+    if (!writer_.joinable()) {
+        writer_ = std::thread([this] { WriteWaiting(); });
+    }
+    changed_.notify_all();
 }
 
-void RecoveryStore::Finish() {
-    if (writing_.valid()) {
-        writing_.get();
+void RecoveryStore::WriteWaiting() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+        changed_.wait(lock, [this] { return (waiting_ && !busy_) || stopping_; });
+        if (!waiting_ || busy_) {
+            return;  // stopping, nothing left to write
+        }
+        RecoveryRecord record = std::move(*waiting_);
+        waiting_.reset();
+        busy_ = true;
+        const std::uint64_t generation = generation_.load();
+        lock.unlock();
+        try {
+            Store(record, generation);
+        } catch (const std::exception& failure) {
+            const std::lock_guard relock(lock_);
+            error_ = failure.what();
+        }
+        // The text is let go before anyone learns that the write is over.
+        record = RecoveryRecord();
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
     }
 }
 
+void RecoveryStore::Finish() {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+}
+
 std::optional<std::string> RecoveryStore::TakeError() {
-    const std::lock_guard lock(errorLock_);
+    const std::lock_guard lock(lock_);
     return std::exchange(error_, std::nullopt);
 }
 
 void RecoveryStore::RemoveOwn() {
-    Finish();
+    std::unique_lock lock(lock_);
+    TakeOver(lock);
     std::error_code ignored;
     std::filesystem::remove(ownFile_, ignored);
 }

@@ -9,14 +9,17 @@
 
 #include "platform/file_identity.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace nbx {
@@ -47,6 +50,10 @@ struct RecoveryRecord {
     // The document's file as the owner last read or wrote it.
     std::optional<FileIdentity> disk;
     std::string bytes;
+    // For a record to be written: when set, makes the bytes instead, by
+    // appending them to its argument, on the thread that writes the record,
+    // so that the caller need not copy a large text.
+    std::function<void(std::string& out)> makeBytes;
 };
 
 std::string EncodeRecord(const RecoveryRecord& record);
@@ -82,16 +89,20 @@ class RecoveryStore {
     const std::filesystem::path& OwnFile() const { return ownFile_; }
 
     // Replaces this process's record by `record` (owner and time filled in
-    // here): a new file, flushed and renamed over the old. Throws FileError.
+    // here): a new file, flushed and renamed over the old, so that a crash
+    // at any moment leaves the old record or the new one whole. A background
+    // write still waiting is given up for it. Throws FileError.
     void Write(RecoveryRecord record);
-    // The same on a thread of its own, after a write in progress; its
-    // failure is kept for TakeError.
+    // The same on a thread of the store's own, after the write in progress;
+    // a record still waiting for its turn is replaced by this one, and the
+    // caller never waits. A failure is kept for TakeError.
     void WriteInBackground(RecoveryRecord record);
-    // Waits for a write in progress.
+    // Waits until the background writes are done.
     void Finish();
     // The failure of the last background write, once.
     std::optional<std::string> TakeError();
-    // Removes this process's record, after a write in progress.
+    // Removes this process's record; a background write waiting is given
+    // up, and one in progress finishes first.
     void RemoveOwn();
 
     // The records of programs that no longer run, newest first. A file that
@@ -104,13 +115,32 @@ class RecoveryStore {
   private:
     // The folder made, private and ours; throws FileError otherwise.
     void MakeFolder() const;
+    // Writes `record` as Write does; one made in the background for
+    // `generation` is given up when a caller wrote or removed the record
+    // while its bytes were made.
+    void Store(RecoveryRecord& record, std::optional<std::uint64_t> generation);
+    // The writer's thread: the waiting record, one after another.
+    void WriteWaiting();
+    // Gives up the record waiting and the bytes being made in the
+    // background, and waits for the write in progress; `lock` held.
+    void TakeOver(std::unique_lock<std::mutex>& lock);
 
     std::filesystem::path folder_;
     std::filesystem::path ownFile_;
     ProcessStamp self_;
-    std::future<void> writing_;
-    std::mutex errorLock_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::optional<RecoveryRecord> waiting_;
+    // Someone writes or removes the own file: the writer's thread, or a
+    // caller of Write or RemoveOwn.
+    bool busy_ = false;
+    bool stopping_ = false;
+    // Counts the writes and removals of callers: a background record made
+    // for an earlier count is not written.
+    std::atomic<std::uint64_t> generation_{0};
     std::optional<std::string> error_;
+    std::thread writer_;
 };
 
 }  // namespace nbx

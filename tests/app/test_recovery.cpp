@@ -82,6 +82,64 @@ TEST_F(RecoveryTest, AChangedDocumentIsKeptUntilItIsSaved) {
     EXPECT_EQ(Read(path), "new text");
 }
 
+// The bytes of `text` (CR LF, in the charset of `form`) in the file's own
+// form, by iconv and by hand.
+std::string InForm(std::string text, const DocumentForm& form) {
+    const char* lineEnd = form.lineEnd == LineEnd::kLf ? "\n" : "\r";
+    for (std::size_t at = 0;
+         form.lineEnd != LineEnd::kCrLf && (at = text.find("\r\n", at)) != std::string::npos;) {
+        text.replace(at, 2, lineEnd);
+    }
+    switch (form.encoding) {
+        case FileEncoding::kWin1251:
+            return text;
+        case FileEncoding::kKoi8r:
+            return Iconv("CP1251", "KOI8-R", text);
+        case FileEncoding::kCp866:
+            return Iconv("CP1251", "CP866", text);
+        case FileEncoding::kUtf8:
+            return (form.byteOrderMark ? "\xEF\xBB\xBF" : "") + text;
+        case FileEncoding::kUtf16Le:
+            return (form.byteOrderMark ? "\xFF\xFE" : "") + Iconv("UTF-8", "UTF-16LE", text);
+        case FileEncoding::kUtf16Be:
+            break;
+    }
+    return (form.byteOrderMark ? "\xFE\xFF" : "") + Iconv("UTF-8", "UTF-16BE", text);
+}
+
+// The record holds what Save would write, in the document's code page, line
+// ends and mark, for a text of many of the editor's pieces; what is typed
+// once it was handed to the writer is for the next record.
+TEST_F(RecoveryTest, TheRecordHoldsWhatSaveWouldWriteOfTheTextHandedOver) {
+    std::string lines;
+    while (lines.size() < 300'000) {
+        lines += "Съешь же ещё этих мягких французских булок\r\n";
+    }
+    for (const DocumentForm form : {DocumentForm{FileEncoding::kKoi8r, false, LineEnd::kLf},
+                                    DocumentForm{FileEncoding::kCp866, false, LineEnd::kCrLf},
+                                    DocumentForm{FileEncoding::kWin1251, false, LineEnd::kCr},
+                                    DocumentForm{FileEncoding::kUtf8, true, LineEnd::kLf},
+                                    DocumentForm{FileEncoding::kUtf16Be, true, LineEnd::kCrLf}}) {
+        SCOPED_TRACE(EncodingName(form.encoding));
+        const bool unicode = CharsetOf(form.encoding) == TextCharset::kUtf8;
+        std::string text = unicode ? lines : Iconv("UTF-8", "CP1251", lines);
+        TForm1 window({});
+        window.redit->SetText(std::string(text), form);
+        window.redit->SetSelStart(0);
+        window.redit->SetSelText("x");
+        text.insert(0, "x");
+        window.RecoveryTimerTimer();
+        window.redit->SetSelText("later");
+        window.Recovery->Finish();
+        EXPECT_TRUE(DecodeRecord(ReadWholeFile(window.Recovery->OwnFile())).bytes ==
+                    InForm(text, form));
+        const auto next = Kept(window);
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next->bytes == InForm(text.insert(1, "later"), form));
+        window.redit->SetModified(false);
+    }
+}
+
 TEST_F(RecoveryTest, ClosingWithoutSavingRemovesTheRecord) {
     TForm1 form({});
     Edit(form, "draft");
@@ -148,7 +206,7 @@ TEST_F(RecoveryTest, AnUntitledTextComesBackUntitled) {
 }
 
 TEST_F(RecoveryTest, ADamagedRecordIsRefusedAndPutAside) {
-    std::string damaged = EncodeRecord(RecoveryRecord{"noname", 1, {1, "x", "1"}, {}, "text"});
+    std::string damaged = EncodeRecord(RecoveryRecord{"noname", 1, {1, "x", "1"}, {}, "text", {}});
     damaged.back() = 'X';
     const fs::path file = LeaveFile("bad.recovery", damaged);
     TForm1 form({});

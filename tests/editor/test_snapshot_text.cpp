@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nbx {
@@ -293,6 +298,92 @@ TEST(LiveTextTest, ManyChangesAtOnceAndTheWayBack) {
         undone.append(expected, copied);
         ASSERT_EQ(undone, text) << "round " << round;
     }
+}
+
+// Steps, typing and Undo go on while another thread reads texts handed to
+// it, as the writer of unsaved text does: each must read as it was when it
+// was handed over, and no piece it reads may change meanwhile (which the
+// thread sanitizer checks, where the suite runs under it). Once the reader
+// lets go, packing goes on: the history stays near the text's size.
+TEST(PinnedTextTest, StepsPackAroundWhatAnotherThreadReads) {
+    std::mt19937 random(21);
+    std::string model = Lines(1'500'000);
+    Steps steps;
+    steps.live.Load(model, false);
+    // Some of the snapshots taken, with their texts.
+    std::vector<std::pair<SnapshotText, std::string>> frozen;
+    const auto snapshot = [&] {
+        TUndoItem item;
+        item.Text = steps.live.Freeze();
+        if (random() % 8 == 0) {
+            frozen.emplace_back(item.Text, model);
+        }
+        return item;
+    };
+
+    std::mutex lock;
+    std::condition_variable handed;
+    std::deque<std::pair<std::unique_ptr<PinnedText>, std::string>> queue;
+    bool done = false;
+    std::atomic<int> read{0};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        for (;;) {
+            std::unique_lock waiting(lock);
+            handed.wait(waiting, [&] { return done || !queue.empty(); });
+            if (queue.empty()) {
+                return;
+            }
+            auto [text, expected] = std::move(queue.front());
+            queue.pop_front();
+            waiting.unlock();
+            std::string bytes;
+            text->ForEachPiece([&](std::string_view piece) { bytes.append(piece); });
+            wrong += bytes != expected || text->size() != expected.size();
+            ++read;
+            text.reset();  // let go here, as the writer does
+        }
+    });
+
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t at = random() % (steps.live.Characters() + 1);
+        const std::size_t byte = steps.live.ByteOfCharacter(at);
+        steps.live.ReplaceCharacters(at, 0, "word ");
+        model.insert(byte, "word ");
+        if (step % 3 == 0) {
+            const std::lock_guard handing(lock);
+            queue.emplace_back(std::make_unique<PinnedText>(steps.live.Share()), model);
+            handed.notify_one();
+        }
+        steps.now += 5000;
+        steps.history.BeginStep(snapshot, steps.now);
+        if (step % 29 == 28) {
+            // Undo: the text on show becomes a record's, with pieces among it
+            // held as edits of newer ones.
+            const auto record = steps.history.Undo(snapshot);
+            ASSERT_TRUE(record);
+            steps.live.Assign(record->Text);
+            model = record->Text.str();
+        }
+    }
+    {
+        const std::lock_guard finishing(lock);
+        done = true;
+        handed.notify_one();
+    }
+    reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read, 100);
+    EXPECT_EQ(steps.live.Share().str(), model);
+    for (const auto& [text, bytes] : frozen) {
+        EXPECT_TRUE(text == bytes);
+    }
+    frozen.clear();
+    for (int step = 0; step < 20; ++step) {
+        steps.live.ReplaceCharacters(random() % steps.live.Characters(), 0, "word ");
+        steps.Begin();
+    }
+    EXPECT_LT(steps.Stored(), 1.5);
 }
 
 TEST(LiveTextTest, APlaceInsideALineBreakHasNoCharacter) {

@@ -715,8 +715,10 @@ def _ended_then_restored(run, how):
         return [name for name in os.listdir(store) if name.endswith(".recovery")] \
             if os.path.isdir(store) else []
     if how == signal.SIGKILL:
-        # Nothing runs at a kill: the text must be out already.
-        wait_until("the unsaved text kept", records)
+        # Nothing runs at a kill: the whole text must be out already, not a
+        # record written while the keys were still coming.
+        wait_until("the unsaved text kept",
+                   lambda: expected.encode("koi8_r") in _record_texts(store))
     os.kill(run.editor.process.pid, how)
     wait_until("the editor ended", lambda: not run.editor.alive())
     check(records(), f"nothing kept after {signal.Signals(how).name}")
@@ -755,6 +757,58 @@ def sighup_then_restored(run):
 def kill_then_restored(run):
     """kill -9 leaves the text written a few seconds after the last change."""
     _ended_then_restored(run, signal.SIGKILL)
+
+
+def _record_texts(store):
+    """The texts that the records in the recovery store `store` hold."""
+    texts = []
+    for name in os.listdir(store) if os.path.isdir(store) else []:
+        if name.endswith(".recovery"):
+            with open(os.path.join(store, name), "rb") as file:
+                data = file.read()
+            texts.append(data[data.index(b"\n", data.index(b"\nchecksum ") + 1) + 1:])
+    return texts
+
+
+@scenario
+def kill_while_a_large_text_is_kept_then_restored(run):
+    """kill -9 when the unsaved text of a UTF-8 LF file of megabytes is being
+    written again, two seconds after the last key: the record in place is
+    the one before or the new one, whole, and the next start restores it and
+    saves it in UTF-8 LF."""
+    body = PANGRAM * 40000
+    path = run.write_file("large.txt", body.encode("utf-8"))
+    run.start(path)
+    wait_until("the text shown",
+               lambda: (run.editor.editor_text() or "").endswith(PANGRAM), timeout=30)
+    store = os.path.join(run.folder, "home", "state", "norbix")
+    first, second = "Один " + body, "Один два " + body
+    run.editor.keys("ctrl+Home")
+    run.editor.type("Один ")
+    wait_until("the first record", lambda: _record_texts(store) == [first.encode("utf-8")],
+               timeout=30)
+    run.editor.type("два ")
+    wait_until("the second word shown",
+               lambda: (run.editor.editor_text() or "").startswith("Один два "), timeout=30)
+    time.sleep(2.05)
+    os.kill(run.editor.process.pid, signal.SIGKILL)
+    wait_until("the editor ended", lambda: not run.editor.alive())
+    kept = _record_texts(store)
+    check(kept in ([first.encode("utf-8")], [second.encode("utf-8")]),
+          f"after the kill the store holds records of {[len(text) for text in kept]} bytes")
+    with open(path, "rb") as file:
+        check(file.read() == body.encode("utf-8"), "the file changed without being saved")
+
+    run.editor = driver.Editor(run.program, run.desktop, run.folder, [])
+    run.editor.start()
+    dialog = run.wait_dialog(RECOVERY_CAPTION, "at the next start")
+    run.press_button(dialog, "Да")
+    restored = kept[0].decode("utf-8")
+    wait_until("the whole text restored", lambda: run.editor.editor_text() == restored,
+               timeout=30)
+    run.editor.focus()
+    saved = _save_with_ctrl_s(run, path)
+    check(saved == kept[0], "the restored text was not saved as UTF-8 with LF")
 
 
 @scenario

@@ -66,6 +66,30 @@ TEST(LineBreaks, TheLfOfACrLfAmongManyBytes) {
     }
 }
 
+TEST(LineBreaks, EveryBreakMadeCrLfInPlace) {
+    const struct {
+        std::string text;
+        std::string crLf;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\rc\r\n\n\r", "a\r\nb\r\nc\r\n\r\n\r\n"},
+        {"\r\r\n\n", "\r\n\r\n\r\n"},
+        {"\n\r", "\r\n\r\n"},  // LF CR is two breaks
+        {"\n", "\r\n"},
+        {"\r", "\r\n"},
+        {"x\r\ny\r\nz\n", "x\r\ny\r\nz\r\n"},  // only the end moves
+        {"\nlong line one\r\nline two\rend", "\r\nlong line one\r\nline two\r\nend"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        nbx::MakeBreaksCrLf(text);
+        EXPECT_EQ(text, c.crLf) << testing::PrintToString(c.text);
+        EXPECT_EQ(text, nbx::WithLineBreak(c.text, "\r\n"));
+    }
+}
+
 TEST(LineBreaks, TheLengthOfTheBreakAtAPlace) {
     const struct {
         std::string_view text;

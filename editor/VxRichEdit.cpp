@@ -4,6 +4,7 @@
 #include "editor/VxRichEdit.h"
 
 #include "codepage/view_encoding.h"
+#include "editor/clipboard_answer.h"
 #include "editor/document.h"
 #include "editor/edit_view.h"
 #include "editor/line_layout.h"
@@ -655,24 +656,22 @@ void TVxRichEdit::PasteFromClipboard() {
     view_->setTextCursor(cursor);
 }
 
-// The actions ask at every update, and asking the clipboard for its formats
-// is a round trip to the X server: the answer is kept until the clipboard
-// says it changed.
 bool TVxRichEdit::ClipboardHasText() {
     static QPointer<QClipboard> watched;
-    static bool known = false;
-    static bool hasText = false;
+    static nbx::ClipboardAnswer answer;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (watched != clipboard) {
         watched = clipboard;
-        known = false;
-        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+        answer.Forget();
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { answer.Forget(); });
     }
-    if (!known) {
-        const QMimeData* data = clipboard->mimeData();
-        hasText = data != nullptr && data->hasText();
-        known = true;
+    const std::uint32_t now = nbx::GetTickCount();
+    if (const std::optional<bool> kept = answer.Kept(now)) {
+        return *kept;
     }
+    const QMimeData* data = clipboard->mimeData();
+    const bool hasText = data != nullptr && data->hasText();
+    answer.Keep(hasText, now);
     return hasText;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/line_breaks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nbx {
@@ -28,6 +29,19 @@ LineBreak LineBreakScan::Next(std::size_t from) {
         return {cr_, cr_ + 1 == lf_ && lf_ < size ? 2u : 1u};
     }
     return lf_ < size ? LineBreak{lf_, 1} : LineBreak{size, 0};
+}
+
+bool AllBreaksCrLf(std::string_view text) {
+    // Each LF after a CR, and no CR besides: CRs are counted in one pass that
+    // vectorises, where looking at each CR would be a call per line.
+    std::size_t feeds = 0;
+    for (std::size_t at = Find(text, '\n', 0); at < text.size(); at = Find(text, '\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') {
+            return false;
+        }
+        ++feeds;
+    }
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) == feeds;
 }
 
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak) {

@@ -48,6 +48,9 @@ void ForEachLine(std::string_view text, Take&& take) {
     }
 }
 
+// Whether every break of `text` is CR LF (so written as CR LF it stays as it is).
+bool AllBreaksCrLf(std::string_view text);
+
 // `text` with every break written as `lineBreak`.
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak);
 

@@ -45,6 +45,21 @@ TEST(LineBreaks, EachKindIsOneBreak) {
     }
 }
 
+TEST(LineBreaks, AllCrLfOnlyWithoutLoneBreaks) {
+    const struct {
+        std::string text;
+        bool crLf;
+    } cases[] = {
+        {"", true},          {"no break", true},  {"a\r\nb\r\n", true}, {"\r\n", true},
+        {"a\nb", false},     {"a\rb", false},     {"\n", false},          {"a\r", false},
+        {"\n\r", false},     {"a\r\n\r", false}, {"\ra\r\n", false},    {"a\r\nb\n", false},
+        {"\r\r\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::AllBreaksCrLf(c.text), c.crLf) << testing::PrintToString(c.text);
+    }
+}
+
 TEST(LineBreaks, EveryBreakWrittenAsAsked) {
     EXPECT_EQ(nbx::WithLineBreak("a\rb\nc\r\nd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
     EXPECT_EQ(nbx::WithLineBreak("a\r\nb\r\n", "\n"), "a\nb\n");

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -278,6 +279,9 @@ namespace {
 struct WidgetBlock {
     QString text;
     std::vector<qsizetype> pieceBreaks;
+    // The line separators and the extra UTF-8 bytes of each of its
+    // paragraphs, the open one at the end too.
+    std::vector<std::pair<int, int>> paragraphCounts;
 };
 
 // A text is filled in blocks of about this many bytes, each ending after a
@@ -300,6 +304,23 @@ WidgetBlock ToWidgetBlock(std::string_view bytes, nbx::TextCharset charset, bool
     qsizetype lineLength = 0;
     block.text =
         wholeLines ? std::move(text) : nbx::CutLongLines(text, block.pieceBreaks, lineLength);
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(block.text.utf16()),
+                                    static_cast<std::size_t>(block.text.size()));
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(units.find(u'\n', at), units.size());
+        const QStringView paragraph =
+            QStringView(block.text)
+                .sliced(static_cast<qsizetype>(at), static_cast<qsizetype>(end - at));
+        block.paragraphCounts.emplace_back(
+            static_cast<int>(paragraph.count(QChar(QChar::LineSeparator))),
+            charset == nbx::TextCharset::kUtf8
+                ? nbx::ExtraBytes(units.substr(at, end - at), charset)
+                : 0);
+        if (end == units.size()) {
+            break;
+        }
+        at = end + 1;
+    }
     return block;
 }
 
@@ -356,17 +377,33 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     std::vector<qsizetype> pieceBreaks;
+    // Counted beside the conversion, so that the layout need not read the
+    // text again; the open paragraph's counts are those of the last block.
+    std::vector<std::pair<int, int>> paragraphCounts;
     FillWidget(bytes, Charset(), wholeLines_, [&](const WidgetBlock& block) {
         for (const qsizetype at : block.pieceBreaks) {
             pieceBreaks.push_back(cursor.position() + at);
         }
+        if (!paragraphCounts.empty()) {
+            paragraphCounts.pop_back();  // every block but the last ends its paragraph
+        }
+        paragraphCounts.insert(paragraphCounts.end(), block.paragraphCounts.begin(),
+                               block.paragraphCounts.end());
         cursor.insertText(block.text);
     });
     cursor.endEditBlock();
     for (const qsizetype at : pieceBreaks) {
         nbx::detail::LineLayout::SetContinues(document->findBlock(static_cast<int>(at)), true);
     }
-    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
+    const bool counted = std::cmp_equal(paragraphCounts.size(), document->blockCount());
+    if (counted) {
+        QTextBlock block = document->begin();
+        for (const auto& [separators, extraBytes] : paragraphCounts) {
+            nbx::detail::LineLayout::SetCounts(block, Charset(), separators, extraBytes);
+            block = block.next();
+        }
+    }
+    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset(), counted));
     document->setModified(false);
     view_->setDocument(document);
     Layout()->CountLinesNotLaidOut();

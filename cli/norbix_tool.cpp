@@ -216,9 +216,6 @@ void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io)
 }
 
 void Convert(const Arguments& args, const Streams& io) {
-    if (!args.Value("--from") || !args.Value("--to")) {
-        throw UsageError("нужны оба параметра: --from и --to");
-    }
     const CodePage from = CodePageOption(args, "--from");
     const CodePage to = CodePageOption(args, "--to");
     const bool drawTables = args.Has("--draw-tables");
@@ -388,8 +385,8 @@ constexpr Option kDetectOptions[] = {
 };
 
 constexpr Option kConvertOptions[] = {
-    {"--from", "КОДИРОВКА", "кодировка ФАЙЛА", kCodePages},
-    {"--to", "КОДИРОВКА", "кодировка результата", kCodePages},
+    {"--from", "КОДИРОВКА", "кодировка ФАЙЛА", kCodePages, true},
+    {"--to", "КОДИРОВКА", "кодировка результата", kCodePages, true},
     {"--draw-tables", "",
      "при чтении CP866 нарисовать его символы рамок похожими символами ASCII (+ - | =); "
      "это необратимо",

@@ -70,21 +70,6 @@ bool IsChoice(std::string_view choices, std::string_view value) {
     return std::find(words.begin(), words.end(), value) != words.end();
 }
 
-std::string Usage(const Command& command) {
-    std::string usage = "Использование: norbix-tool " + std::string(command.name);
-    for (const Option& option : command.options) {
-        usage += " [" + std::string(option.name);
-        if (!option.value.empty()) {
-            usage += " " + std::string(option.value);
-        }
-        usage += "]";
-    }
-    for (const Operand& operand : command.operands) {
-        usage += " " + std::string(operand.name);
-    }
-    return usage;
-}
-
 std::string OptionLine(const Option& option) {
     std::string head = "  " + std::string(option.name);
     if (!option.value.empty()) {
@@ -97,6 +82,22 @@ std::string OptionLine(const Option& option) {
 }
 
 }  // namespace
+
+std::string Synopsis(const Command& command) {
+    std::string usage = "norbix-tool " + std::string(command.name);
+    for (const Option& option : command.options) {
+        usage += option.required ? " " : " [";
+        usage += option.name;
+        if (!option.value.empty()) {
+            usage += " " + std::string(option.value);
+        }
+        usage += option.required ? "" : "]";
+    }
+    for (const Operand& operand : command.operands) {
+        usage += " " + std::string(operand.name);
+    }
+    return usage;
+}
 
 std::size_t Arguments::IndexOf(std::string_view option) const {
     const auto options = command_->options;
@@ -164,6 +165,11 @@ Arguments ParseArguments(const Command& command, std::span<const std::string> ar
         }
         parsed.operands_.push_back(arg);
     }
+    for (std::size_t i = 0; i < command.options.size(); ++i) {
+        if (command.options[i].required && !parsed.values_[i]) {
+            throw UsageError("нужен параметр " + std::string(command.options[i].name));
+        }
+    }
     if (parsed.operands_.size() < command.operands.size()) {
         throw UsageError("не хватает аргумента " +
                          std::string(command.operands[parsed.operands_.size()].name));
@@ -172,7 +178,7 @@ Arguments ParseArguments(const Command& command, std::span<const std::string> ar
 }
 
 std::string CommandHelp(const Command& command) {
-    std::string help = Wrapped(Usage(command), kHelpWidth - 4, 4) + "\n";
+    std::string help = Wrapped("Использование: " + Synopsis(command), kHelpWidth - 4, 4) + "\n";
     for (std::size_t at = 0; at < command.about.size();) {
         const std::size_t end = std::min(command.about.find('\n', at), command.about.size());
         help += Wrapped(command.about.substr(at, end - at), kHelpWidth, 0) + "\n";

@@ -26,6 +26,7 @@ struct Option {
     std::string_view value;    // what --help calls its value; empty for a switch
     std::string_view help;     // one paragraph; --help wraps it
     std::string_view choices;  // the values it takes, blank-separated; empty for any
+    bool required = false;     // the command cannot run without it
 };
 
 // One word of a command besides its options, such as FILE.
@@ -71,6 +72,9 @@ struct Command {
     std::span<const Operand> operands;
     void (*run)(const Arguments&, const Streams&);
 };
+
+// "norbix-tool convert --from КОДИРОВКА … ФАЙЛ": optional options in brackets.
+std::string Synopsis(const Command& command);
 
 // Every command, in the order --help lists them.
 std::span<const Command> Commands();

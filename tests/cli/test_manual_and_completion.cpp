@@ -101,6 +101,47 @@ std::map<std::string, ManualCommand> ReadManual(std::map<std::string, std::strin
     return commands;
 }
 
+// The lines of the section СИНТАКСИС as man prints them: ".B" and ".I" take
+// their words as they are, ".RB" and its kind join theirs without blanks.
+std::set<std::string> ReadSynopsis() {
+    std::ifstream page(NORBIX_SOURCE_DIR "/data/man/norbix-tool.1");
+    std::set<std::string> lines;
+    std::string current;
+    bool inSynopsis = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH ")) {
+            inSynopsis = line == ".SH СИНТАКСИС";
+            continue;
+        }
+        if (!inSynopsis) {
+            continue;
+        }
+        if (line == ".br") {
+            lines.insert(current);
+            current.clear();
+            continue;
+        }
+        const std::size_t blank = line.find(' ');
+        const std::string macro = line.substr(0, blank);
+        std::istringstream words(Normalized(line.substr(blank + 1)));
+        std::string rendered;
+        for (std::string word; words >> word;) {
+            rendered += (rendered.empty() || macro.size() == 3 ? "" : " ") + word;
+        }
+        current += (current.empty() ? "" : " ") + rendered;
+    }
+    lines.insert(current);
+    return lines;
+}
+
+TEST(ManualPageTest, SynopsisIsTheOneHelpPrints) {
+    const std::set<std::string> synopsis = ReadSynopsis();
+    for (const nbx::cli::Command& command : nbx::cli::Commands()) {
+        EXPECT_TRUE(synopsis.contains(nbx::cli::Synopsis(command)))
+            << nbx::cli::Synopsis(command) << " is not in the manual page's synopsis";
+    }
+}
+
 TEST(ManualPageTest, SaysWhatTheOptionTablesSay) {
     std::map<std::string, std::string> sections;
     const std::map<std::string, ManualCommand> manual = ReadManual(sections);

@@ -516,7 +516,8 @@ TEST_F(ToolTest, ErrorsWriteNothingToTheOutput) {
         {{"detect", "--total"}, 2, "параметру «--total» нужно значение T"},
         {{"detect", "a", "b"}, 2, "лишний аргумент «b»"},
         {{"detect", "--bogus", "-"}, 2, "неизвестный параметр «--bogus»"},
-        {{"convert", "--from", "win", "-"}, 2, "нужны оба параметра: --from и --to"},
+        {{"convert", "--from", "win", "-"}, 2, "нужен параметр --to"},
+        {{"convert", "--to", "win", "-"}, 2, "нужен параметр --from"},
         {{"convert", "--from", "utf7", "--to", "win", "-"},
          2,
          "недопустимое значение «utf7» параметра «--from»: допустимы win, dos, koi или utf8"},
@@ -693,7 +694,7 @@ TEST_F(ToolTest, TheBuiltProgramSpeaksRussianInAnyLocale) {
     } cases[] = {
         {"--help", 0, "Использование: norbix-tool КОМАНДА"},
         {"convert --help", 0, "  --replace         писать «?»"},
-        {"convert --from win -", 2, "norbix-tool convert: нужны оба параметра: --from и --to\n"},
+        {"convert --from win -", 2, "norbix-tool convert: нужен параметр --to\n"},
         {"stats '" + (folder_ / "нет.txt").string() + "'", 1, "\": файл или папка не найдены\n"},
     };
     for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {

@@ -422,15 +422,17 @@ void TVxRichEdit::LoadText(std::string bytes) {
     const auto store = std::make_shared<std::string>(std::move(bytes));
     // Where there are snapshots, the new text is held so as to share with
     // them, and the newest is packed against it now, with the command that
-    // loads it rather than with the next key.
+    // loads it rather than with the next key. The widget's filling touches
+    // neither the kept text nor the snapshots.
     const nbx::TUndoItem* newest = history_.Records().Head();
-    std::future<void> kept = std::async(
-        std::launch::async, [this, store, newest] { live_.Load(store, newest != nullptr); });
+    std::future<void> kept = std::async(std::launch::async, [this, store, newest] {
+        live_.Load(store, newest != nullptr);
+        if (newest != nullptr) {
+            newest->Text.ShareWith(live_.Freeze());
+        }
+    });
     LoadDocument(*store);
     kept.get();
-    if (newest != nullptr) {
-        newest->Text.ShareWith(live_.Freeze());
-    }
 }
 
 void TVxRichEdit::SetText(std::string_view bytes) {

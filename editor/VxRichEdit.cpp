@@ -464,9 +464,9 @@ void TVxRichEdit::ReplaceText(std::string&& bytes) {
     emit Change();
 }
 
-void TVxRichEdit::ReplaceText(std::string_view bytes, const nbx::DocumentForm& form) {
+void TVxRichEdit::ReplaceText(std::string&& bytes, const nbx::DocumentForm& form) {
     document_->form = form;
-    ReplaceText(bytes);
+    ReplaceText(std::move(bytes));
 }
 
 void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {

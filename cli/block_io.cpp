@@ -127,10 +127,14 @@ Output::Output(std::ostream& out, std::size_t writeSize) : out_(out), writeSize_
     // Room for a whole write and the block that passes it, taken once: a
     // buffer grown by doubling would copy and fault in twice as much.
     buffer_.reserve(writeSize + writeSize / 8);
-    // A pipe that holds a whole write. Where standard output is no pipe, or
-    // the system refuses, nothing changes.
-    if (&out == &std::cout && writeSize <= INT32_MAX) {
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(writeSize));
+    // A pipe that holds a few writes, or one where the system allows no more
+    // (1 MiB for most users). Where standard output is no pipe, or the
+    // system refuses, nothing changes.
+    if (&out == &std::cout && writeSize <= INT32_MAX / kWritesPerPipe) {
+        if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(kWritesPerPipe * writeSize)) <
+            0) {
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(writeSize));
+        }
     }
 }
 

@@ -15,10 +15,12 @@
 
 namespace nbx::cli {
 
-// The size of a block read. Results are written in pieces of a few blocks:
-// fewer turns for the program that reads them from a pipe.
+// The size of a block read. Results are written in pieces of a few blocks,
+// into a pipe that holds several pieces: a write that needed the pipe empty
+// would wait for the reader each time.
 inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
-inline constexpr std::size_t kBlocksPerWrite = 8;
+inline constexpr std::size_t kBlocksPerWrite = 2;
+inline constexpr std::size_t kWritesPerPipe = 4;
 
 // A buffer that reads land in, aligned to a cache line: the kernel copies a
 // file's pages to an address 16 bytes past one several times slower, as a

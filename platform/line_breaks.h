@@ -13,6 +13,16 @@ struct LineBreak {
     std::size_t length = 0;  // 2 for CR LF, 1 for a lone CR or LF, 0 for none
 };
 
+// The length of the break at `at` in `text`: 2 for CR LF, 1 for a lone CR
+// or LF, 0 for any other byte and past the end. Inline: scanners ask it at
+// every CR and LF they meet.
+inline std::size_t LineBreakLengthAt(std::string_view text, std::size_t at) {
+    if (at >= text.size() || (text[at] != '\r' && text[at] != '\n')) {
+        return 0;
+    }
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
 // The breaks of a text from its start on. Each CR and LF is looked for with
 // memchr once, so a text of lone CRs is not scanned to its end at every LF
 // (nor one of LFs at every CR).

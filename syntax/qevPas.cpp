@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
+
+#include "platform/line_breaks.h"
+
+#ifdef NBX_X86_VECTORS
+#include <emmintrin.h>
+#endif
 
 namespace nbx {
 
@@ -239,10 +246,8 @@ TqevPasRTF::TqevPasRTF(std::int32_t plain, std::int32_t keyword, std::int32_t co
         ScanRoutine routine = &TqevPasRTF::SymbolProc;
         if (c == 0) {
             routine = &TqevPasRTF::NullProc;
-        } else if (c == '\n') {
-            routine = &TqevPasRTF::LFProc;
-        } else if (c == '\r') {
-            routine = &TqevPasRTF::CRProc;
+        } else if (c == '\n' || c == '\r') {
+            routine = &TqevPasRTF::LineBreakProc;
         } else if (c <= 32) {
             routine = &TqevPasRTF::SpaceProc;
         } else if (c == '#') {
@@ -399,8 +404,7 @@ namespace {
 enum Start : std::uint8_t {
     kEndOfText,
     kBlankRun,
-    kLineFeed,
-    kCarriageReturn,
+    kLineBreak,
     kCharCode,
     kHexNumber,
     kQuote,
@@ -424,10 +428,8 @@ constexpr std::array<Start, 256> kStarts = [] {
         Start start = kSymbol;
         if (c == 0) {
             start = kEndOfText;
-        } else if (c == '\n') {
-            start = kLineFeed;
-        } else if (c == '\r') {
-            start = kCarriageReturn;
+        } else if (c == '\n' || c == '\r') {
+            start = kLineBreak;
         } else if (c <= 32) {
             start = kBlankRun;
         } else if (c == '#') {
@@ -498,29 +500,6 @@ bool Is(unsigned char c, ByteClass byteClass) {
     return (kByteClasses[c] & byteClass) != 0;
 }
 
-// LetterValue of the ASCII letters, 0 for every other byte ("_" among them).
-constexpr std::array<std::uint8_t, 256> kLetterHashes = [] {
-    std::array<std::uint8_t, 256> hashes = LetterValue;
-    hashes['_'] = 0;
-    return hashes;
-}();
-
-// The words of each hash, for the writing loop.
-struct HashWords {
-    std::uint8_t first = 0;
-    std::uint8_t count = 0;
-};
-
-constexpr std::array<HashWords, 192> kWordsByHash = [] {
-    std::array<HashWords, 192> byHash{};
-    for (std::size_t i = kKeywordCount; i-- > 0;) {
-        HashWords& words = byHash[kKeywords[i].hash];
-        words.first = static_cast<std::uint8_t>(i);
-        ++words.count;
-    }
-    return byHash;
-}();
-
 constexpr std::size_t kLongestKeyword = [] {
     std::size_t longest = 0;
     for (const Keyword& keyword : kKeywords) {
@@ -528,35 +507,249 @@ constexpr std::size_t kLongestKeyword = [] {
     }
     return longest;
 }();
+static_assert(kLongestKeyword < 16);
 
-// `letters` bytes of ASCII letters against a keyword, ignoring case.
-bool SameLetters(const unsigned char* letters, std::string_view word) {
+// A word of up to sixteen ASCII letters as two little-endian words, its
+// letters in lower case and zero after its end: a keyword is then found by
+// one slot and matched by two compares, where the hash of letter values has
+// up to five words to compare letter by letter.
+struct WordKey {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    friend constexpr bool operator==(const WordKey&, const WordKey&) = default;
+};
+
+constexpr WordKey KeyOfWord(std::string_view word) {
+    WordKey key;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if ((letters[i] | 0x20) != (static_cast<unsigned char>(word[i]) | 0x20)) {
+        const std::uint64_t letter = static_cast<unsigned char>(word[i]) | 0x20u;
+        (i < 8 ? key.low : key.high) |= letter << (8 * (i % 8));
+    }
+    return key;
+}
+
+// The bytes of a word of `length` letters that the key keeps.
+constexpr std::array<WordKey, 17> kKeyMasks = [] {
+    std::array<WordKey, 17> masks{};
+    for (std::size_t n = 0; n <= 16; ++n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            (i < 8 ? masks[n].low : masks[n].high) |= std::uint64_t{0xFF} << (8 * (i % 8));
+        }
+    }
+    return masks;
+}();
+
+// One slot per keyword: this multiplier was chosen so that no two share one.
+constexpr std::uint64_t kSlotMultiplier = 0xe851472534978f8bULL;
+constexpr int kSlotBits = 9;
+
+constexpr std::size_t SlotOf(const WordKey& key, std::size_t length) {
+    return static_cast<std::size_t>(((key.low ^ length) * kSlotMultiplier) >> (64 - kSlotBits));
+}
+
+// The keyword in each slot, as its index in kKeywords plus one; 0 for none.
+constexpr std::array<std::uint8_t, std::size_t{1} << kSlotBits> kKeywordSlots = [] {
+    std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots{};
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+        slots[SlotOf(KeyOfWord(kKeywords[i].word), kKeywords[i].word.size())] =
+            static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+constexpr bool EachKeywordHasItsSlot() {
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+        const std::string_view word = kKeywords[i].word;
+        if (kKeywordSlots[SlotOf(KeyOfWord(word), word.size())] != i + 1) {
             return false;
         }
     }
     return true;
+}
+static_assert(EachKeywordHasItsSlot());
+
+constexpr std::array<WordKey, kKeywordCount> kKeywordKeys = [] {
+    std::array<WordKey, kKeywordCount> keys{};
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+        keys[i] = KeyOfWord(kKeywords[i].word);
+    }
+    return keys;
+}();
+
+std::uint64_t LittleEndianWord(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+// The keyword that the `length` ASCII letters at `letters` spell, ignoring
+// case; nullptr for none. `readable` bytes from `letters` on may be read.
+[[gnu::always_inline]] inline const Keyword* FindKeyword(const unsigned char* letters,
+                                                         std::size_t length, std::size_t readable) {
+    if (length > kLongestKeyword) {
+        return nullptr;
+    }
+    unsigned char near[16] = {};
+    if (readable < 16) {
+        std::memcpy(near, letters, length);
+        letters = near;
+    }
+    constexpr std::uint64_t kLower = 0x2020202020202020ULL;
+    const WordKey& mask = kKeyMasks[length];
+    const WordKey key{(LittleEndianWord(letters) | kLower) & mask.low,
+                      (LittleEndianWord(letters + 8) | kLower) & mask.high};
+    // Letters are never zero, so equal keys are words of one length.
+    const std::size_t slot = kKeywordSlots[SlotOf(key, length)];
+    return slot != 0 && kKeywordKeys[slot - 1] == key ? &kKeywords[slot - 1] : nullptr;
 }
 
 // The longest token carried whole into the next piece; a longer one is
 // written in parts, so that no token is ever held whole.
 constexpr std::size_t kLongestCarried = 16 << 10;
 
+#ifdef NBX_X86_VECTORS
+// The bytes of `v` from `low` to `high`, as unsigned numbers.
+__m128i InRange(__m128i v, unsigned char low, unsigned char high) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(high - low))),
+                          shifted);
+}
+
+__m128i Equal(__m128i v, char c) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+
+__m128i LineEnds(__m128i v) {
+    return _mm_or_si128(_mm_or_si128(Equal(v, '\0'), Equal(v, '\n')), Equal(v, '\r'));
+}
+
+// The classes of kByteClasses, sixteen bytes at a time.
+struct BlankBytes {
+    __m128i operator()(__m128i v) const {
+        return _mm_andnot_si128(_mm_or_si128(Equal(v, '\n'), Equal(v, '\r')), InRange(v, 1, 32));
+    }
+};
+struct LetterBytes {
+    __m128i operator()(__m128i v) const {
+        return InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    }
+};
+struct IdentifierBytes {
+    __m128i operator()(__m128i v) const {
+        return _mm_or_si128(_mm_or_si128(LetterBytes{}(v), InRange(v, '0', '9')), Equal(v, '_'));
+    }
+};
+struct UnescapedBytes {
+    __m128i operator()(__m128i v) const {
+        return _mm_xor_si128(
+            _mm_or_si128(_mm_or_si128(Equal(v, '\\'), Equal(v, '{')), Equal(v, '}')),
+            _mm_set1_epi8(-1));
+    }
+};
+// The bytes up to which a line's part of a token runs.
+template <char kStop = '\0'>
+struct BeforeLineEnd {
+    __m128i operator()(__m128i v) const {
+        return _mm_xor_si128(_mm_or_si128(LineEnds(v), Equal(v, kStop)), _mm_set1_epi8(-1));
+    }
+};
+
+template <class Member>
+unsigned Members(const unsigned char* at, Member member) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(member(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
+}
+#endif
+
+// Moves `run` over the bytes of `Member` sixteen at a time, as far as the
+// piece and its closing NUL (at `size`) have sixteen, and not past `stop`
+// by more than a step; the caller's byte loop goes on from there.
+template <bool kVectors, class Member>
+[[gnu::always_inline]] inline std::size_t Skip(const unsigned char* text, std::size_t run,
+                                               std::size_t size, std::size_t stop = SIZE_MAX) {
+#ifdef NBX_X86_VECTORS
+    if constexpr (kVectors) {
+        while (run < stop && run + 16 <= size + 1) {
+            if (const unsigned outside = ~Members(text + run, Member{}) & 0xFFFF; outside != 0) {
+                return run + static_cast<std::size_t>(std::countr_zero(outside));
+            }
+            run += 16;
+        }
+    }
+#endif
+    (void)text;
+    (void)size;
+    (void)stop;
+    return run;
+}
+
+#ifndef NBX_X86_VECTORS
+// Without vectors nothing is skipped; the names stand for the classes.
+struct BlankBytes {};
+struct IdentifierBytes {};
+struct UnescapedBytes {};
+template <char kStop = '\0'>
+struct BeforeLineEnd {};
+#endif
+
 // The loops over the rest of a token that may be long: each returns where
-// the token ends.
-std::size_t BlanksEnd(const unsigned char* text, std::size_t run) {
+// the token ends. The byte at `size` is NUL, which ends every token.
+template <bool kVectors>
+[[gnu::always_inline]] inline std::size_t BlanksEnd(const unsigned char* text, std::size_t run,
+                                                    std::size_t size) {
+    run = Skip<kVectors, BlankBytes>(text, run, size);
     while (Is(text[run], kBlankByte)) {
         ++run;
     }
     return run;
 }
 
-std::size_t IdentifierEnd(const unsigned char* text, std::size_t run) {
+template <bool kVectors>
+[[gnu::always_inline]] inline std::size_t IdentifierEnd(const unsigned char* text, std::size_t run,
+                                                        std::size_t size) {
+    run = Skip<kVectors, IdentifierBytes>(text, run, size);
     while (Is(text[run], kIdentifierByte)) {
         ++run;
     }
     return run;
+}
+
+bool IsLetter(unsigned char c) {
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+
+// Where the ASCII letters that start an identifier end, and where it ends.
+struct IdentifierRun {
+    std::size_t lettersEnd;
+    std::size_t end;
+};
+
+template <bool kVectors>
+[[gnu::always_inline]] inline IdentifierRun ScanIdentifier(const unsigned char* text,
+                                                           std::size_t run, std::size_t size) {
+#ifdef NBX_X86_VECTORS
+    if constexpr (kVectors) {
+        if (run + 16 <= size + 1) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+            const auto notLetters =
+                ~static_cast<unsigned>(_mm_movemask_epi8(LetterBytes{}(v))) & 0xFFFF;
+            const auto notIdentifier =
+                ~static_cast<unsigned>(_mm_movemask_epi8(IdentifierBytes{}(v))) & 0xFFFF;
+            if (notIdentifier != 0) {
+                return {run + static_cast<std::size_t>(std::countr_zero(notLetters)),
+                        run + static_cast<std::size_t>(std::countr_zero(notIdentifier))};
+            }
+        }
+    }
+#endif
+    std::size_t lettersEnd = run;
+    while (IsLetter(text[lettersEnd])) {
+        ++lettersEnd;
+    }
+    return {lettersEnd, IdentifierEnd<kVectors>(text, lettersEnd, size)};
 }
 
 std::size_t DigitsEnd(const unsigned char* text, std::size_t run) {
@@ -585,8 +778,10 @@ std::size_t NumberEnd(const unsigned char* text, std::size_t run) {
     }
 }
 
-std::size_t StringEnd(const unsigned char* text, std::size_t run) {
+template <bool kVectors>
+std::size_t StringEnd(const unsigned char* text, std::size_t run, std::size_t size) {
     for (;;) {
+        run = Skip<kVectors, BeforeLineEnd<'\''>>(text, run, size);
         const unsigned char c = text[run];
         if (Is(c, kLineEndByte)) {
             return run;
@@ -601,7 +796,9 @@ std::size_t StringEnd(const unsigned char* text, std::size_t run) {
     }
 }
 
-std::size_t LineEnd(const unsigned char* text, std::size_t run) {
+template <bool kVectors>
+std::size_t LineEnd(const unsigned char* text, std::size_t run, std::size_t size) {
+    run = Skip<kVectors, BeforeLineEnd<>>(text, run, size);
     while (!Is(text[run], kLineEndByte)) {
         ++run;
     }
@@ -609,7 +806,10 @@ std::size_t LineEnd(const unsigned char* text, std::size_t run) {
 }
 
 // A comment's first byte is never a line end; its close sets the range.
-std::size_t BraceCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+template <bool kVectors>
+std::size_t BraceCommentEnd(const unsigned char* text, std::size_t run, std::size_t size,
+                            PasRange& range) {
+    run = Skip<kVectors, BeforeLineEnd<'}'>>(text, run, size);
     while (!Is(text[run], kBraceStop)) {
         ++run;
     }
@@ -620,8 +820,11 @@ std::size_t BraceCommentEnd(const unsigned char* text, std::size_t run, PasRange
     return run;
 }
 
-std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, PasRange& range) {
+template <bool kVectors>
+std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, std::size_t size,
+                           PasRange& range) {
     for (;;) {
+        run = Skip<kVectors, BeforeLineEnd<'*'>>(text, run, size);
         while (text[run] != '*' && !Is(text[run], kLineEndByte)) {
             ++run;
         }
@@ -637,21 +840,35 @@ std::size_t AnsiCommentEnd(const unsigned char* text, std::size_t run, PasRange&
 }
 
 bool InComment(PasRange range) {
-    return range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm ||
-           range == PasRange::prBraceComment || range == PasRange::prBraceCommentInAsm;
+    constexpr unsigned kComments = 1u << static_cast<int>(PasRange::prAnsiComment) |
+                                   1u << static_cast<int>(PasRange::prAnsiCommentInAsm) |
+                                   1u << static_cast<int>(PasRange::prBraceComment) |
+                                   1u << static_cast<int>(PasRange::prBraceCommentInAsm);
+    return (kComments >> static_cast<int>(range) & 1u) != 0;
+}
+
+// Makes room for at least `need` bytes at `to` in `out`, whose bytes from
+// `to` on are not yet written; returns where `to` is now, and sets `room`
+// to the end of the room. Out of line: it is seldom called.
+[[gnu::noinline]] char* MoreRoom(std::string& out, char* to, std::size_t need, char*& room) {
+    const auto used = static_cast<std::size_t>(to - out.data());
+    out.resize(used + std::max<std::size_t>(need, 64 << 10));
+    room = out.data() + out.size();
+    return out.data() + used;
 }
 
 }  // namespace
 
+template <bool kVectors>
 std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
-                                PasRange& range) {
+                                std::size_t size, PasRange& range) {
     switch (rest) {
         case OpenToken::kNone:
             break;
         case OpenToken::kBlanks:
-            return BlanksEnd(text, run);
+            return BlanksEnd<kVectors>(text, run, size);
         case OpenToken::kIdentifier:
-            return IdentifierEnd(text, run);
+            return IdentifierEnd<kVectors>(text, run, size);
         case OpenToken::kDigits:
             return DigitsEnd(text, run);
         case OpenToken::kHexDigits:
@@ -659,31 +876,38 @@ std::size_t TqevPasRTF::RestEnd(OpenToken rest, const unsigned char* text, std::
         case OpenToken::kNumber:
             return NumberEnd(text, run);
         case OpenToken::kString:
-            return StringEnd(text, run);
+            return StringEnd<kVectors>(text, run, size);
         case OpenToken::kLineComment:
-            return LineEnd(text, run);
+            return LineEnd<kVectors>(text, run, size);
         case OpenToken::kBraceComment:
-            return BraceCommentEnd(text, run, range);
+            return BraceCommentEnd<kVectors>(text, run, size, range);
         case OpenToken::kAnsiComment:
-            return AnsiCommentEnd(text, run, range);
+            return AnsiCommentEnd<kVectors>(text, run, size, range);
     }
     return run;
 }
 
 std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
-                                  LineBreaks breaks) {
+                                  LineBreaks breaks, [[maybe_unused]] VectorPath path) {
+#ifdef NBX_X86_VECTORS
+    if (path >= VectorPath::kSsse3 && HasVectorPath(path)) {
+        return WriteBodyWith<true>(piece, size, last, out, breaks);
+    }
+#endif
+    return WriteBodyWith<false>(piece, size, last, out, breaks);
+}
+
+template <bool kVectors>
+std::size_t TqevPasRTF::WriteBodyWith(const char* piece, std::size_t size, bool last,
+                                      std::string& out, LineBreaks breaks) {
     const auto* text = reinterpret_cast<const unsigned char*>(piece);
     // The tokens are written into room taken a large step at a time, so that
     // neither an append per part nor zeroing far more than is written costs.
-    std::size_t used = out.size();
-    char* to = out.data() + used;
+    char* to = out.data() + out.size();
     char* room = to;
-    const auto makeRoom = [&](std::size_t need) {
-        if (static_cast<std::size_t>(room - to) < need) {
-            used = static_cast<std::size_t>(to - out.data());
-            out.resize(used + std::max<std::size_t>(need, 64 << 10));
-            to = out.data() + used;
-            room = out.data() + out.size();
+    const auto makeRoom = [&](std::size_t need) __attribute__((always_inline)) {
+        if (static_cast<std::size_t>(room - to) < need) [[unlikely]] {
+            to = MoreRoom(out, to, need, room);
         }
     };
     // The range in a local of its own: the writes through `to` could be
@@ -697,10 +921,6 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         open_ = open;
         return taken;
     };
-    const auto put = [&](std::string_view bytes) {
-        std::memcpy(to, bytes.data(), bytes.size());
-        to += bytes.size();
-    };
     // Most tokens are a few bytes: copied as sixteen, where the piece has
     // them, the copy takes no call.
     constexpr std::size_t kShortCopy = 16;
@@ -711,6 +931,39 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
             std::memcpy(to, text + from, length);
         }
         to += length;
+    };
+    // The common tokens, whole and outside asm, are written where they are
+    // scanned, past the checks that a token cut by the piece's end needs.
+    const std::size_t wholeBefore = last ? SIZE_MAX : size - (size > 0);
+    const auto whole = [&](std::size_t end) { return end < wholeBefore; };
+    const auto writeWhole = [&](std::size_t style, std::size_t from, std::size_t length)
+        __attribute__((always_inline)) {
+        makeRoom(kTokenFrame + kShortCopy + length);
+        const Frame& frame = kFrames[style];
+        std::memcpy(to, frame.before, 8);
+        to += frame.beforeLength;
+        copy(from, length);
+        std::memcpy(to, frame.after, 8);
+        to += frame.afterLength;
+    };
+    // A whole token outside asm, written now; false leaves it to the checks
+    // that follow the scan.
+    const auto wroteOutsideAsm = [&](std::size_t style, std::size_t from, std::size_t end)
+        __attribute__((always_inline)) {
+        if (range == PasRange::prAsm || !whole(end)) {
+            return false;
+        }
+        writeWhole(style, from, end - from);
+        return true;
+    };
+    const auto writeParagraph = [&]() __attribute__((always_inline)) {
+        makeRoom(kTokenFrame);
+        constexpr std::string_view kParagraph = "\\par \\cf5 \r\n";
+        std::memcpy(to, kParagraph.data(), kParagraph.size());
+        to += kParagraph.size();
+        if (lineEndRanges != nullptr) {
+            lineEndRanges->push_back(static_cast<int>(range));
+        }
     };
 
     std::size_t run = 0;
@@ -723,18 +976,21 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         // The loop that scans the rest of a token; a token written in parts
         // goes on with it in the next piece.
         OpenToken rest = OpenToken::kNone;
-        const bool continued = open != OpenToken::kNone;
-        if (continued) {
-            rest = open;
-            kind = openKind_;
-        } else if (InComment(range) && !Is(text[run], kLineEndByte)) {
-            kind = PasTokenKind::ptComment;
-            rest = range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm
-                       ? OpenToken::kAnsiComment
-                       : OpenToken::kBraceComment;
+        bool continued = false;
+        if (open != OpenToken::kNone || InComment(range)) [[unlikely]] {
+            continued = open != OpenToken::kNone;
+            if (continued) {
+                rest = open;
+                kind = openKind_;
+            } else if (!Is(text[run], kLineEndByte)) {
+                kind = PasTokenKind::ptComment;
+                rest = range == PasRange::prAnsiComment || range == PasRange::prAnsiCommentInAsm
+                           ? OpenToken::kAnsiComment
+                           : OpenToken::kBraceComment;
+            }
         }
-        if (rest != OpenToken::kNone) {
-            run = RestEnd(rest, text, run, range);
+        if (rest != OpenToken::kNone) [[unlikely]] {
+            run = RestEnd<kVectors>(rest, text, run, size, range);
         } else {
             const unsigned char c = text[run];
             switch (kStarts[c]) {
@@ -746,33 +1002,53 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     return done(run);
                 case kBlankRun:
                     kind = PasTokenKind::ptSpace;
-                    run = BlanksEnd(text, run + 1);
+                    ++run;
+                    if (Is(text[run], kBlankByte)) {
+                        run = BlanksEnd<kVectors>(text, run + 1, size);
+                    }
+                    // Spaces keep their style in asm.
+                    if (whole(run)) {
+                        writeWhole(5, start, run - start);
+                        continue;
+                    }
                     rest = OpenToken::kBlanks;
                     break;
-                case kLineFeed:
+                case kLineBreak: {
                     kind = PasTokenKind::ptSpace;
-                    ++run;
-                    lineBreak = breaks == LineBreaks::kEachCrLf;
+                    const std::size_t length =
+                        LineBreakLengthAt(std::string_view(piece, size), run);
+                    run += length;
+                    // Only a CR LF is a paragraph as the base writes it.
+                    lineBreak = breaks == LineBreaks::kEachCrLf || length == 2;
+                    if (whole(run)) {
+                        if (lineBreak) {
+                            writeParagraph();
+                        } else {
+                            writeWhole(5, start, 1);
+                        }
+                        continue;
+                    }
                     break;
-                case kCarriageReturn:
-                    kind = PasTokenKind::ptSpace;
-                    ++run;
-                    run += text[run] == '\n';
-                    lineBreak = breaks == LineBreaks::kEachCrLf || run - start == 2;
-                    break;
+                }
                 case kCharCode:
                     kind = PasTokenKind::ptString;
                     run = DigitsEnd(text, run + 1);
+                    if (wroteOutsideAsm(6, start, run)) {
+                        continue;
+                    }
                     rest = OpenToken::kDigits;
                     break;
                 case kHexNumber:
                     kind = PasTokenKind::ptNumber;
                     run = HexDigitsEnd(text, run + 1);
+                    if (wroteOutsideAsm(4, start, run)) {
+                        continue;
+                    }
                     rest = OpenToken::kHexDigits;
                     break;
                 case kQuote:
                     kind = PasTokenKind::ptString;
-                    run = StringEnd(text, run + 1);
+                    run = StringEnd<kVectors>(text, run + 1, size);
                     rest = OpenToken::kString;
                     break;
                 case kRoundOpen:
@@ -783,95 +1059,103 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                                                          : PasRange::prAnsiComment;
                         kind = PasTokenKind::ptComment;
                         if (!Is(text[run], kLineEndByte)) {
-                            run = AnsiCommentEnd(text, run, range);
+                            run = AnsiCommentEnd<kVectors>(text, run, size, range);
                             rest = OpenToken::kAnsiComment;
                         }
                     } else {
                         run += text[run] == '.';
+                        if (wroteOutsideAsm(7, start, run)) {
+                            continue;
+                        }
                     }
                     break;
                 case kPoint:
                     ++run;
                     run += text[run] == ')' || text[run] == '.';
+                    if (wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
                 case kSlash:
                     ++run;
                     if (text[run] == '/') {
                         kind = PasTokenKind::ptComment;
-                        run = LineEnd(text, run);
+                        run = LineEnd<kVectors>(text, run, size);
                         rest = OpenToken::kLineComment;
                     }
                     break;
                 case kDigit:
                     kind = PasTokenKind::ptNumber;
                     run = NumberEnd(text, run + 1);
+                    if (wroteOutsideAsm(4, start, run)) {
+                        continue;
+                    }
                     rest = OpenToken::kNumber;
                     break;
                 case kColonOrGreater:
                     ++run;
                     run += text[run] == '=';
+                    if (wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
                 case kSemicolon:
                     ++run;
                     if (range == PasRange::prProperty) {
                         range = PasRange::prNormal;
                     }
+                    if (wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
                 case kLower:
                     ++run;
                     run += text[run] == '=' || text[run] == '>';
+                    if (wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
                 case kAddress:
                     ++run;
                     run += text[run] == '@';
+                    if (wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
                 case kLetter: {
                     kind = PasTokenKind::ptIdentifier;
-                    std::size_t hash = 0;
-                    std::size_t letters = 0;
-                    for (;;) {
-                        const std::uint8_t value = kLetterHashes[text[run + letters]];
-                        if (value == 0) {
-                            break;
-                        }
-                        hash += value;
-                        ++letters;
-                    }
-                    const bool keywordLength = letters <= kLongestKeyword &&
-                                               hash < kWordsByHash.size() &&
-                                               !Is(text[run + letters], kIdentifierByte);
-                    if (keywordLength) {
-                        const HashWords words = kWordsByHash[hash];
-                        for (std::size_t i = words.first; i < words.first + words.count; ++i) {
-                            const Keyword& keyword = kKeywords[i];
-                            if (keyword.word.size() != letters ||
-                                !SameLetters(text + run, keyword.word)) {
-                                continue;
-                            }
-                            kind = PasTokenKind::ptKeyword;
-                            switch (keyword.rule) {
-                                case Rule::kAlways:
-                                    break;
-                                case Rule::kInProperty:
-                                    if (range != PasRange::prProperty) {
-                                        kind = PasTokenKind::ptIdentifier;
-                                    }
-                                    break;
-                                case Rule::kProperty:
-                                    range = PasRange::prProperty;
-                                    break;
-                                case Rule::kAsm:
-                                    range = PasRange::prAsm;
-                                    asmStart = true;
-                                    break;
-                                case Rule::kEnd:
-                                    range = PasRange::prNormal;
-                                    break;
-                            }
-                            break;
+                    const IdentifierRun identifier = ScanIdentifier<kVectors>(text, run, size);
+                    const std::size_t letters = identifier.lettersEnd - run;
+                    const Keyword* keyword = Is(text[run + letters], kIdentifierByte)
+                                                 ? nullptr
+                                                 : FindKeyword(text + run, letters, size + 1 - run);
+                    if (keyword != nullptr) {
+                        kind = PasTokenKind::ptKeyword;
+                        switch (keyword->rule) {
+                            case Rule::kAlways:
+                                break;
+                            case Rule::kInProperty:
+                                if (range != PasRange::prProperty) {
+                                    kind = PasTokenKind::ptIdentifier;
+                                }
+                                break;
+                            case Rule::kProperty:
+                                range = PasRange::prProperty;
+                                break;
+                            case Rule::kAsm:
+                                range = PasRange::prAsm;
+                                asmStart = true;
+                                break;
+                            case Rule::kEnd:
+                                range = PasRange::prNormal;
+                                break;
                         }
                     }
-                    run = IdentifierEnd(text, run + letters);
+                    run = identifier.end;
+                    if ((asmStart || range != PasRange::prAsm) && whole(run)) {
+                        writeWhole(kind == PasTokenKind::ptKeyword ? 3 : 2, start, run - start);
+                        continue;
+                    }
                     rest = OpenToken::kIdentifier;
                     break;
                 }
@@ -879,7 +1163,7 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     range = range == PasRange::prAsm ? PasRange::prBraceCommentInAsm
                                                      : PasRange::prBraceComment;
                     kind = PasTokenKind::ptComment;
-                    run = BraceCommentEnd(text, run, range);
+                    run = BraceCommentEnd<kVectors>(text, run, size, range);
                     rest = OpenToken::kBraceComment;
                     break;
                 case kUnknown:
@@ -888,6 +1172,9 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
                     break;
                 case kSymbol:
                     ++run;
+                    if (!Is(c, kEscapedByte) && wroteOutsideAsm(7, start, run)) {
+                        continue;
+                    }
                     break;
             }
         }
@@ -935,29 +1222,32 @@ std::size_t TqevPasRTF::WriteBody(const char* piece, std::size_t size, bool last
         const std::size_t length = end - start;
         makeRoom(kTokenFrame + 8 + kShortCopy + 2 * length);
         if (lineBreak) {
-            put("\\par \\cf5 \r\n");
-            if (lineEndRanges != nullptr) {
-                lineEndRanges->push_back(static_cast<int>(range));
-            }
+            writeParagraph();
         } else {
             const Frame& frame = kFrames[static_cast<std::size_t>(continued ? openStyle_ : style)];
             if (!continued) {
                 std::memcpy(to, frame.before, 8);
                 to += frame.beforeLength;
             }
-            if (kind == PasTokenKind::ptComment || kind == PasTokenKind::ptString ||
-                kind == PasTokenKind::ptSymbol) {
-                // Most have nothing to escape.
-                std::size_t plain = start;
-                while (plain < end && !Is(text[plain], kEscapedByte)) {
-                    ++plain;
-                }
-                copy(start, plain - start);
-                for (std::size_t i = plain; i < end; ++i) {
-                    const unsigned char c = text[i];
-                    *to = '\\';
-                    to += Is(c, kEscapedByte);
-                    *to++ = static_cast<char>(c);
+            if (kind == PasTokenKind::ptSymbol) {
+                // One or two bytes, and of the two-byte ones none is escaped.
+                *to = '\\';
+                to += Is(text[start], kEscapedByte);
+                copy(start, length);
+            } else if (kind == PasTokenKind::ptComment || kind == PasTokenKind::ptString) {
+                for (std::size_t at = start;;) {
+                    std::size_t plain =
+                        std::min(Skip<kVectors, UnescapedBytes>(text, at, size, end), end);
+                    while (plain < end && !Is(text[plain], kEscapedByte)) {
+                        ++plain;
+                    }
+                    copy(at, plain - at);
+                    if (plain == end) {
+                        break;
+                    }
+                    *to++ = '\\';
+                    *to++ = static_cast<char>(text[plain]);
+                    at = plain + 1;
                 }
             } else {
                 copy(start, length);
@@ -983,7 +1273,6 @@ void TqevPasRTF::WriteTail(std::string& out) const {
     out += "\\par }";
 }
 
-
 void TqevPasRTF::NullProc() {
     tokenKind_ = PasTokenKind::ptEnd;
 }
@@ -996,17 +1285,10 @@ void TqevPasRTF::SpaceProc() {
     }
 }
 
-void TqevPasRTF::LFProc() {
+void TqevPasRTF::LineBreakProc() {
     tokenKind_ = PasTokenKind::ptSpace;
-    ++run_;
-}
-
-void TqevPasRTF::CRProc() {
-    tokenKind_ = PasTokenKind::ptSpace;
-    ++run_;
-    if (At(run_) == '\n') {
-        ++run_;
-    }
+    // The byte after a CR is there: the text ends at a NUL.
+    run_ += LineBreakLengthAt(std::string_view(text_ + run_, 2), 0);
 }
 
 void TqevPasRTF::AsciiCharProc() {

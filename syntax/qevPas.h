@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vector_path.h"
 #include "syntax/qevSyntax.h"
 
 namespace nbx {
@@ -109,8 +110,10 @@ class TqevPasRTF : public TqevRTFSyntax {
     // says where the bytes not yet written start, so that the caller passes
     // them again in front of the next piece. Those are never many: a long
     // token is written in parts and goes on in the next piece.
+    // Its byte scans take `path`'s vectors, or none.
     std::size_t WriteBody(const char* piece, std::size_t size, bool last, std::string& out,
-                          LineBreaks breaks = LineBreaks::kAsTheyAre);
+                          LineBreaks breaks = LineBreaks::kAsTheyAre,
+                          VectorPath path = ActiveVectorPath());
     void WriteTail(std::string& out) const;
 
     // The scanner's state after the current token, for callers that walk the
@@ -136,8 +139,7 @@ class TqevPasRTF : public TqevRTFSyntax {
     // Scanning routines of CharTable.
     void NullProc();
     void SpaceProc();
-    void LFProc();
-    void CRProc();
+    void LineBreakProc();
     void AsciiCharProc();
     void IntegerProc();
     void StringProc();
@@ -194,8 +196,13 @@ class TqevPasRTF : public TqevRTFSyntax {
     PasTokenKind openKind_ = PasTokenKind::ptEnd;
     std::uint8_t openStyle_ = 0;
     // Where the rest of a token ends, scanned from `run`.
+    template <bool kVectors>
     static std::size_t RestEnd(OpenToken rest, const unsigned char* text, std::size_t run,
-                               PasRange& range);
+                               std::size_t size, PasRange& range);
+    // WriteBody with the byte scans sixteen bytes a step, or a byte a step.
+    template <bool kVectors>
+    std::size_t WriteBodyWith(const char* piece, std::size_t size, bool last, std::string& out,
+                              LineBreaks breaks);
     // A token of style 0..9 at `to`, which has room for it; returns its end.
     static char* WriteToken(int style, std::string_view text, char* to);
 };

@@ -50,9 +50,9 @@ TEST(LineBreaks, AllCrLfOnlyWithoutLoneBreaks) {
         std::string text;
         bool crLf;
     } cases[] = {
-        {"", true},          {"no break", true},  {"a\r\nb\r\n", true}, {"\r\n", true},
-        {"a\nb", false},     {"a\rb", false},     {"\n", false},          {"a\r", false},
-        {"\n\r", false},     {"a\r\n\r", false}, {"\ra\r\n", false},    {"a\r\nb\n", false},
+        {"", true},        {"no break", true}, {"a\r\nb\r\n", true}, {"\r\n", true},
+        {"a\nb", false},   {"a\rb", false},    {"\n", false},        {"a\r", false},
+        {"\n\r", false},   {"a\r\n\r", false}, {"\ra\r\n", false},   {"a\r\nb\n", false},
         {"\r\r\n", false},
     };
     // Each case also at every place of a longer text, across 16-byte steps.
@@ -64,6 +64,24 @@ TEST(LineBreaks, AllCrLfOnlyWithoutLoneBreaks) {
             text = "\r\n" + text + "\r\n";  // CR LFs around it change nothing
             EXPECT_EQ(nbx::AllBreaksCrLf(text), c.crLf) << testing::PrintToString(text);
         }
+    }
+}
+
+TEST(LineBreaks, TheLengthOfTheBreakAtAPlace) {
+    const struct {
+        std::string_view text;
+        std::size_t at;
+        std::size_t length;
+    } cases[] = {
+        {"a\r\nb", 1, 2}, {"a\r\nb", 2, 1},  // the LF of a CR LF alone
+        {"a\rb", 1, 1},   {"a\nb", 1, 1},   {"\n\r", 0, 1}, {"\n\r", 1, 1},  // LF CR is two breaks
+        {"\r\r\n", 0, 1}, {"\r\r\n", 1, 2}, {"a\r", 1, 1},  // a CR at the end: its LF may follow
+        {"ab", 0, 0},     {"a\r\n", 3, 0},                  // no break, and past the end
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::LineBreakLengthAt(c.text, c.at), c.length)
+            << testing::PrintToString(std::string(c.text)) << " at " << c.at;
     }
 }
 

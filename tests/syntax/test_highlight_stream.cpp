@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/line_breaks.h"
 #include "syntax/highlight_stream.h"
 #include "syntax/qevPas.h"
+#include "tests/support/vector_paths.h"
 
 namespace nbx {
 namespace {
@@ -147,6 +150,62 @@ TEST(HighlightStream, TheTokenLoopWritesTheSameDocument) {
         std::string tokenByToken;
         converter.TqevRTFSyntax::SaveToStream(tokenByToken);
         EXPECT_EQ(tokenByToken, Whole(text)) << text.substr(0, 8);
+    }
+}
+
+// Pascal's pieces in random order: keywords in several cases, runs longer
+// than a vector step, and the specials at every distance from one.
+std::string RandomSource(std::mt19937& random) {
+    // Bin-packed by hand: the formatter would give each line break a line.
+    // clang-format off
+    static const char* const kPieces[] = {
+        "begin", "END", "Property", "read", "asm", "Write", "implementation", "x1", "_a",
+        "resourcestringx", "Stringresource", "aVeryLongIdentifierOfManyLetters_1", " ", "\t",
+        "                    ", "\r\n", "\n", "\r", "{", "}", "(*", "*)", "//", "'", "''", "#13",
+        "$FF", "1.5e3", "1..2", ";", ":=", "<>", "(.", ".)", "@@", "\\", "\xD9\xE0", "|", "\x7F",
+        "\x01", "----------------------------------------",
+        "{ a long comment with { braces } and \\ inside }"};
+    // clang-format on
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(1, 400)(random);
+    for (int i = 0; i < count; ++i) {
+        text +=
+            kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
+    }
+    return text;
+}
+
+// The writing loop gives the token loop's document on every vector path
+// this processor has, for each way of writing the line breaks.
+TEST(HighlightStream, EveryVectorPathWritesTheTokenLoopsDocument) {
+    const std::vector<VectorPath> paths = test::VectorPathsHere();
+    std::mt19937 random(25);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = RandomSource(random);
+        TqevPasRTF reference(0, 0x800000, 0x008000, 0x000080);
+        reference.SetText(text.c_str());
+        std::string tokenByToken;
+        reference.TqevRTFSyntax::SaveToStream(tokenByToken);
+        for (const VectorPath path : paths) {
+            TqevPasRTF converter(0, 0x800000, 0x008000, 0x000080);
+            std::string out;
+            converter.WriteHead(out);
+            converter.WriteBody(text.c_str(), text.size(), true, out, LineBreaks::kAsTheyAre, path);
+            converter.WriteTail(out);
+            ASSERT_EQ(out, tokenByToken) << VectorPathName(path) << ": " << text;
+
+            TqevPasRTF crLfReference(0, 0x800000, 0x008000, 0x000080);
+            const std::string withCrLf = WithLineBreak(text, "\r\n");
+            crLfReference.SetText(withCrLf.c_str());
+            std::string expected;
+            crLfReference.TqevRTFSyntax::SaveToStream(expected);
+            TqevPasRTF crLf(0, 0x800000, 0x008000, 0x000080);
+            out.clear();
+            crLf.WriteHead(out);
+            crLf.WriteBody(text.c_str(), text.size(), true, out, LineBreaks::kEachCrLf, path);
+            crLf.WriteTail(out);
+            ASSERT_EQ(out, expected) << VectorPathName(path) << ": " << text;
+        }
     }
 }
 

@@ -41,6 +41,14 @@ struct CommandNeeds {
     // Puts another text in the editor (a view switch, a file opened, a new
     // document): waits for a conversion, whose result would land on it.
     bool replacesText = false;
+    // Makes something of its own from the whole text on show (the counts, a
+    // printout): waits for a conversion, whose result is to replace that
+    // text, and is off while the page hides it.
+    bool readsText = false;
+    // Changes the settings a conversion reads (the options): waits for one,
+    // which would read some of them before and some after.
+    bool changesSettings = false;
+    bool operator==(const CommandNeeds&) const = default;
 };
 
 // What the document is doing now, as the enabling rule reads it.
@@ -50,10 +58,11 @@ struct DocumentActivity {
 };
 
 constexpr bool CommandAllowed(const CommandNeeds& needs, const DocumentActivity& activity) {
-    if (activity.converting && (needs.changesText || needs.replacesText)) {
+    if (activity.converting &&
+        (needs.changesText || needs.replacesText || needs.readsText || needs.changesSettings)) {
         return false;
     }
-    return !(activity.pageShown && (needs.changesText || needs.needsPlainView));
+    return !(activity.pageShown && (needs.changesText || needs.needsPlainView || needs.readsText));
 }
 
 // One command of `Owner`: how it looks, where the owner keeps it, what runs
@@ -117,9 +126,8 @@ void MakeCommands(Owner& owner, std::span<const CommandRow<Owner>> rows,
             continue;
         }
         QObject::connect(action, &QAction::triggered, &owner, row.execute);
-        const CommandNeeds& needs = row.needs;
-        if (row.update || needs.changesText || needs.needsPlainView || needs.replacesText) {
-            rules.push_back({action, needs, row.update});
+        if (row.update || row.needs != CommandNeeds{}) {
+            rules.push_back({action, row.needs, row.update});
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "app/main.h"
 
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/untitled.h"

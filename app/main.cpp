@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/actions.h"
 #include "codepage/detect_for_open.h"
 #include "codepage/detector.h"
 #include "codepage/enc_wnd.h"
@@ -7,6 +8,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
@@ -14,6 +16,7 @@
 #include "platform/untitled.h"
 #include "settings/VxPosSave.h"
 #include "syntax/syntax_mask.h"
+#include "syntax/syntax_profile.h"
 #include "tools/text_search.h"
 
 #include <QApplication>
@@ -33,7 +36,11 @@
 #include <new>
 #include <utility>
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent),
+      OwnDocument(std::make_unique<nbx::Document>()),
+      Document(*OwnDocument),
+      SyntaxColours(std::make_unique<nbx::SyntaxProfile>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norbix"));
     move(187, 163);

@@ -4,9 +4,8 @@
 // and the tests read.
 #pragma once
 
-#include "app/actions.h"
-#include "editor/document.h"
-#include "syntax/syntax_profile.h"
+#include "editor/document_form.h"
+#include "platform/file_identity.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -37,6 +36,12 @@ class TVxPosSave;
 class TVxRichEdit;
 class TVxStatusBar;
 namespace nbx {
+template <typename Owner>
+struct CommandRow;
+template <typename Owner>
+struct EnablingRule;
+struct Document;
+struct SyntaxProfile;
 class FindReplaceDialog;
 class PageView;
 class RecoveryStore;
@@ -63,8 +68,14 @@ class TForm1 : public QMainWindow {
     void N7Click();
 
     TVxRichEdit* redit = nullptr;
+
+  private:
+    // Held apart, so that this header needs only the document's name.
+    std::unique_ptr<nbx::Document> OwnDocument;
+
+  public:
     // What the editor shows: its file, the file's form, the view encoding.
-    nbx::Document Document;
+    nbx::Document& Document;
     // The code-page dialog's answer: one of the kChosen... values.
     std::uint8_t ChosenCodePage = 0;
 
@@ -124,7 +135,7 @@ class TForm1 : public QMainWindow {
     QString SyntaxFile;
     bool AutoSyntax = false;
     // The highlighting colours of the syntax profile loaded last.
-    nbx::SyntaxProfile SyntaxColours;
+    std::unique_ptr<nbx::SyntaxProfile> SyntaxColours;
 
     void ApplyFontParams(nbx::SettingsReader& values);
     void LoadSyntaxProfile();
@@ -302,7 +313,7 @@ class TForm1 : public QMainWindow {
     // Alt is down with no other key pressed since.
     bool AltAlone = false;
     static std::span<const Command> VocabularyCommands();
-    nbx::EnablingRules<TForm1> EnablingRules;
+    std::vector<nbx::EnablingRule<TForm1>> EnablingRules;
 
   public:
     // ---- Code pages: codepage/codepage_commands.cpp, codepage/views.cpp,
@@ -496,9 +507,8 @@ class TForm1 : public QMainWindow {
     QAction* EFindNext = nullptr;
     nbx::FindReplaceDialog* FindDialog1 = nullptr;
     nbx::FindReplaceDialog* ReplaceDialog1 = nullptr;
-    // Which search Find Next repeats: 0 none, 1 find, 2 replace, 3 find with
-    // the replace dialog.
-    std::uint8_t LastSearchKind = 0;
+    // Which search Find Next repeats.
+    std::unique_ptr<nbx::SearchSession> SearchSession;
 
   private:
     void N23Click();
@@ -509,7 +519,6 @@ class TForm1 : public QMainWindow {
     void ShowSearchDialog(nbx::FindReplaceDialog* dialog);
     // Moves the dialog off the match it selected, when it covers it.
     void KeepMatchInSight(nbx::FindReplaceDialog* dialog);
-    std::unique_ptr<nbx::SearchSession> SearchSession;
 
   public:
     // ---- Text tools: tools/text_commands.cpp ----------------------------

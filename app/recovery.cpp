@@ -4,6 +4,7 @@
 #include "app/main.h"
 
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
 #include "platform/log.h"

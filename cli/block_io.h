@@ -3,15 +3,19 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace nbx::cli {
 
@@ -76,9 +80,14 @@ class Input {
 };
 
 // Standard output, written `writeSize` bytes at a time. Throws WriteError.
+// Each write goes out on a thread of its own while the command makes the
+// next bytes: the copy into a pipe costs as much as most commands' work.
 class Output {
   public:
     Output(std::ostream& out, std::size_t writeSize);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // Where results are appended; Step writes them once there are enough.
     std::string& Buffer() { return buffer_; }
@@ -96,9 +105,22 @@ class Output {
     void Finish();
 
   private:
+    // Until the writer has written what it was given; throws WriteError
+    // when that failed.
+    void AwaitWriter();
+    void Writer();
+
     std::ostream& out_;
     std::size_t writeSize_;
     std::string buffer_;
+    // The bytes the writer has, and whether it has them or failed.
+    std::string writing_;
+    bool handed_ = false;
+    bool failed_ = false;
+    bool quit_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread writer_;
 };
 
 // The most output held back: an endless input must not fill the disk.

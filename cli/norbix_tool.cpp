@@ -26,7 +26,9 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace nbx::cli {
 namespace {
@@ -173,26 +175,90 @@ const char* CodePageTitle(CodePage page) {
     return "Windows-1251";
 }
 
+// The byte position of the first fault of a regular file of UTF-8 for
+// `page`, nothing for none. A big file is checked in parts on threads of
+// their own: each part but the first starts at the first byte of a
+// character (no continuation byte), which a character of the part before
+// cannot pass, so each byte is checked once, as in one reading.
+std::optional<std::uint64_t> FirstUtf8Fault(Input& input, const Utf8CodePage& page,
+                                            std::uint64_t size, std::size_t blockSize) {
+    constexpr unsigned kMostParts = 8;
+    const unsigned parts = static_cast<unsigned>(std::min<std::uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMostParts,
+         size / (64 * std::uint64_t{blockSize})}));
+    std::vector<std::uint64_t> starts = {0};
+    for (unsigned part = 1; part < parts; ++part) {
+        const std::uint64_t at = size / parts * part;
+        std::uint64_t skipped = 0;
+        input.ReadAt(at, 4, [&](std::string_view bytes) {
+            while (skipped < bytes.size() && (bytes[skipped] & 0xC0) == 0x80) {
+                ++skipped;
+            }
+        });
+        // Four continuation bytes in a row: no part starts there.
+        if (skipped < 4) {
+            starts.push_back(at + skipped);
+        }
+    }
+    starts.push_back(size);
+    std::vector<std::optional<std::uint64_t>> faults(starts.size() - 1);
+    std::vector<std::exception_ptr> errors(starts.size() - 1);
+    const auto check = [&](std::size_t part) {
+        try {
+            Utf8Decoder decoder(page, false);
+            if (part > 0) {
+                decoder.StartWithinText();
+            }
+            bool ok = true;
+            input.ReadAt(starts[part], starts[part + 1] - starts[part], [&](std::string_view b) {
+                ok = ok && decoder.Check(b, false);
+            });
+            if (!(ok && decoder.Check({}, true))) {
+                faults[part] = starts[part] + decoder.Fault();
+            }
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < faults.size(); ++part) {
+        try {
+            helpers.emplace_back(check, part);
+        } catch (const std::system_error&) {
+            check(part);  // no thread to be had: checked here, only slower
+        }
+    }
+    check(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (std::size_t part = 0; part < faults.size(); ++part) {
+        if (errors[part]) {
+            std::rethrow_exception(errors[part]);
+        }
+        if (faults[part]) {
+            return faults[part];
+        }
+    }
+    return std::nullopt;
+}
+
 // UTF-8 in; a fault found late must leave the output empty. Without
 // --replace a regular file is checked whole first and converted in a second
 // reading; what comes from a pipe is held until it has all been read.
 void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io) {
     const Utf8CodePage& page = CodePageCharacters(to);
-    const auto fault = [&](const Utf8Decoder& decoder) {
-        return FileError("в байте " + std::to_string(decoder.Fault()) +
+    const auto fault = [&](std::uint64_t position) {
+        return FileError("в байте " + std::to_string(position) +
                          " символ, которого нет в кодировке " + CodePageTitle(to) +
                          ", или байт не UTF-8 (с --replace вместо них пишется «?»)");
     };
     std::string converted;
     const bool regular = input.Size().has_value();
     if (!replace && regular) {
-        Utf8Decoder check(page, false);
-        ForEachBlock(input, io.blockSize, [&](std::string_view block, bool last) {
-            if (!check.Check(block, last)) {
-                throw fault(check);
-            }
-        });
-        input.Rewind();
+        if (const auto position = FirstUtf8Fault(input, page, *input.Size(), io.blockSize)) {
+            throw fault(*position);
+        }
     }
     const bool hold = !replace && !regular;
     Utf8Decoder decoder(page, replace);
@@ -209,7 +275,7 @@ void ConvertFromUtf8(Input& input, CodePage to, bool replace, const Streams& io)
             io.out.Step();
         }
         if (!ok) {
-            throw fault(decoder);
+            throw fault(decoder.Fault());
         }
     });
     held.Replay(io.blockSize, [&](std::string_view bytes) { io.out.Write(bytes); });

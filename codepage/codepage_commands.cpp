@@ -11,6 +11,7 @@
 #include "codepage/view_encoding.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"

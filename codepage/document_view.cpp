@@ -8,6 +8,7 @@
 #include "codepage/view_encoding.h"
 #include "codepage/view_switch.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/dialogs.h"
 #include "platform/utf8_text.h"
 

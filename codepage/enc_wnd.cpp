@@ -5,9 +5,11 @@
 #include "codepage/norbixcore/NorbixLib.h"
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"
+#include "platform/line_breaks.h"
 #include "platform/utf16_text.h"
 #include "platform/utf8_text.h"
 #include "settings/settings_access.h"
@@ -28,16 +30,21 @@ namespace {
 constexpr std::size_t kPreviewLimit = 10000;
 
 std::string FirstCharacters(const std::string& content) {
+    nbx::LineBreakScan breaks(content);
     std::size_t characters = 0;
-    std::size_t i = 0;
-    while (i < content.size() && characters < kPreviewLimit) {
-        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
-            ++i;
+    for (std::size_t at = 0; at < content.size();) {
+        const nbx::LineBreak next = breaks.Next(at);
+        if (characters + (next.at - at) >= kPreviewLimit) {
+            return content.substr(0, at + (kPreviewLimit - characters));
         }
-        ++i;
-        ++characters;
+        // The line's characters, and its break as one.
+        characters += next.at - at + 1;
+        at = next.at + next.length;
+        if (characters == kPreviewLimit) {
+            return content.substr(0, at);
+        }
     }
-    return content.substr(0, i);
+    return content;
 }
 
 }  // namespace

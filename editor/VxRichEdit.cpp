@@ -4,6 +4,7 @@
 #include "editor/VxRichEdit.h"
 
 #include "codepage/view_encoding.h"
+#include "editor/document.h"
 #include "editor/edit_view.h"
 #include "editor/line_layout.h"
 #include "editor/line_reformatting.h"
@@ -467,6 +468,10 @@ void TVxRichEdit::ReplaceText(std::string&& bytes) {
 void TVxRichEdit::ReplaceText(std::string&& bytes, const nbx::DocumentForm& form) {
     document_->form = form;
     ReplaceText(std::move(bytes));
+}
+
+const nbx::DocumentForm& TVxRichEdit::Form() const {
+    return document_->form;
 }
 
 void TVxRichEdit::SetForm(const nbx::DocumentForm& form) {

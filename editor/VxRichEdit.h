@@ -5,7 +5,7 @@
 // that text, so a line break counts 2.
 #pragma once
 
-#include "editor/document.h"
+#include "editor/document_form.h"
 #include "editor/snapshot_text.h"
 #include "editor/undo_history.h"
 
@@ -38,6 +38,7 @@ struct CaretPoint {
     bool operator==(const CaretPoint&) const = default;
 };
 
+struct Document;
 class LineFormatter;
 
 namespace detail {
@@ -103,7 +104,7 @@ class TVxRichEdit : public QWidget {
     // The form the document's file has, which Save writes. Setting a form
     // of the other charset keeps the characters on show and holds them in
     // the new one; in Windows-1251 a character it lacks becomes "?".
-    const nbx::DocumentForm& Form() const { return document_->form; }
+    const nbx::DocumentForm& Form() const;
     void SetForm(const nbx::DocumentForm& form);
     nbx::TextCharset Charset() const;
 

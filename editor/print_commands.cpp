@@ -5,6 +5,7 @@
 
 #include "app/actions.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -20,13 +21,15 @@ std::span<const TForm1::Command> TForm1::PrintCommands() {
                   .hint = "Печать|Печать",
                   .image = 14,
                   .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_P)}},
-         .execute = &TForm1::FPrintExecute},
+         .execute = &TForm1::FPrintExecute,
+         .needs = {.readsText = true}},
         {.member = &TForm1::FPrintPreview,
          .look = {.name = "FPrintPreview",
                   .category = "File",
                   .caption = "Предварительный просмотр...",
                   .hint = "Предварительный просмотр|Показать страницы, как они будут напечатаны"},
-         .execute = &TForm1::FPrintPreviewExecute},
+         .execute = &TForm1::FPrintPreviewExecute,
+         .needs = {.readsText = true}},
     };
     return rows;
 }

@@ -6,6 +6,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "editor/status_line.h"
 #include "platform/key_states.h"
 

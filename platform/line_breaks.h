@@ -61,6 +61,13 @@ void ForEachLine(std::string_view text, Take&& take) {
 // Whether every break of `text` is CR LF (so written as CR LF it stays as it is).
 bool AllBreaksCrLf(std::string_view text);
 
+// Whether the byte at `at` is the LF of a CR LF, which starts no break of
+// its own; `crBefore` tells, for `at` 0, whether the byte before `bytes` was
+// a CR. Inline: scans that find CRs and LFs many bytes at once ask it at each.
+inline bool IsLfOfCrLf(const char* bytes, std::size_t at, bool crBefore) {
+    return bytes[at] == '\n' && (at > 0 ? bytes[at - 1] == '\r' : crBefore);
+}
+
 // `text` with every break written as `lineBreak`.
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak);
 

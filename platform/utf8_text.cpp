@@ -156,84 +156,87 @@ std::size_t AsciiRun(VectorPath path, const unsigned char* in, std::size_t size,
     return AsciiRunPortable<kCopy>(in, size, out);
 }
 
-// Without vectors: ASCII and two-byte characters by the table of every code
-// point below U+0800 (`bytes`, twoByte_), a character a turn and no branch
-// but the rare one that stops before anything else or a character the code
-// page lacks. Returns the bytes read; `to` moves past the bytes written.
+// Without vectors: ASCII and the Cyrillic block (D0 or D1 and a continuation
+// byte) eight bytes a turn, checked whole as a word. Each byte is looked up
+// in `places` (wordPlaces_) by an index made of its own byte and the bit of
+// the lead before it, so no byte waits for the length of the character
+// before it; each is stored where the bytes before it that are no leads put
+// it, and a lead's store is overwritten by its continuation's. The turns
+// step a whole word, so the next word's load does not wait for this one.
+// Stops before a word with anything else or a character the code page
+// lacks; a lead that ends the last word is left to the caller. Returns the
+// bytes read; `to` moves past the bytes written. Where the bytes of a word
+// are not in memory order (big-endian) nothing is read here.
 template <bool kWrite>
-std::size_t DecodeTwoBytePortable(const unsigned char* in, std::size_t size, unsigned char*& to,
-                                  const std::uint8_t* bytes) {
+std::size_t DecodeCyrillicWords(const unsigned char* in, std::size_t size, unsigned char*& to,
+                                const std::uint16_t* places, bool allLetters) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    if constexpr (std::endian::native != std::endian::little) {
+        return 0;
+    }
     unsigned char* out = to;
     std::size_t i = 0;
-    while (i + 1 < size) {
-        const unsigned lead = in[i];
-        const unsigned next = in[i + 1];
-        // Bit operations, not conditions, which the compiler would make branches.
-        const unsigned two =
-            unsigned{lead - 0xC2u <= 0xDFu - 0xC2u} & unsigned{(next & 0xC0u) == 0x80u};
-        const unsigned both = 0u - two;
-        const unsigned code = (lead & ~both) | (((lead & 0x1Fu) << 6 | (next & 0x3Fu)) & both);
-        const std::uint8_t byte = bytes[code];
-        if (((lead >> 7) & ~two) | (unsigned{byte == 0} & unsigned{code != 0})) [[unlikely]] {
+    std::uint64_t last = 0;       // the word before, for the lead of its last byte
+    std::uint64_t lastLeads = 0;  // its leads, bit 7 of each
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const std::uint64_t high = word & kHigh;
+        const std::uint64_t continuations = high & ~(word << 1);
+        // D0 or D1: the byte with bit 0 cleared is D0.
+        const std::uint64_t other = (word ^ 0xD0D0D0D0D0D0D0D0u) & 0xFEFEFEFEFEFEFEFEu;
+        const std::uint64_t leads = ~(((other & kLow7) + kLow7) | other) & kHigh;
+        const std::uint64_t leadBefore = leads << 8 | lastLeads >> 56;
+        // Every upper byte a lead or a continuation, each continuation after a lead.
+        if (((high ^ continuations ^ leads) | (continuations ^ leadBefore)) != 0) {
             break;
         }
+        const std::uint64_t before = word << 8 | last >> 56;
+        // A continuation after D1 looks up the second half of the block; a
+        // lead looks up its byte without bit 7, ASCII, which nothing lacks.
+        const std::uint64_t index = (word | (continuations >> 1 & before << 6)) ^ leads;
+        // Where each byte goes: how many bytes before it in the word are no leads.
+        const std::uint64_t kept = ~leads >> 7 & kOnes;
+        const std::uint64_t upTo = kept * kOnes;
+        const std::uint64_t offsets = upTo - kept;
         if constexpr (kWrite) {
-            *out++ = byte;
-        }
-        i += 1 + two;
-    }
-    to = out;
-    return i;
-}
-
-// The same eight bytes a turn, where the bytes of a word sit in memory order
-// (little-endian): the word is checked whole, then each byte looked up with
-// the byte before it (`pairs`, pairBytes_), so that no byte waits for the
-// length of the character before it. A lead in the last byte waits for the
-// next word; a word with anything else, or with a character the code page
-// lacks, is left to the character loop.
-template <bool kWrite>
-std::size_t DecodeTwoByteWords(const unsigned char* in, std::size_t size, unsigned char*& to,
-                               const std::uint8_t* bytes, const std::uint8_t* pairs) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    unsigned char* out = to;
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= size;) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            const std::uint64_t high = word & kHigh;
-            const std::uint64_t bit6 = word << 1 & kHigh;
-            const std::uint64_t leads = high & bit6;
-            const std::uint64_t continuations = high & ~bit6;
-            // A lead C2..DF: its bit 5 clear, and not C0 or C1.
-            const std::uint64_t low = word & 0x1E1E1E1E1E1E1E1Eu;
-            const std::uint64_t lowSet = ((low + 0x7F7F7F7F7F7F7F7Fu) | low) & kHigh;
-            if (((leads & (word << 2)) | (leads & ~lowSet) | (continuations ^ (leads << 8))) != 0) {
-                break;
-            }
-            unsigned char* const start = out;
-            const std::uint64_t previous = word << 8;
             unsigned missing = 0;
 #pragma GCC unroll 8
             for (int k = 0; k < 64; k += 8) {
-                const std::uint8_t byte = pairs[(word >> k & 0xFF) | (previous >> k & 0xFF) << 8];
-                const auto isContinuation = static_cast<unsigned>(continuations >> (k + 7) & 1);
-                missing |= unsigned{byte == 0} & isContinuation;
-                if constexpr (kWrite) {
-                    *out = byte;
-                    out += 1 - (leads >> (k + 7) & 1);
-                }
+                const std::uint16_t entry = places[index >> k & 0xFF];
+                missing |= entry;
+                out[offsets >> k & 0xFF] = static_cast<unsigned char>(entry);
             }
-            if (missing != 0) {
-                out = start;
+            if ((missing & 0x100) != 0) {
                 break;
             }
-            i += 8 - (leads >> 63);
+        } else {
+            // Only checked: the letters А..я without a look-up where the code
+            // page has them all. A continuation's index less 80 is 10..4F
+            // for a letter; plus 70, its bits 7 and 6 are then 10, and no
+            // byte carries into the next.
+            const std::uint64_t shifted = (index & kLow7) + 0x7070707070707070u;
+            const std::uint64_t letters = shifted & ~(shifted << 1) & kHigh;
+            if ((continuations & ~(allLetters ? letters : 0)) != 0) {
+                unsigned missing = 0;
+#pragma GCC unroll 8
+                for (int k = 0; k < 64; k += 8) {
+                    missing |= places[index >> k & 0xFF];
+                }
+                if ((missing & 0x100) != 0) {
+                    break;
+                }
+            }
         }
+        out += upTo >> 56;
+        last = word;
+        lastLeads = leads;
     }
     to = out;
-    return i + DecodeTwoBytePortable<kWrite>(in + i, size - i, to, bytes);
+    // A lead whose continuation was not decoded is read again.
+    return i - (lastLeads >> 63);
 }
 
 #ifdef NBX_X86_VECTORS
@@ -555,17 +558,6 @@ Utf8CodePage::Utf8CodePage(const std::array<char16_t, 256>& characters) : charac
         }
     }
     std::sort(wide_.begin(), wide_.end());
-    pairBytes_.resize(std::size_t{1} << 16);
-    for (unsigned before = 0; before < 256; ++before) {
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            const bool afterLead = before >= 0xC2 && before <= 0xDF;
-            pairBytes_[before << 8 | byte] =
-                byte < 0x80 ? static_cast<std::uint8_t>(byte)
-                : afterLead && IsContinuation(static_cast<unsigned char>(byte))
-                    ? twoByte_[(before & 0x1F) << 6 | (byte & 0x3F)]
-                    : 0;
-        }
-    }
     cyrillicPlaces_.fill(0xFF);
     for (unsigned byte = 0x80; byte < 256; ++byte) {
         const char16_t code = characters[byte];
@@ -575,6 +567,13 @@ Utf8CodePage::Utf8CodePage(const std::array<char16_t, 256>& characters) : charac
             cyrillicPresent_[(code - 0x400) / 8] |= static_cast<std::uint8_t>(1u << (code % 8));
         }
     }
+    for (unsigned index = 0; index < 256; ++index) {
+        const std::uint8_t byte =
+            index < 0x80 ? static_cast<std::uint8_t>(index) : cyrillicBytes_[index - 0x80];
+        wordPlaces_[index] = static_cast<std::uint16_t>(byte | (index >= 0x80 && byte == 0) << 8);
+    }
+    allLetters_ = std::all_of(cyrillicBytes_.begin() + 0x10, cyrillicBytes_.begin() + 0x50,
+                              [](std::uint8_t byte) { return byte != 0; });
 }
 
 const Utf8CodePage& Utf8CodePage::Ansi() {
@@ -620,10 +619,10 @@ std::size_t Utf8CodePage::DecodeRun(const unsigned char* in, std::size_t size, u
 #endif
         {
             unsigned char* to = write ? out + o : nullptr;
-            i += write ? DecodeTwoByteWords<true>(in + i, size - i, to, twoByte_.data(),
-                                                  pairBytes_.data())
-                       : DecodeTwoByteWords<false>(in + i, size - i, to, twoByte_.data(),
-                                                   pairBytes_.data());
+            i += write ? DecodeCyrillicWords<true>(in + i, size - i, to, wordPlaces_.data(),
+                                                   allLetters_)
+                       : DecodeCyrillicWords<false>(in + i, size - i, to, wordPlaces_.data(),
+                                                    allLetters_);
             o = write ? static_cast<std::size_t>(to - out) : o;
         }
         // What the vectors left, a step's length, then the vectors again.
@@ -666,6 +665,7 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
     // stays small.
     constexpr std::size_t kPiece = 4096;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::uint32_t* const table = encoded_.data();
     std::size_t size = out.size();
     for (std::size_t from = 0; from < text.size(); from += kPiece) {
         const std::size_t n = std::min(kPiece, text.size() - from);
@@ -684,23 +684,35 @@ void Utf8CodePage::AppendUtf8(std::string_view text, std::string& out, VectorPat
                 to += form >> 24;
             }
         };
-        // Sixteen bytes a step while they are ASCII (on the vector paths ASCII
-        // and Cyrillic), else the next sixteen by the table.
-        while (i + 16 <= n) {
 #ifdef NBX_X86_VECTORS
-            if (path >= VectorPath::kSsse3) {
-                i += EncodeCyrillicSsse3(piece + i, n - i, to, cyrillicPlaces_.data());
-            } else
-#endif
-            {
-                const std::size_t run = AsciiRun<true>(path, piece + i, n - i, to);
-                i += run;
-                to += run;
-            }
+        // Sixteen bytes a step while they are ASCII and Cyrillic, else the
+        // next sixteen by the table.
+        while (path >= VectorPath::kSsse3 && i + 16 <= n) {
+            i += EncodeCyrillicSsse3(piece + i, n - i, to, cyrillicPlaces_.data());
             if (i + 16 > n) {
                 break;
             }
             byTable(i + 16);
+        }
+#endif
+        // The rest (without vectors, all) a word of eight bytes a turn:
+        // copied whole when it is ASCII, else its bytes through the table.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, piece + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(to, &word, 8);
+                to += 8;
+                continue;
+            }
+            // The bytes from the word: read again after each store, which
+            // may change them as far as the compiler knows, they would wait.
+#pragma GCC unroll 8
+            for (int k = 0; k < 64; k += 8) {
+                const std::uint32_t form = table[word >> k & 0xFF];
+                std::memcpy(to, &form, 4);
+                to += form >> 24;
+            }
         }
         byTable(n);
         size += static_cast<std::size_t>(to - begin);

@@ -85,9 +85,6 @@ class Utf8CodePage {
     std::array<std::uint32_t, 256> encoded_{};
     // The byte of each character below U+0800 by its eleven bits; 0 for none.
     std::array<std::uint8_t, 0x800> twoByte_{};
-    // For the portable path: by a byte and the byte before it, the byte an
-    // ASCII byte or a continuation byte decodes to (0 for none).
-    std::vector<std::uint8_t> pairBytes_;
     // The characters from U+0800 on, in order, with their bytes.
     std::vector<std::pair<char16_t, std::uint8_t>> wide_;
     // For the vectors, the Cyrillic block U+0400..U+047F (two bytes, D0 or
@@ -96,6 +93,10 @@ class Utf8CodePage {
     std::array<std::uint8_t, 128> cyrillicBytes_{};
     std::array<std::uint8_t, 128> cyrillicPlaces_{};
     std::array<std::uint8_t, 16> cyrillicPresent_{};  // a bit for each character it has
+    // For the portable path, by ASCII and then the places of the block: the
+    // byte, and bit 8 set where the code page lacks the character.
+    std::array<std::uint16_t, 256> wordPlaces_{};
+    bool allLetters_ = false;  // А..я, U+0410..U+044F
 };
 
 // UTF-8 to an 8-bit code page, block by block; a character may be split
@@ -107,6 +108,10 @@ class Utf8Decoder {
   public:
     Utf8Decoder(const Utf8CodePage& page, bool replace, VectorPath path = ActiveVectorPath())
         : page_(page), replace_(replace), path_(path) {}
+
+    // For a part of a text that does not begin it: a mark there is a
+    // character. Before the first block.
+    void StartWithinText() { markChecked_ = true; }
 
     // False once a fault stopped the conversion.
     bool Feed(std::string_view block, bool last, std::string& out);

@@ -12,13 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 type=RelWithDebInfo
-# A warning fails the build, but in the sanitizer build, whose instrumented
-# code GCC warns about differently.
+# A warning fails the build, in each of the three.
 options=(-DNORBIX_WERROR=ON)
 case "${1:-}" in
   --sanitize)
     build=build-sanitize
-    options=(-DNORBIX_SANITIZE=ON -DNORBIX_WERROR=OFF)
+    options+=(-DNORBIX_SANITIZE=ON)
     # The browser engine (a system library built without the sanitizer) frees
     # some of its own objects by a size the checker does not see allocated.
     export ASAN_OPTIONS="${ASAN_OPTIONS:-new_delete_type_mismatch=0}"

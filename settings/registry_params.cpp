@@ -12,6 +12,7 @@
 #include "settings/settings_access.h"
 #include "settings/settings_records.h"
 #include "settings/system_colours.h"
+#include "syntax/syntax_profile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,11 +119,11 @@ void TForm1::LoadSyntaxProfile() {
         return;
     }
     try {
-        nbx::ReadSyntaxProfile(nbx::ToPath(path), SyntaxColours);
+        nbx::ReadSyntaxProfile(nbx::ToPath(path), *SyntaxColours);
         const auto records = {nbx::SyntaxProfile::kPlain, nbx::SyntaxProfile::kKeyword,
                               nbx::SyntaxProfile::kComment, nbx::SyntaxProfile::kLiteral};
         if (std::any_of(records.begin(), records.end(),
-                        [&](auto record) { return SyntaxColours.Colour(record) < 0; })) {
+                        [&](auto record) { return SyntaxColours->Colour(record) < 0; })) {
             nbx::Dialogs().MessageBox(
                 this,
                 QStringLiteral("Профиль синтаксиса \"") + QFileInfo(path).fileName() +

@@ -8,6 +8,7 @@
 #include "syntax/pas_line_formatter.h"
 #include "syntax/qevPas.h"
 #include "syntax/rtf_reader.h"
+#include "syntax/syntax_profile.h"
 
 #include <QSignalBlocker>
 #include <QTimer>
@@ -28,10 +29,10 @@ void TForm1::ApplyHighlighting() {
         try {
             // System and invalid colours draw black, as norbix-tool draws them: a
             // desktop colour could be the background's own.
-            const std::int32_t plain = SyntaxColours.Colour(nbx::SyntaxProfile::kPlain);
-            const std::int32_t keyword = SyntaxColours.Colour(nbx::SyntaxProfile::kKeyword);
-            const std::int32_t comment = SyntaxColours.Colour(nbx::SyntaxProfile::kComment);
-            const std::int32_t literal = SyntaxColours.Colour(nbx::SyntaxProfile::kLiteral);
+            const std::int32_t plain = SyntaxColours->Colour(nbx::SyntaxProfile::kPlain);
+            const std::int32_t keyword = SyntaxColours->Colour(nbx::SyntaxProfile::kKeyword);
+            const std::int32_t comment = SyntaxColours->Colour(nbx::SyntaxProfile::kComment);
+            const std::int32_t literal = SyntaxColours->Colour(nbx::SyntaxProfile::kLiteral);
             nbx::TqevPasRTF converter(plain, keyword, comment, literal, {}, RtfFontName);
             const std::string text = redit->Text();
             converter.SetText(text.c_str());

@@ -117,7 +117,6 @@ void TForm1::FindDialog1Find(nbx::FindReplaceDialog* dialog) {
     }
     nbx::EditorSearchTarget target(*redit);
     SearchSession->Find(target, StateOf(*dialog, redit->Charset()), dialog == ReplaceDialog1);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(dialog);
 }
 
@@ -130,7 +129,6 @@ void TForm1::ReplaceDialog1Replace() {
     nbx::SearchDialogState state = StateOf(*ReplaceDialog1, redit->Charset());
     SearchSession->Replace(target, state);
     ReplaceDialog1->setReplaceAll(state.replaceAll);
-    LastSearchKind = static_cast<std::uint8_t>(SearchSession->LastSearchKind());
     KeepMatchInSight(ReplaceDialog1);
 }
 

@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "codepage/document_bytes.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_io.h"

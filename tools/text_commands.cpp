@@ -61,7 +61,8 @@ std::span<const TForm1::Command> TForm1::TextCommands() {
          .needs = {.changesText = true}},
         {.member = &TForm1::N73,
          .look = {.name = "N73", .caption = "Статистика..."},
-         .execute = &TForm1::N73Click},
+         .execute = &TForm1::N73Click,
+         .needs = {.readsText = true}},
     };
     return rows;
 }

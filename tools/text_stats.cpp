@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/line_breaks.h"
 
 #ifdef NBX_X86_VECTORS
 #include <immintrin.h>
@@ -376,9 +377,7 @@ void TextCounter::AddText(std::string_view text, std::uint64_t position, VectorP
         wordStart = i + 1;
     };
     const auto lineEnd = [&](std::int64_t i) {
-        // The LF of a CR LF: the line ended at the CR.
-        const bool afterCr = i > 0 ? bytes[i - 1] == '\r' : afterCr_;
-        if (!(bytes[i] == '\n' && afterCr)) {
+        if (!IsLfOfCrLf(text.data(), static_cast<std::size_t>(i), afterCr_)) {
             const std::int64_t lineLength = i - lineStart;
             ++counts_.lines;
             ++counts_.lineBreaks;

@@ -1,7 +1,12 @@
 #include "codepage/norbixcore/translate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "platform/vector_lookup.h"
 
@@ -12,29 +17,85 @@
 namespace nbx::core {
 namespace {
 
+// Texts from this size on take two bytes a look-up, through a table of every
+// pair of bytes: 128 KiB, built the first time such a text needs it.
+constexpr std::size_t kPairsFrom = 64u << 10;
+
+using PairTable = std::array<std::uint16_t, 1u << 16>;
+
+// The pair table of `table`, kept for the program's life (a few tables are
+// ever used); nothing when a dozen others already are, or there is no memory.
+// Kept by the table's bytes, not its address: a table on the stack may give
+// its address to another one later.
+const PairTable* PairsOf(const Table& table) {
+    struct Kept {
+        Table table;
+        std::unique_ptr<PairTable> pairs;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    std::lock_guard lock(mutex);
+    for (const Kept& k : kept) {
+        if (k.table == table) {
+            return k.pairs.get();
+        }
+    }
+    if (kept.size() >= 12) {
+        return nullptr;
+    }
+    try {
+        auto pairs = std::make_unique<PairTable>();
+        for (unsigned pair = 0; pair < pairs->size(); ++pair) {
+            // The two bytes in memory order, whatever the order of the
+            // processor, as the loop reads them.
+            const auto index = static_cast<std::uint16_t>(pair);
+            unsigned char bytes[2];
+            std::memcpy(bytes, &index, 2);
+            bytes[0] = table[bytes[0]];
+            bytes[1] = table[bytes[1]];
+            std::memcpy(&(*pairs)[pair], bytes, 2);
+        }
+        kept.push_back({table, std::move(pairs)});
+        return kept.back().pairs.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // Two words of eight bytes a turn, each read and written whole: a byte
 // written is never read again when `out` is `in`, and the look-ups of a
 // word do not wait for each other. The bytes keep their places in the word
-// on either byte order.
-void TranslatePortable(const unsigned char* in, unsigned char* out, std::size_t n,
-                       const Table& table) {
+// on either byte order. `Entry` is a byte of `table` or, by PairsOf, two.
+template <class Entry, std::size_t kEntries>
+void TranslateWords(const unsigned char* in, unsigned char* out, std::size_t n,
+                    const std::array<Entry, kEntries>& table) {
+    constexpr int kBits = 8 * sizeof(Entry);
     const auto translated = [&table](std::uint64_t word) {
         std::uint64_t result = 0;
 #pragma GCC unroll 8
-        for (int k = 0; k < 64; k += 8) {
-            result |= std::uint64_t{table[word >> k & 0xFF]} << k;
+        for (int k = 0; k < 64; k += kBits) {
+            result |= std::uint64_t{table[word >> k & (kEntries - 1)]} << k;
         }
         return result;
     };
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (std::size_t i = 0; i + 16 <= n; i += 16) {
         std::uint64_t words[2];
         std::memcpy(words, in + i, 16);
         words[0] = translated(words[0]);
         words[1] = translated(words[1]);
         std::memcpy(out + i, words, 16);
     }
-    for (; i < n; ++i) {
+}
+
+void TranslatePortable(const unsigned char* in, unsigned char* out, std::size_t n,
+                       const Table& table) {
+    const PairTable* pairs = n >= kPairsFrom ? PairsOf(table) : nullptr;
+    if (pairs != nullptr) {
+        TranslateWords(in, out, n, *pairs);
+    } else {
+        TranslateWords(in, out, n, table);
+    }
+    for (std::size_t i = n / 16 * 16; i < n; ++i) {
         out[i] = table[in[i]];
     }
 }

@@ -94,10 +94,13 @@ TEST(CommandAllowedTest, AConversionStopsWhatChangesTheTextThePageWhatWorksOnIt)
         {{.needsPlainView = true}, true, false},
         {{.replacesText = true}, false, true},
         {{.needsPlainView = true, .replacesText = true}, false, false},
+        {{.readsText = true}, false, false},
+        {{.changesSettings = true}, false, true},
     };
     for (const auto& c : cases) {
         const CommandNeeds& n = c.needs;
-        SCOPED_TRACE(testing::Message() << n.changesText << n.needsPlainView << n.replacesText);
+        SCOPED_TRACE(testing::Message() << n.changesText << n.needsPlainView << n.replacesText
+                                        << n.readsText << n.changesSettings);
         EXPECT_TRUE(CommandAllowed(n, {}));
         EXPECT_EQ(CommandAllowed(n, {.converting = true}), c.whileConverting);
         EXPECT_EQ(CommandAllowed(n, {.pageShown = true}), c.whilePageShown);

@@ -1,6 +1,7 @@
 // The save-changes question when the window closes, and saving the document.
 #include "app/main.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "tests/support/window_test.h"
 
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "app/main.h"
 #include "codepage/enc_wnd.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/find_dialog.h"
 #include "settings/params.h"
 #include "tests/support/window_test.h"

@@ -5,6 +5,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/file_identity.h"
 #include "platform/registry_store.h"

@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "platform/file_io.h"
 #include "platform/recovery_store.h"

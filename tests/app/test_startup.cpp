@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/ansi_text.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/russian_sample.h"

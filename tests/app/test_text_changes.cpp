@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/find_dialog.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"

@@ -5,6 +5,7 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "platform/find_dialog.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
@@ -39,17 +40,22 @@ class VocabularyTest : public WindowTest {
     RegistryKey Key() const { return SettingsKey(); }
 
     // Every question a command may ask is answered to go ahead: a file to
-    // open, No to saving first and to "only the selection", the program's
-    // own windows closed.
+    // open, No to saving first and to "only the selection", a printout into
+    // Printout(); the program's own windows are noted in windowsShown and
+    // closed.
     void GoAheadWithEverything(const QString& fileToOpen) {
         dialogs->messageAnswers.assign(3, kButtonNo);
         dialogs->openAnswers.assign(1, FileDialogAnswer{.path = fileToOpen});
         dialogs->saveAnswers.assign(1, std::nullopt);
         dialogs->colorAnswers.assign(1, std::nullopt);
         dialogs->fontAnswers.assign(1, std::nullopt);
-        dialogs->printAnswers.assign(1, std::nullopt);
-        dialogs->modalActions.assign(2, [](QDialog& dialog) { dialog.reject(); });
+        dialogs->printAnswers.assign(1, Printout());
+        dialogs->modalActions.assign(2, [this](QDialog& dialog) {
+            windowsShown << QString::fromLatin1(dialog.metaObject()->className());
+            dialog.reject();
+        });
     }
+    QString Printout() const { return PathOf(QStringLiteral("printout.pdf")); }
     void ForgetUnusedAnswers() {
         dialogs->messageAnswers.clear();
         dialogs->openAnswers.clear();
@@ -59,6 +65,8 @@ class VocabularyTest : public WindowTest {
         dialogs->printAnswers.clear();
         dialogs->modalActions.clear();
     }
+
+    QStringList windowsShown;
 };
 
 // The commands of the window, as made from the rows.
@@ -86,6 +94,10 @@ void PressTheSearchButtons(TForm1& form, const QString& found) {
 
 // Commands that leave the program or open the desktop's browser.
 const QStringList kCommandsGoingOut = {"N7", "N43", "ToolButton13"};
+// The window that counts the whole text on show, and the one that changes
+// the settings a conversion reads.
+const QString kStatisticsWindow = QStringLiteral("TStatFrm");
+const QString kOptionsWindow = QStringLiteral("TParamForm");
 
 TEST_F(VocabularyTest, EveryCommandIsReachableAndEveryItemIsACommand) {
     TForm1 form({});
@@ -127,7 +139,8 @@ TEST_F(VocabularyTest, EveryCommandIsReachableAndEveryItemIsACommand) {
 // While a conversion runs the event loop runs inside it: each command the
 // user can reach then is triggered, every question answered to go ahead.
 // None may change the text, load another or take the document's file away,
-// or the conversion's result would land over it.
+// or the conversion's result would land over it; none may count or print
+// the text that result is to replace, or change the settings it reads.
 TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
     TForm1 form({});
     form.show();
@@ -156,16 +169,20 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
             action->trigger();
             ForgetUnusedAnswers();
             ++triggered;
-            EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString())
-                << action->objectName().toStdString();
-            EXPECT_TRUE(form.redit->Text() == text) << action->objectName().toStdString();
+            const std::string name = action->objectName().toStdString();
+            EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString()) << name;
+            EXPECT_TRUE(form.redit->Text() == text) << name;
+            EXPECT_FALSE(QFile::exists(Printout())) << name;
+            EXPECT_FALSE(windowsShown.contains(kStatisticsWindow)) << name;
+            EXPECT_FALSE(windowsShown.contains(kOptionsWindow)) << name;
+            windowsShown.clear();
         }
         PressTheSearchButtons(form, QStringLiteral("семья"));
         EXPECT_TRUE(form.redit->Text() == text);
     });
     form.EnDos->trigger();
     ASSERT_TRUE(done);
-    EXPECT_GT(triggered, 15);
+    EXPECT_GT(triggered, 10);
     EXPECT_EQ(form.Document.fileName.toStdString(), path.toStdString());
     EXPECT_TRUE(form.redit->Text() == lib::DosToWin(text, form.DrawDosTables));
     form.UpdateActions();
@@ -175,7 +192,8 @@ TEST_F(VocabularyTest, NoCommandInterleavesWithARunningConversion) {
 
 // The HTML view's page hides the editor: each command the user can reach
 // over it is triggered, every question answered to go ahead. While the page
-// stays, the hidden text, its selection and its modified flag stay too.
+// stays, the hidden text, its selection and its modified flag stay too, and
+// nothing counts or prints that text in place of the page on show.
 TEST_F(VocabularyTest, NoCommandChangesOrSelectsTheTextThePageHides) {
     TForm1 form({});
     form.show();
@@ -201,8 +219,11 @@ TEST_F(VocabularyTest, NoCommandChangesOrSelectsTheTextThePageHides) {
         action->trigger();
         ForgetUnusedAnswers();
         ++triggered;
+        const std::string name = action->objectName().toStdString();
+        EXPECT_FALSE(QFile::exists(Printout())) << name;
+        EXPECT_FALSE(windowsShown.contains(kStatisticsWindow)) << name;
+        windowsShown.clear();
         if (form.PageShown()) {
-            const std::string name = action->objectName().toStdString();
             EXPECT_TRUE(form.redit->Text() == text) << name;
             EXPECT_EQ(form.redit->SelStart(), start) << name;
             EXPECT_EQ(form.redit->SelLength(), length) << name;

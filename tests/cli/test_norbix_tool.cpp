@@ -244,6 +244,33 @@ TEST_F(ToolTest, ALateFaultWritesNothing) {
     }
 }
 
+// A file is checked in parts at once: a fault or a mark near where a part
+// starts is told at the byte where reading the whole file finds it.
+TEST_F(ToolTest, AFaultNearTheStartOfAPartIsToldWhereItIs) {
+    const std::string text = Sample("UTF-8") + Sample("UTF-8");
+    // Blocks of 16 bytes make parts of about a kilobyte.
+    constexpr std::size_t kBlock = 16;
+    const std::size_t partSize = text.size() / 8;
+    for (const std::string_view bad : {"\x80", "\xEF\xBB\xBF", "\xD0", "\x80\x80\x80\x80"}) {
+        for (std::size_t part = 1; part < 8; ++part) {
+            for (std::size_t at = part * partSize - 4; at <= part * partSize + 4; ++at) {
+                const std::string broken = text.substr(0, at) + std::string(bad) + text.substr(at);
+                std::size_t expected = 0;
+                ASSERT_FALSE(nbx::Utf8ToAnsi(broken, &expected));
+                const Outcome outcome =
+                    RunTool({"convert", "--from", "utf8", "--to", "win", Write("part.txt", broken)},
+                            "", kBlock);
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.out, "");
+                EXPECT_NE(outcome.err.find("в байте " + std::to_string(expected) + " "),
+                          std::string::npos)
+                    << outcome.err << " for " << testing::PrintToString(std::string(bad))
+                    << " at " << at;
+            }
+        }
+    }
+}
+
 // What each command writes, worked out by the editor's own functions on the
 // whole text.
 std::string WholeStats(const std::string& text, const std::string& fileName) {

@@ -6,6 +6,8 @@
 #include "codepage/norbixcore/NorbixLib.hpp"
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
+#include "platform/line_breaks.h"
 #include "platform/registry_store.h"
 #include "settings/settings_defaults.h"
 #include "tests/support/iconv_text.h"
@@ -140,26 +142,29 @@ TEST_F(CodePageDialogTest, CapitalsArePreselectedByTheWholeTextUnlessSwitchedOff
 }
 
 TEST_F(CodePageDialogTest, ChoosingDosConvertsTheWholeFile) {
-    auto form = FormShowingTheDialog();
-    // Longer than the preview keeps: the choice still applies to all of it.
-    const std::string dos = Paragraphs("CP866", 40);
-    ASSERT_GT(dos.size(), 10000u);
-    const QString path = WriteFile("dos.txt", dos);
-    // The first 10000 characters, a CR LF counting as one.
-    std::size_t kept = 0;
-    for (std::size_t characters = 0; characters < 10000; ++characters) {
-        kept += dos.compare(kept, 2, "\r\n") == 0 ? 2 : 1;
+    for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(lineBreak));
+        auto form = FormShowingTheDialog();
+        // Longer than the preview keeps: the choice still applies to all of it.
+        const std::string dos = WithLineBreak(Paragraphs("CP866", 40), lineBreak);
+        ASSERT_GT(dos.size(), 10000u);
+        const QString path = WriteFile("dos.txt", dos);
+        // The first 10000 characters, a CR LF counting as one.
+        std::size_t kept = 0;
+        for (std::size_t characters = 0; characters < 10000; ++characters) {
+            kept += dos.compare(kept, 2, "\r\n") == 0 ? 2 : 1;
+        }
+        InDialog([&](TEncFrm& dialog) {
+            dialog.ui->RadioButton1->click();
+            EXPECT_EQ(dialog.ui->RichEdit1->Text(), WithLineBreak(dos.substr(0, kept), "\r\n"));
+            dialog.ui->RadioButton2->click();
+            dialog.ui->Button1->click();
+        });
+        form->OpenFile(path);
+        EXPECT_EQ(form->ChosenCodePage, 1);
+        EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
+        EXPECT_EQ(form->Document.viewEncoding, kViewDos);
     }
-    InDialog([&](TEncFrm& dialog) {
-        dialog.ui->RadioButton1->click();
-        EXPECT_EQ(dialog.ui->RichEdit1->Text(), dos.substr(0, kept));
-        dialog.ui->RadioButton2->click();
-        dialog.ui->Button1->click();
-    });
-    form->OpenFile(path);
-    EXPECT_EQ(form->ChosenCodePage, 1);
-    EXPECT_EQ(form->redit->Text(), Paragraphs("CP1251", 40));
-    EXPECT_EQ(form->Document.viewEncoding, kViewDos);
 }
 
 // A screen reader presses a radio button through its action: the choice and

@@ -3,6 +3,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "platform/key_states.h"
 #include "tests/support/window_test.h"
 

@@ -2,6 +2,7 @@
 // test moves by hand.
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
+#include "editor/document.h"
 #include "platform/tick_count.h"
 
 #include <gtest/gtest.h>

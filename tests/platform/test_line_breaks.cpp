@@ -67,6 +67,27 @@ TEST(LineBreaks, AllCrLfOnlyWithoutLoneBreaks) {
     }
 }
 
+TEST(LineBreaks, TheLfOfACrLfAmongManyBytes) {
+    const struct {
+        std::string bytes;
+        bool crBefore;
+        std::string ends;  // "x" under each LF of a CR LF
+    } cases[] = {
+        {"a\r\nb", false, "  x "},
+        {"\n\r", false, "  "},
+        {"\r\r\n\n", false, "  x "},
+        {"\nab", true, "x  "},  // a CR LF cut before its LF
+        {"\nab", false, "   "},
+        {"\r\n", true, " x"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at < c.bytes.size(); ++at) {
+            EXPECT_EQ(nbx::IsLfOfCrLf(c.bytes.data(), at, c.crBefore), c.ends[at] == 'x')
+                << testing::PrintToString(c.bytes) << " " << c.crBefore << " at " << at;
+        }
+    }
+}
+
 TEST(LineBreaks, TheLengthOfTheBreakAtAPlace) {
     const struct {
         std::string_view text;

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,12 +65,42 @@ class SaveSequenceTest : public nbx::test::TempFolderTest {
     fs::path path_;
 };
 
-// The index of the first line at or after `from` matching `pattern`.
-std::size_t Find(const std::vector<std::string>& trace, const std::string& pattern,
-                 std::size_t from = 0) {
-    const std::regex re(pattern);
+// One line of strace's output: the call's name and the text of its
+// arguments, from the first to the end of the line.
+struct Call {
+    std::string_view name;
+    std::string_view arguments;
+};
+
+Call Parse(std::string_view line) {
+    const std::size_t open = line.find('(');
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    return {line.substr(0, open), line.substr(open + 1)};
+}
+
+// The call's first argument: the descriptor, for every call traced here.
+std::string_view FirstArgument(const Call& call) {
+    return call.arguments.substr(0, call.arguments.find_first_of(",)"));
+}
+
+// The call `name` writes "new text".
+bool WritesTheText(const Call& call, std::string_view name) {
+    return call.name == name &&
+           call.arguments.substr(FirstArgument(call).size()).starts_with(", \"new text\"");
+}
+
+// An fsync of `descriptor`, or of any descriptor when it is empty.
+bool Flushes(const Call& call, std::string_view descriptor) {
+    return call.name == "fsync" && (descriptor.empty() || FirstArgument(call) == descriptor);
+}
+
+// The index of the first line at or after `from` whose call `matches`.
+template <typename Predicate>
+std::size_t Find(const std::vector<std::string>& trace, Predicate matches, std::size_t from = 0) {
     for (std::size_t i = from; i < trace.size(); ++i) {
-        if (std::regex_search(trace[i], re)) {
+        if (matches(Parse(trace[i]))) {
             return i;
         }
     }
@@ -80,15 +110,24 @@ std::size_t Find(const std::vector<std::string>& trace, const std::string& patte
 TEST_F(SaveSequenceTest, DataFlushedBeforeTheRenameAndTheFolderAfter) {
     std::vector<std::string> trace;
     ASSERT_EQ(Save("-e trace=openat,write,fsync,rename,renameat,renameat2", trace), 0);
-    const std::size_t write = Find(trace, R"(^write\(\d+, "new text")");
-    const std::size_t flush = Find(trace, R"(^fsync\()", write);
-    const std::size_t rename = Find(trace, R"(^rename(at2?)?\(.*doc\.txt)", flush);
-    // The folder is the descriptor that the rename names it by.
-    std::smatch folder;
+    const std::size_t write =
+        Find(trace, [](const Call& call) { return WritesTheText(call, "write"); });
+    const std::size_t flush = Find(
+        trace, [](const Call& call) { return Flushes(call, ""); }, write);
+    const std::size_t rename = Find(
+        trace,
+        [](const Call& call) {
+            return (call.name == "rename" || call.name == "renameat" || call.name == "renameat2") &&
+                   call.arguments.find("doc.txt") != std::string_view::npos;
+        },
+        flush);
     ASSERT_NE(rename, std::string::npos) << "no rename after the flush";
-    ASSERT_TRUE(std::regex_search(trace[rename], folder, std::regex(R"(^renameat2?\((\d+),)")))
-        << trace[rename];
-    const std::size_t folderFlush = Find(trace, "^fsync\\(" + folder[1].str() + "\\)", rename);
+    // The folder is the descriptor that the rename names it by.
+    const Call renameCall = Parse(trace[rename]);
+    ASSERT_TRUE(renameCall.name == "renameat" || renameCall.name == "renameat2") << trace[rename];
+    const std::string_view folder = FirstArgument(renameCall);
+    const std::size_t folderFlush = Find(
+        trace, [folder](const Call& call) { return Flushes(call, folder); }, rename);
     ASSERT_NE(write, std::string::npos);
     EXPECT_NE(flush, std::string::npos) << "no flush after the write";
     EXPECT_NE(folderFlush, std::string::npos) << "the folder is not flushed after the rename";
@@ -125,11 +164,13 @@ TEST_F(SaveSequenceTest, AFileWrittenInPlaceIsFlushedAfterTheWrite) {
     EXPECT_EQ(Save("-e trace=pwrite64,fsync", trace), 0);
     ::unsetenv("XDG_STATE_HOME");
     fs::remove_all(state);
-    const std::size_t write = Find(trace, R"(^pwrite64\(\d+, "new text")");
+    const std::size_t write =
+        Find(trace, [](const Call& call) { return WritesTheText(call, "pwrite64"); });
     ASSERT_NE(write, std::string::npos) << "not written in place";
-    std::smatch file;
-    ASSERT_TRUE(std::regex_search(trace[write], file, std::regex(R"(^pwrite64\((\d+),)")));
-    EXPECT_NE(Find(trace, "^fsync\\(" + file[1].str() + "\\)", write), std::string::npos)
+    const std::string_view file = FirstArgument(Parse(trace[write]));
+    EXPECT_NE(Find(
+                  trace, [file](const Call& call) { return Flushes(call, file); }, write),
+              std::string::npos)
         << "the file is not flushed after the write";
     std::ifstream saved(folder_ / "second.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "new text");

@@ -163,9 +163,21 @@ nbx::Utf8CodePage ReversedPage() {
     return nbx::Utf8CodePage(characters);
 }
 
+// Windows-1251 without "р", which the texts hold often: a letter a code
+// page lacks is looked up, not taken for one of the run А..я.
+nbx::Utf8CodePage PageWithoutEr() {
+    std::array<char16_t, 256> characters{};
+    for (int byte = 0; byte < 256; ++byte) {
+        characters[byte] = nbx::ansi::ToUnicode(static_cast<unsigned char>(byte));
+    }
+    characters[0xF0] = u'\u2603';
+    return nbx::Utf8CodePage(characters);
+}
+
 TEST(Utf8Paths, EveryPathDecodesChecksAndEncodesAsThePortableOne) {
     const nbx::Utf8CodePage reversed = ReversedPage();
-    const nbx::Utf8CodePage* pages[] = {&nbx::Utf8CodePage::Ansi(), &reversed};
+    const nbx::Utf8CodePage withoutEr = PageWithoutEr();
+    const nbx::Utf8CodePage* pages[] = {&nbx::Utf8CodePage::Ansi(), &reversed, &withoutEr};
     std::mt19937 random(5);
     for (const nbx::VectorPath path : nbx::test::VectorPathsHere()) {
         for (const nbx::Utf8CodePage* page : pages) {

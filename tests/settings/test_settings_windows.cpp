@@ -3,6 +3,7 @@
 #include "codepage/view_encoding.h"
 #include "editor/VxRichEdit.h"
 #include "editor/VxStatusBar.h"
+#include "editor/document.h"
 #include "platform/registry_store.h"
 #include "settings/VxPosSave.h"
 #include "settings/open_with.h"

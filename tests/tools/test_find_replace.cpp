@@ -4,6 +4,7 @@
 #include "platform/find_dialog.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/window_test.h"
+#include "tools/text_search.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,7 +57,7 @@ TEST_F(FindReplaceTest, FindRunsTheWayChosenAndAsksAtTheEnd) {
     form->redit->SetSelStart(7);
     form->FindDialog1->FindNextButton->click();
     EXPECT_EQ(Selection(), std::make_pair(4, 3));
-    EXPECT_EQ(form->LastSearchKind, 1);
+    EXPECT_EQ(form->SearchSession->LastSearchKind(), nbx::SearchKind::kFind);
 
     form->FindDialog1->FindEdit->setText(QStringLiteral("пёс"));
     form->FindDialog1->FindNextButton->click();
@@ -128,7 +129,7 @@ TEST_F(FindReplaceTest, ReplaceAllCoversTheTextOrTheSelectionAsOneUndoStep) {
     form->EFindNext->trigger();
     EXPECT_EQ(form->redit->Text(), "b a a");
     EXPECT_EQ(Selection(), std::make_pair(2, 1));
-    EXPECT_EQ(form->LastSearchKind, 2);
+    EXPECT_EQ(form->SearchSession->LastSearchKind(), nbx::SearchKind::kReplace);
     EXPECT_FALSE(form->redit->CanUndo());
 }
 

@@ -160,7 +160,7 @@ void TForm1::EnKoiExecute() {
         for (const nbx::Conversion conversion : plan.conversions) {
             text = nbx::ApplyConversion(conversion, text, DrawDosTables);
         }
-        redit->ReplaceText(text, form);
+        redit->ReplaceText(std::move(text), form);
     } else {
         redit->SetForm(form);
     }
@@ -286,7 +286,7 @@ void TForm1::EnUnicodeExecute() {
         const bool bigEndian = content.starts_with("\xFE\xFF");
         nbx::UnicodeFile file = nbx::DecodeUtf16File(content, bigEndian, Document.form.lineEnd);
         file.form.lineEnd = Document.form.lineEnd;
-        redit->ReplaceText(file.text, file.form);
+        redit->ReplaceText(std::move(file.text), file.form);
     } catch (const nbx::FileError& error) {
         nbx::ShowError(this, QString::fromUtf8(error.what()));
         return;

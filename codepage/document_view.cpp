@@ -95,7 +95,7 @@ void TForm1::ShowAsUtf8() {
     file->form.mixedLineEnds = Document.form.mixedLineEnds;
     redit->BeginUndoStep();
     Document.savedViewEncoding = Document.viewEncoding;
-    redit->ReplaceText(file->text, file->form);
+    redit->ReplaceText(std::move(file->text), file->form);
     Document.viewEncoding = nbx::kViewUtf8;
 }
 

@@ -10,6 +10,7 @@
 #include "editor/line_layout.h"
 #include "editor/line_reformatting.h"
 #include "editor/widget_text.h"
+#include "platform/line_breaks.h"
 #include "platform/log.h"
 #include "platform/tick_count.h"
 
@@ -27,6 +28,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -269,6 +274,87 @@ std::string TVxRichEdit::KeptText() {
     return live_.Freeze().str();
 }
 
+namespace {
+
+// The widget's text of a block of the document's bytes, and where its long
+// lines were cut (offsets in it).
+struct WidgetBlock {
+    QString text;
+    std::vector<qsizetype> pieceBreaks;
+    // The line separators and the extra UTF-8 bytes of each of its
+    // paragraphs, the open one at the end too.
+    std::vector<std::pair<int, int>> paragraphCounts;
+};
+
+// A text is filled in blocks of about this many bytes, each ending after a
+// line break that ends a paragraph too: so no line and no paragraph goes on
+// from one block to the next, and each block converts on a thread of its own
+// while the window's thread puts the ones before into the widget.
+constexpr std::size_t kFillBlock = std::size_t{1} << 20;
+// Blocks converted ahead of the widget, which bounds the memory they take.
+constexpr std::size_t kBlocksAhead = 4;
+
+WidgetBlock ToWidgetBlock(std::string_view bytes, nbx::TextCharset charset, bool wholeLines) {
+    qsizetype paragraphLength = 0;
+    QString text = ToWidgetText(bytes, paragraphLength, charset);
+    // Only a line break is a line separator at the end (the document's own
+    // U+2028 stands in as another character).
+    if (!text.isEmpty() && text.back() == QChar::LineSeparator) {
+        text.back() = QLatin1Char('\n');
+    }
+    WidgetBlock block;
+    qsizetype lineLength = 0;
+    block.text =
+        wholeLines ? std::move(text) : nbx::CutLongLines(text, block.pieceBreaks, lineLength);
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(block.text.utf16()),
+                                    static_cast<std::size_t>(block.text.size()));
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(units.find(u'\n', at), units.size());
+        const QStringView paragraph =
+            QStringView(block.text)
+                .sliced(static_cast<qsizetype>(at), static_cast<qsizetype>(end - at));
+        block.paragraphCounts.emplace_back(
+            static_cast<int>(paragraph.count(QChar(QChar::LineSeparator))),
+            charset == nbx::TextCharset::kUtf8
+                ? nbx::ExtraBytes(units.substr(at, end - at), charset)
+                : 0);
+        if (end == units.size()) {
+            break;
+        }
+        at = end + 1;
+    }
+    return block;
+}
+
+// Hands `insert` the widget's text of `bytes` block by block, in order.
+void FillWidget(std::string_view bytes, nbx::TextCharset charset, bool wholeLines,
+                const std::function<void(const WidgetBlock&)>& insert) {
+    std::vector<std::string_view> blocks;
+    nbx::LineBreakScan breaks(bytes);
+    for (std::size_t start = 0; start < bytes.size();) {
+        const nbx::LineBreak next = breaks.Next(std::min(bytes.size(), start + kFillBlock));
+        const std::size_t end = next.at + next.length;
+        blocks.push_back(bytes.substr(start, end - start));
+        start = end;
+    }
+    if (blocks.size() == 1) {
+        insert(ToWidgetBlock(blocks.front(), charset, wholeLines));
+        return;
+    }
+    std::deque<std::future<WidgetBlock>> ahead;
+    std::size_t converting = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        while (converting < blocks.size() && ahead.size() < kBlocksAhead) {
+            ahead.push_back(std::async(std::launch::async, ToWidgetBlock, blocks[converting++],
+                                       charset, wholeLines));
+        }
+        insert(ahead.front().get());
+        ahead.pop_front();
+    }
+}
+
+}  // namespace
+
 void TVxRichEdit::LoadDocument(std::string_view bytes) {
     // The old document goes first, so that a large text is never held twice.
     // (The widget itself deletes only the document it was created with.)
@@ -293,30 +379,33 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     std::vector<qsizetype> pieceBreaks;
-    qsizetype lineLength = 0;
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = std::min(bytes.size(), start + static_cast<std::size_t>(kChunk));
-        if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n') {
-            ++end;  // a CR LF stays one line break
-        }
-        while (Charset() == nbx::TextCharset::kUtf8 && end < bytes.size() &&
-               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
-            ++end;  // and a UTF-8 character one character
-        }
-        std::vector<qsizetype> breaks;
-        const QString widget = ToWidgetText(bytes.substr(start, end - start), Charset());
-        const QString text = wholeLines_ ? widget : nbx::CutLongLines(widget, breaks, lineLength);
-        for (const qsizetype at : breaks) {
+    // Counted beside the conversion, so that the layout need not read the
+    // text again; the open paragraph's counts are those of the last block.
+    std::vector<std::pair<int, int>> paragraphCounts;
+    FillWidget(bytes, Charset(), wholeLines_, [&](const WidgetBlock& block) {
+        for (const qsizetype at : block.pieceBreaks) {
             pieceBreaks.push_back(cursor.position() + at);
         }
-        cursor.insertText(text);
-        start = end;
-    }
+        if (!paragraphCounts.empty()) {
+            paragraphCounts.pop_back();  // every block but the last ends its paragraph
+        }
+        paragraphCounts.insert(paragraphCounts.end(), block.paragraphCounts.begin(),
+                               block.paragraphCounts.end());
+        cursor.insertText(block.text);
+    });
     cursor.endEditBlock();
     for (const qsizetype at : pieceBreaks) {
         nbx::detail::LineLayout::SetContinues(document->findBlock(static_cast<int>(at)), true);
     }
-    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset()));
+    const bool counted = std::cmp_equal(paragraphCounts.size(), document->blockCount());
+    if (counted) {
+        QTextBlock block = document->begin();
+        for (const auto& [separators, extraBytes] : paragraphCounts) {
+            nbx::detail::LineLayout::SetCounts(block, Charset(), separators, extraBytes);
+            block = block.next();
+        }
+    }
+    document->setDocumentLayout(new nbx::detail::LineLayout(document, Charset(), counted));
     document->setModified(false);
     view_->setDocument(document);
     view_->FollowDocument(Layout());
@@ -327,15 +416,26 @@ void TVxRichEdit::LoadDocument(std::string_view bytes) {
 
 void TVxRichEdit::LoadText(std::string bytes) {
     live_.SetCharset(Charset());
-    LoadDocument(bytes);
+    // The kept text breaks lines with CR LF. With the bytes so from the
+    // start, it is made on another thread while the widget fills from the
+    // same bytes, and neither changes them.
+    if (!nbx::AllBreaksCrLf(bytes)) {
+        bytes = nbx::WithLineBreak(bytes, "\r\n");
+    }
+    const auto store = std::make_shared<std::string>(std::move(bytes));
     // Where there are snapshots, the new text is held so as to share with
     // them, and the newest is packed against it now, with the command that
-    // loads it rather than with the next key.
+    // loads it rather than with the next key. The widget's filling touches
+    // neither the kept text nor the snapshots.
     const nbx::TUndoItem* newest = history_.Records().Head();
-    live_.Load(std::move(bytes), newest != nullptr);
-    if (newest != nullptr) {
-        newest->Text.ShareWith(live_.Freeze());
-    }
+    std::future<void> kept = std::async(std::launch::async, [this, store, newest] {
+        live_.Load(store, newest != nullptr);
+        if (newest != nullptr) {
+            newest->Text.ShareWith(live_.Freeze());
+        }
+    });
+    LoadDocument(*store);
+    kept.get();
 }
 
 void TVxRichEdit::SetText(std::string_view bytes) {
@@ -367,9 +467,9 @@ void TVxRichEdit::ReplaceText(std::string&& bytes) {
     emit Change();
 }
 
-void TVxRichEdit::ReplaceText(std::string_view bytes, const nbx::DocumentForm& form) {
+void TVxRichEdit::ReplaceText(std::string&& bytes, const nbx::DocumentForm& form) {
     document_->form = form;
-    ReplaceText(bytes);
+    ReplaceText(std::move(bytes));
 }
 
 const nbx::DocumentForm& TVxRichEdit::Form() const {

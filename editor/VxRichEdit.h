@@ -94,7 +94,7 @@ class TVxRichEdit : public QWidget {
     // SetText, but the modified flag is set.
     void ReplaceText(std::string_view bytes);
     void ReplaceText(std::string&& bytes);
-    void ReplaceText(std::string_view bytes, const nbx::DocumentForm& form);
+    void ReplaceText(std::string&& bytes, const nbx::DocumentForm& form);
     // Replaces each change's bytes (front to back and apart, at positions of
     // the text now, line breaks CR LF) as one edit; the widget changes only
     // there.

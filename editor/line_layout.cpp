@@ -63,6 +63,13 @@ void LineLayout::SetContinues(QTextBlock block, bool continues) {
     block.setUserState((StateOf(block) & ~kContinuesBit) | (continues ? kContinuesBit : 0));
 }
 
+void LineLayout::SetCounts(QTextBlock block, TextCharset charset, int separators, int extraBytes) {
+    block.setUserState((StateOf(block) & kContinuesBit) | separators);
+    if (charset == TextCharset::kUtf8) {
+        block.setUserData(new ParagraphBytes(extraBytes));
+    }
+}
+
 std::vector<int> LineLayout::PieceBreaksIn(int from, int to) const {
     const LineMap& lines = Lines();
     std::vector<int> breaks;
@@ -161,15 +168,13 @@ void LineLayout::documentChanged(int from, int removed, int added) {
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
     editBeingLaidOut_.reset();
     const int end = from + added;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= end;
-         block = block.next()) {
+    for (QTextBlock block = document()->findBlock(from);
+         !counted_ && block.isValid() && block.position() <= end; block = block.next()) {
         const QString text = block.text();
-        block.setUserState((StateOf(block) & kContinuesBit) |
-                           static_cast<int>(text.count(QChar(QChar::LineSeparator))));
-        if (charset_ == TextCharset::kUtf8) {
-            block.setUserData(new ParagraphBytes(ExtraBytes(Utf16(text), charset_)));
-        }
+        SetCounts(block, charset_, static_cast<int>(text.count(QChar(QChar::LineSeparator))),
+                  charset_ == TextCharset::kUtf8 ? ExtraBytes(Utf16(text), charset_) : 0);
     }
+    counted_ = false;  // the edits from now on are counted here
     if (!stale_) {
         FollowEdit(from, removed, added);
     }

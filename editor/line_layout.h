@@ -22,8 +22,10 @@ namespace nbx::detail {
 // counted again whenever its text changes.
 class LineLayout : public QPlainTextDocumentLayout {
   public:
-    LineLayout(QTextDocument* document, TextCharset charset)
-        : QPlainTextDocumentLayout(document), charset_(charset) {}
+    // With `counted`, every paragraph already holds its counts (SetCounts),
+    // and taking the document does not read it again.
+    LineLayout(QTextDocument* document, TextCharset charset, bool counted = false)
+        : QPlainTextDocumentLayout(document), charset_(charset), counted_(counted) {}
 
     TextCharset Charset() const { return charset_; }
     const LineMap& Lines() const;
@@ -47,6 +49,9 @@ class LineLayout : public QPlainTextDocumentLayout {
     // Marks it so; only for a document that has no layout yet, as the rest
     // follows from the edits.
     static void SetContinues(QTextBlock block, bool continues);
+    // The counts of a paragraph of text in `charset`: its line separators and,
+    // in UTF-8, its extra bytes; only for a document that has no layout yet.
+    static void SetCounts(QTextBlock block, TextCharset charset, int separators, int extraBytes);
     // The pieces' paragraph breaks among the widget positions from `from` up
     // to `to`, in order.
     std::vector<int> PieceBreaksIn(int from, int to) const;
@@ -86,6 +91,7 @@ class LineLayout : public QPlainTextDocumentLayout {
     std::function<void(int, int, int)> edited_;
     const bool* changingFormats_ = nullptr;
     std::optional<std::pair<int, int>> editBeingLaidOut_;
+    bool counted_;
     mutable LineMap map_;
     // The characters of the text when the map last agreed with it.
     mutable int characters_ = 0;

@@ -508,7 +508,10 @@ LiveText::~LiveText() = default;
 
 void LiveText::Load(std::string bytes, bool followPrevious) {
     MakeBreaksCrLf(bytes);
-    auto store = std::make_shared<std::string>(std::move(bytes));
+    Load(std::make_shared<std::string>(std::move(bytes)), followPrevious);
+}
+
+void LiveText::Load(std::shared_ptr<std::string> store, bool followPrevious) {
     const std::string_view text = *store;
     // Where chunks begin, and the old chunk each one follows.
     std::vector<std::pair<std::size_t, std::shared_ptr<TextPiece>>> starts;

@@ -101,6 +101,9 @@ class LiveText {
     // begin wherever the two agree, so that snapshots of the one pack well
     // against snapshots of the other.
     void Load(std::string bytes, bool followPrevious);
+    // The same for bytes whose breaks are all CR LF, which it only reads:
+    // another thread may read them meanwhile.
+    void Load(std::shared_ptr<std::string> store, bool followPrevious);
     // The text becomes `text`, sharing its storage.
     void Assign(const SnapshotText& text);
     // The text as it is now; chunks changed from now on are copied first.

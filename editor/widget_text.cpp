@@ -1,6 +1,7 @@
 #include "editor/widget_text.h"
 
 #include "codepage/shown_characters.h"
+#include "platform/line_breaks.h"
 #include "platform/utf8_text.h"
 
 #include <algorithm>
@@ -32,31 +33,20 @@ QChar LineBreakAfter(qsizetype paragraphLength) {
                                                    : QChar(QChar::LineSeparator);
 }
 
-}  // namespace
+// The characters of a line's bytes, written from `out` on; returns the end.
+QChar* ShownLine(std::string_view line, const ShownCharacters& shown, QChar* out) {
+    for (const char byte : line) {
+        *out++ = QChar(shown.CharacterOf(static_cast<unsigned char>(byte)));
+    }
+    return out;
+}
 
-QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCharset charset) {
-    const ShownCharacters& shown = ShownCharacters::Of(charset);
-    // UTF-8 never takes more units than bytes.
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* const begin = text.data();
-    QChar* out = begin;
-    qsizetype paragraphStart = -paragraphLength;
-    const bool utf8 = charset == TextCharset::kUtf8;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r' || byte == '\n') {
-            *out = LineBreakAfter((out - begin) - paragraphStart);
-            if (*out++ == QLatin1Char('\n')) {
-                paragraphStart = out - begin;
-            }
-            if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (!utf8) {
-            *out++ = QChar(shown.CharacterOf(byte));
-        } else if (byte < 0x80) {
+QChar* Utf8Line(std::string_view line, QChar* out) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x80) {
             *out++ = QChar(byte);
-        } else if (const std::optional<Utf8Char> ch = DecodeUtf8At(bytes, i)) {
+        } else if (const std::optional<Utf8Char> ch = DecodeUtf8At(line, i)) {
             if (ch->code >= 0x10000) {
                 *out++ = QChar(QChar::highSurrogate(ch->code));
                 *out++ = QChar(QChar::lowSurrogate(ch->code));
@@ -67,6 +57,33 @@ QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCha
         } else {
             *out++ = QChar(QChar::ReplacementCharacter);
         }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString ToWidgetText(std::string_view bytes, qsizetype& paragraphLength, TextCharset charset) {
+    const ShownCharacters& shown = ShownCharacters::Of(charset);
+    // UTF-8 never takes more units than bytes.
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* const begin = text.data();
+    QChar* out = begin;
+    qsizetype paragraphStart = -paragraphLength;
+    const bool utf8 = charset == TextCharset::kUtf8;
+    LineBreakScan breaks(bytes);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const LineBreak next = breaks.Next(at);
+        const std::string_view line = bytes.substr(at, next.at - at);
+        out = utf8 ? Utf8Line(line, out) : ShownLine(line, shown, out);
+        if (next.length == 0) {
+            break;
+        }
+        *out = LineBreakAfter((out - begin) - paragraphStart);
+        if (*out++ == QLatin1Char('\n')) {
+            paragraphStart = out - begin;
+        }
+        at = next.at + next.length;
     }
     text.truncate(out - begin);
     paragraphLength = text.size() - paragraphStart;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nbx {
 namespace {
 
@@ -64,6 +68,33 @@ void MakeBreaksCrLf(std::string& text) {
         bytes[to] = '\r';
         bytes[to + 1] = '\n';
     }
+}
+
+bool AllBreaksCrLf(std::string_view text) {
+    // Every LF stands just after a CR and every CR just before an LF: the
+    // CRs' bits moved on by one are the LFs' bits, 16 bytes at a time.
+    std::size_t at = 0;
+    bool crBefore = false;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if ((((crs << 1) | (crBefore ? 1u : 0u)) & 0xFFFF) != lfs) {
+            return false;
+        }
+        crBefore = (crs & 0x8000) != 0;
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if ((text[at] == '\n') != crBefore) {
+            return false;
+        }
+        crBefore = text[at] == '\r';
+    }
+    return !crBefore;
 }
 
 std::string WithLineBreak(std::string_view text, std::string_view lineBreak) {

@@ -58,6 +58,9 @@ void ForEachLine(std::string_view text, Take&& take) {
     }
 }
 
+// Whether every break of `text` is CR LF (so written as CR LF it stays as it is).
+bool AllBreaksCrLf(std::string_view text);
+
 // Whether the byte at `at` is the LF of a CR LF, which starts no break of
 // its own; `crBefore` tells, for `at` 0, whether the byte before `bytes` was
 // a CR. Inline: scans that find CRs and LFs many bytes at once ask it at each.

@@ -1,8 +1,8 @@
 // Opening a large Windows-1251 file in the program's main window, as the
 // command line or the Open command does, under an X server of its own
 // (Xvfb; the offscreen platform when there is none), and reading its text
-// back. Goals: at most 1.2 s from the command to the text painted, and at
-// most 3.5 times the file's size in peak memory over that of the empty
+// back. Goals: at most 0.6 s from the command to the text painted, and at
+// most 3 times the file's size in peak memory over that of the empty
 // window.
 //
 // Two texts of Russian prose: "paragraphs", one line per paragraph (about

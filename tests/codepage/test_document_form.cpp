@@ -101,6 +101,31 @@ TEST_F(DocumentFormTest, OpenedAndSavedWithoutAnEditGivesTheSameBytes) {
     }
 }
 
+// A file of some mebibytes goes into the editor in blocks converted side by
+// side; their ends fall inside lines, CR LFs and characters of every form.
+TEST_F(DocumentFormTest, ALargeFileOpenedAndSavedGivesTheSameBytes) {
+    const struct {
+        std::size_t encoding;
+        std::size_t lineEnd;
+    } cases[] = {{2, 0}, {3, 0}, {0, 1}, {1, 2}, {5, 0}, {4, 1}};
+    for (const auto& c : cases) {
+        const Encoding& encoding = kEncodings[c.encoding];
+        SCOPED_TRACE(std::string(encoding.name) + ", " + kLineEnds[c.lineEnd].name);
+        const std::string lines = Lines(encoding, kLineEnds[c.lineEnd].bytes, true, false);
+        std::string bytes = lines;
+        while (bytes.size() < (std::size_t{3} << 20)) {
+            bytes += lines.substr(encoding.mark.size());
+        }
+        const QString path = WriteFile(QStringLiteral("large.txt"), bytes);
+        form->OpenFile(path);
+        EXPECT_EQ(form->redit->Form().encoding, encoding.form);
+        EXPECT_FALSE(form->redit->Modified());
+        form->FSaveExecute();
+        EXPECT_TRUE(ReadBack(path) == bytes);
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
 TEST_F(DocumentFormTest, AMixedFileComesBackInItsMostFrequentLineEnd) {
     const std::string utf8 = "один\nдва\r\nтри\nчетыре\rпять\n";
     const QString path = WriteFile(QStringLiteral("mixed.txt"), utf8);

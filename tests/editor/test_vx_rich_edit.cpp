@@ -1,6 +1,7 @@
 // The editor control's 8-bit text model: text, positions, lines, clipboard.
 #include "editor/VxRichEdit.h"
 #include "editor/widget_text.h"
+#include "platform/line_breaks.h"
 
 #include <gtest/gtest.h>
 
@@ -857,6 +858,88 @@ TEST(VxRichEditTest, ALongLineIsHeldInPiecesThatAddNothingToTheText) {
             EXPECT_LE(block.length(), 2 * nbx::kLongLine + 1);
         }
         EXPECT_GT(document->blockCount(), 30);
+    }
+}
+
+// A large text goes into the widget in blocks converted side by side, each
+// ending after a line break near a mebibyte. Wherever that lands (inside a
+// CR LF, after a lone CR, inside a UTF-8 character of a long line, inside a
+// line longer than a piece), the text, its lines and its pieces are as for a
+// text taken whole.
+TEST(VxRichEditTest, TextFilledInBlocksReadsBackAsGiven) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::string russian = "\xD0\xB6\xD0\xB8\xD1\x82\xD1\x8C";  // UTF-8, 2 bytes each
+    const auto padded = [](std::string text, std::size_t at, std::string_view tail) {
+        text.resize(at, 'a');
+        return text + std::string(tail);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool utf8;
+    };
+    std::string utf8Long;
+    while (utf8Long.size() < kMiB + 5000) {
+        utf8Long += russian + " ";
+    }
+    const Case cases[] = {
+        {"CR LF across the block's end",
+         padded("x\r\n", kMiB - 1, "\r\nb\r\n") + std::string(kMiB, 'c'), false},
+        {"CR LF at the block's end", padded("x\r\n", kMiB, "\r\nb\r\n") + std::string(kMiB, 'c'),
+         false},
+        {"lone CR at the block's end", padded("x\r\n", kMiB - 1, "\rb\rc") + std::string(kMiB, 'd'),
+         false},
+        {"LF lines", padded("x\n", kMiB + 3, "\nend\n"), false},
+        {"a long line across the block's end",
+         padded("x\r\n", kMiB - 7000, std::string(30000, 'L') + "\r\ny"), false},
+        {"UTF-8 on a long line across the block's end", "x\r\n" + utf8Long + "\r\n" + russian,
+         true},
+        {"UTF-8 lines",
+         [&] {
+             std::string text;
+             while (text.size() < 2 * kMiB) {
+                 for (int word = 0; word < 40; ++word) {
+                     text += russian + " ";
+                 }
+                 text += "\xF0\x9F\x98\x80\n";  // and a pair of UTF-16 units
+             }
+             return text;
+         }(),
+         true},
+        {"three blocks ending in a break", padded("x\r\n", 3 * kMiB, "\r\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = nbx::WithLineBreak(c.text, "\r\n");
+        TVxRichEdit edit;
+        edit.SetText(std::string(c.text), FormOf(c.utf8));
+        ASSERT_TRUE(edit.Text() == expected);
+        ASSERT_TRUE(edit.KeptText() == expected);
+        std::int32_t line = 0;
+        for (std::size_t start = 0;; ++line) {
+            const std::size_t next = expected.find("\r\n", start);
+            const std::size_t end = next == std::string::npos ? expected.size() : next;
+            ASSERT_EQ(edit.LineIndex(line), static_cast<std::int32_t>(start)) << line;
+            ASSERT_EQ(edit.LineLength(line), static_cast<std::int32_t>(end - start)) << line;
+            if (next == std::string::npos) {
+                break;
+            }
+            start = next + 2;
+        }
+        // A break at the end starts no line of its own.
+        EXPECT_EQ(edit.LineCount(), expected.ends_with("\r\n") ? line : line + 1);
+        // A paragraph holds the short lines before a long line's first piece.
+        const QTextDocument* document = ViewOf(edit)->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            ASSERT_LE(block.length(), nbx::kParagraphCharacters + nbx::kLongLine + 1);
+        }
+        // An edit at the far end, and its undo, find the same places.
+        edit.BeginUndoStep();
+        edit.SetSelStart(static_cast<std::int32_t>(expected.size()));
+        edit.SetSelText("!");
+        EXPECT_TRUE(edit.Text() == expected + "!");
+        edit.Undo();
+        EXPECT_TRUE(edit.Text() == expected);
     }
 }
 

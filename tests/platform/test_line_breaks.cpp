@@ -45,6 +45,28 @@ TEST(LineBreaks, EachKindIsOneBreak) {
     }
 }
 
+TEST(LineBreaks, AllCrLfOnlyWithoutLoneBreaks) {
+    const struct {
+        std::string text;
+        bool crLf;
+    } cases[] = {
+        {"", true},        {"no break", true}, {"a\r\nb\r\n", true}, {"\r\n", true},
+        {"a\nb", false},   {"a\rb", false},    {"\n", false},        {"a\r", false},
+        {"\n\r", false},   {"a\r\n\r", false}, {"\ra\r\n", false},   {"a\r\nb\n", false},
+        {"\r\r\n", false},
+    };
+    // Each case also at every place of a longer text, across 16-byte steps.
+    for (const auto& c : cases) {
+        EXPECT_EQ(nbx::AllBreaksCrLf(c.text), c.crLf) << testing::PrintToString(c.text);
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string text = std::string(at, 'x') + c.text + std::string(40 - at, 'y');
+            EXPECT_EQ(nbx::AllBreaksCrLf(text), c.crLf) << testing::PrintToString(text);
+            text = "\r\n" + text + "\r\n";  // CR LFs around it change nothing
+            EXPECT_EQ(nbx::AllBreaksCrLf(text), c.crLf) << testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(LineBreaks, TheLfOfACrLfAmongManyBytes) {
     const struct {
         std::string bytes;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -160,9 +161,21 @@ struct DeferredPack {
     std::weak_ptr<TextPiece> base;
 };
 
-// Those of the thread that packs, tried again each time it packs texts: a
-// thread changes only the pieces of the texts it edits.
-thread_local std::vector<DeferredPack> deferredPacks;
+// Tried again each time texts are packed. Packing runs on one thread at a
+// time, but not always the window's: a load packs the newest snapshot on a
+// thread of its own, which ends with it.
+std::mutex deferredPacksMutex;
+std::vector<DeferredPack> deferredPacks;
+
+void DeferPack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiece>& base) {
+    const std::lock_guard lock(deferredPacksMutex);
+    deferredPacks.push_back({mine, base});
+}
+
+std::vector<DeferredPack> TakeDeferredPacks() {
+    const std::lock_guard lock(deferredPacksMutex);
+    return std::exchange(deferredPacks, {});
+}
 
 // Holds `mine` from now on as its difference from `base` (same content, or
 // not: the text of `mine` stays what it is), unless that saves nothing or
@@ -172,7 +185,7 @@ void Pack(const std::shared_ptr<TextPiece>& mine, const std::shared_ptr<TextPiec
         return;  // nothing to do, or done before: the base never changes
     }
     if (Pinned(*mine)) {
-        deferredPacks.push_back({mine, base});
+        DeferPack(mine, base);
         return;
     }
     mine->triedWith = base;
@@ -416,7 +429,7 @@ void SnapshotText::ShareWith(const SnapshotText& newer) const {
     if (!chunks_ || !newer.chunks_ || chunks_ == newer.chunks_) {
         return;
     }
-    for (const DeferredPack& pack : std::exchange(deferredPacks, {})) {
+    for (const DeferredPack& pack : TakeDeferredPacks()) {
         Pack(pack.mine.lock(), pack.base.lock());
     }
     const std::vector<TextChunk>& mine = chunks_->list;

@@ -386,6 +386,35 @@ TEST(PinnedTextTest, StepsPackAroundWhatAnotherThreadReads) {
     EXPECT_LT(steps.Stored(), 1.5);
 }
 
+// A load packs the newest snapshot on a thread of its own, which ends with
+// the load: a pack it put off for a reader is done at a later packing.
+TEST(PinnedTextTest, APackPutOffOnAThreadThatEndedIsDoneLater) {
+    LiveText live;
+    live.Load(Lines(4'000'000), false);
+    // A chunk of its own, no longer part of the loaded store.
+    live.ReplaceCharacters(10, 0, "word ");
+    const SnapshotText older = live.Freeze();
+    const std::string olderText = older.str();
+    auto pinned = std::make_unique<PinnedText>(older);
+    live.ReplaceCharacters(20, 0, "word ");
+    const SnapshotText newer = live.Freeze();
+    std::thread([&] { older.ShareWith(newer); }).join();
+    const auto stored = [&] {
+        std::unordered_set<const void*> seen;
+        return older.StoredBytes(seen) + newer.StoredBytes(seen);
+    };
+    const std::size_t whileRead = stored();
+    pinned.reset();
+    // Packing texts of another document, on this thread.
+    LiveText other;
+    other.Load(Lines(1000), false);
+    const SnapshotText before = other.Freeze();
+    other.ReplaceCharacters(0, 0, "word ");
+    before.ShareWith(other.Freeze());
+    EXPECT_LT(stored(), whileRead);
+    EXPECT_EQ(older.str(), olderText);
+}
+
 TEST(LiveTextTest, APlaceInsideALineBreakHasNoCharacter) {
     LiveText live;
     live.Load("ab\r\ncd", false);

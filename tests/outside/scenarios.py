@@ -738,7 +738,9 @@ def _ended_then_restored(run, how):
     run.editor.focus()
     saved = _save_with_ctrl_s(run, path)
     check(saved == expected.encode("koi8_r"), f"the restored text was saved as {saved!r}")
-    check(not records(), f"records left after saving: {records()}")
+    # The record goes once the file is written, an instant after the bytes
+    # can be seen.
+    wait_until("removal of the record after saving", lambda: not records(), timeout=5.0)
 
 
 @scenario

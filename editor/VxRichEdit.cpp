@@ -419,9 +419,7 @@ void TVxRichEdit::LoadText(std::string bytes) {
     // The kept text breaks lines with CR LF. With the bytes so from the
     // start, it is made on another thread while the widget fills from the
     // same bytes, and neither changes them.
-    if (!nbx::AllBreaksCrLf(bytes)) {
-        bytes = nbx::WithLineBreak(bytes, "\r\n");
-    }
+    nbx::MakeBreaksCrLf(bytes);
     const auto store = std::make_shared<std::string>(std::move(bytes));
     // Where there are snapshots, the new text is held so as to share with
     // them, and the newest is packed against it now, with the command that

@@ -35,6 +35,9 @@ LineBreak LineBreakScan::Next(std::size_t from) {
 }
 
 void MakeBreaksCrLf(std::string& text) {
+    if (AllBreaksCrLf(text)) {
+        return;
+    }
     std::size_t lone = 0;
     LineBreakScan scan(text);
     for (std::size_t at = 0; at < text.size();) {

@@ -48,9 +48,6 @@ void MakeBreaksCrLf(std::string& text) {
         lone += next.length == 1 ? 1 : 0;
         at = next.at + next.length;
     }
-    if (lone == 0) {
-        return;
-    }
     // From the end on, each line moves on by the CRs and LFs added before it,
     // until none are left to add.
     std::size_t end = text.size();  // of the old text still to move
